@@ -1,0 +1,34 @@
+#include "checksum/compute_file_crc.h"
+
+#include "driver/console.h"
+#include "io/io_result.h"
+#include "platform/memory.h"
+
+namespace {
+constexpr std::uint8_t kOutOfMemoryStatus = 1;
+}
+
+std::uint32_t ComputeFileCrc(DataFile& file) {
+  std::uint16_t bufferSize = static_cast<std::uint16_t>(HostLargestBlock(kCrcBufferLimit));
+  if (bufferSize == 0) {
+    ConsoleWrite(MakeShortString("\xFE Not enough memory for CRC check !"));
+    ConsoleWriteLineEnd();
+    CheckIo();
+    EndRun(kOutOfMemoryStatus);
+  }
+  OpenDataFile(file, 1);
+  CheckIo();
+  auto* buffer = static_cast<unsigned char*>(HostAllocate(bufferSize));
+  if (buffer == nullptr) FatalStop(kNoMemoryBlock, LocationOf(__FILE__, __LINE__));
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (;;) {
+    std::uint16_t got = ReadBlock(file, buffer, bufferSize);
+    CheckIo();
+    crc = CrcUpdate(crc, buffer, got);
+    bool atEnd = DataAtEnd(file);
+    CheckIo();
+    if (atEnd || got < bufferSize) break;
+  }
+  HostRelease(buffer);
+  return ~crc;
+}

@@ -1,0 +1,72 @@
+#include "checksum/data_file.h"
+
+#include "io/io_result.h"
+#include "platform/dos_errors.h"
+#include "platform/files.h"
+
+void BindDataFile(DataFile& file, const ShortString& name) {
+  file.name = name;
+  file.bound = true;
+}
+
+void OpenDataFile(DataFile& file, std::uint16_t recordSize) {
+  if (!file.bound) {
+    SetIoResult(kFileNotBound);
+    return;
+  }
+  if (file.open) CloseDataFile(file);
+  file.recordSize = recordSize;
+  char path[kShortStringCapacity + 1];
+  if (file.name.length == 0 || !ToCString(file.name, path)) {
+    SetIoResult(kDosFileNotFound);
+    return;
+  }
+  int handle;
+  std::uint16_t error = HostOpenDataRead(path, handle);
+  if (error != 0) {
+    SetIoResult(error);
+    return;
+  }
+  file.handle = handle;
+  file.open = true;
+}
+
+std::uint16_t ReadBlock(DataFile& file, void* buffer, std::uint16_t count) {
+  if (!file.open) {
+    SetIoResult(kFileNotOpen);
+    return 0;
+  }
+  std::size_t got = 0;
+  std::uint16_t error =
+      HostRead(file.handle, buffer, std::size_t{count} * file.recordSize, got);
+  if (error != 0) {
+    SetIoResult(error);
+    return 0;
+  }
+  return static_cast<std::uint16_t>(got / file.recordSize);
+}
+
+bool DataAtEnd(DataFile& file) {
+  if (!file.open) {
+    SetIoResult(kFileNotOpen);
+    return false;
+  }
+  std::uint64_t position = 0, size = 0;
+  std::uint16_t error = HostFilePosition(file.handle, position);
+  if (error == 0) error = HostFileSize(file.handle, size);
+  if (error != 0) {
+    SetIoResult(error);
+    return false;
+  }
+  return position >= size;
+}
+
+void CloseDataFile(DataFile& file) {
+  if (!file.open) {
+    SetIoResult(kFileNotOpen);
+    return;
+  }
+  file.open = false;
+  SetIoResult(HostClose(file.handle));
+  file.handle = -1;
+}

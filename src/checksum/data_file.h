@@ -1,0 +1,33 @@
+// DataFile: a file named by a FILE line, opened by name and read in blocks of
+// records. The open is for reading only and admits only regular files, so a
+// read-only file gets its CRC and a FIFO, device or directory never hangs or
+// floods the run. The name is used whole (up to 255 bytes); an empty name or
+// one holding a NUL byte names no file (code 2). Every operation acts even
+// while a result code is pending and reports failure through IoResultCode.
+#pragma once
+
+#include <cstdint>
+
+#include "text/short_string.h"
+
+struct DataFile {
+  int handle = -1;
+  bool open = false;
+  bool bound = false;
+  std::uint16_t recordSize = 0;
+  ShortString name;
+};
+
+void BindDataFile(DataFile& file, const ShortString& name);
+
+// Opens the bound file anew at its first byte; an open file is closed first.
+void OpenDataFile(DataFile& file, std::uint16_t recordSize);
+
+// Reads up to count records into buffer; returns the number of whole records
+// read (0 on failure). A short read at the end is no failure.
+std::uint16_t ReadBlock(DataFile& file, void* buffer, std::uint16_t count);
+
+// True when the position is at or past the file's size.
+bool DataAtEnd(DataFile& file);
+
+void CloseDataFile(DataFile& file);

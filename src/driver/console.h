@@ -1,0 +1,18 @@
+// The console as every module writes to it. The rules live here: while an I/O
+// result code is pending a console write does nothing (the CheckIo after it
+// then ends the run); after the text of each write the break key is acted on
+// ("^C", CR, LF, and the run ends with status 255). The bytes themselves reach
+// the screen through the platform console.
+#pragma once
+
+#include <cstdint>
+
+#include "text/short_string.h"
+
+extern std::uint8_t ConsoleAttribute;
+
+void OpenConsole();
+void SetConsoleAttribute(std::uint8_t attribute);
+void ConsoleWrite(const ShortString& text);
+void ConsoleWriteChar(unsigned char c);
+void ConsoleWriteLineEnd();

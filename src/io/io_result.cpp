@@ -1,0 +1,74 @@
+#include "io/io_result.h"
+
+#include <cstring>
+
+#include "platform/console_host.h"
+#include "platform/process.h"
+
+std::uint16_t IoResultCode = 0;
+
+namespace {
+
+struct SourceNumber {
+  const char* path;  // the end of the source path
+  std::uint16_t number;
+};
+
+// The first number of a fatal report's location: which source file the stop
+// was found in. The second number is the line in that file.
+constexpr SourceNumber kSourceNumbers[] = {
+    {"driver/run.cpp", 0x0101},          {"driver/console.cpp", 0x0102},
+    {"tic/process_tic_file.cpp", 0x0201}, {"tic/text_file.cpp", 0x0202},
+    {"checksum/compute_file_crc.cpp", 0x0301}, {"checksum/data_file.cpp", 0x0302},
+    {"io/io_result.cpp", 0x0501},
+};
+
+bool EndsWith(const char* text, const char* tail) {
+  std::size_t n = std::strlen(text), m = std::strlen(tail);
+  return n >= m && std::strcmp(text + n - m, tail) == 0 && (n == m || text[n - m - 1] == '/');
+}
+
+char HexDigit(unsigned v) { return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10); }
+
+void PutHex4(std::uint16_t v, char* out) {
+  for (int i = 0; i < 4; ++i) out[i] = HexDigit((v >> (12 - 4 * i)) & 0xF);
+}
+
+}  // namespace
+
+std::uint16_t TakeIoResult() {
+  std::uint16_t code = IoResultCode;
+  IoResultCode = 0;
+  return code;
+}
+
+CodeLocation LocationOf(const char* sourceFile, unsigned line) {
+  CodeLocation where{0, static_cast<std::uint16_t>(line)};
+  for (const SourceNumber& s : kSourceNumbers) {
+    if (EndsWith(sourceFile, s.path)) where.file = s.number;
+  }
+  return where;
+}
+
+void CheckIo(const char* sourceFile, unsigned line) {
+  if (IoResultCode != 0) FatalStop(IoResultCode, LocationOf(sourceFile, line));
+}
+
+void FatalStop(std::uint16_t code, CodeLocation where) {
+  HostConsoleClose();
+  RestoreDefaultHandlers();
+  char report[] = "Error 000 at 0000:0000.\r\n";
+  report[6] = static_cast<char>('0' + code / 100 % 10);
+  report[7] = static_cast<char>('0' + code / 10 % 10);
+  report[8] = static_cast<char>('0' + code % 10);
+  PutHex4(where.file, report + 13);
+  PutHex4(where.line, report + 18);
+  HostWriteStandardOutput(report, sizeof report - 1);
+  HostExit(static_cast<std::uint8_t>(code));
+}
+
+void EndRun(std::uint8_t status) {
+  HostConsoleClose();
+  RestoreDefaultHandlers();
+  HostExit(status);
+}

@@ -1,0 +1,45 @@
+// The process-wide I/O result code and the ways the run ends. Every file
+// operation stores its failure code here (replacing a pending one) and never
+// clears it; only TakeIoResult clears it. Each call site either tests the code
+// (TakeIoResult, then acts itself) or checks it (CheckIo: a pending code ends
+// the run with the fatal report on standard output, exit status = the code).
+#pragma once
+
+#include <cstdint>
+
+extern std::uint16_t IoResultCode;
+
+// Codes of the run's own, beside the DOS numbers of the host's failures.
+constexpr std::uint16_t kDiskFull = 101;
+constexpr std::uint16_t kFileNotBound = 102;
+constexpr std::uint16_t kFileNotOpen = 103;
+constexpr std::uint16_t kNotOpenForReading = 104;
+constexpr std::uint16_t kNotOpenForWriting = 105;
+constexpr std::uint16_t kNoMemoryBlock = 203;
+
+// Where in the program a fatal stop was found: a number for the source file
+// (see the table in io_result.cpp) and the line.
+struct CodeLocation {
+  std::uint16_t file;
+  std::uint16_t line;
+};
+
+inline bool IoPending() { return IoResultCode != 0; }
+
+// A failing operation's code; 0 stores nothing.
+inline void SetIoResult(std::uint16_t code) {
+  if (code != 0) IoResultCode = code;
+}
+
+std::uint16_t TakeIoResult();
+
+CodeLocation LocationOf(const char* sourceFile, unsigned line);
+
+void CheckIo(const char* sourceFile = __builtin_FILE(), unsigned line = __builtin_LINE());
+
+// Ends the run: closes the console, removes the run's signal handlers, writes
+// "Error ccc at ffff:llll." CR LF to standard output in one write, exits with code.
+[[noreturn]] void FatalStop(std::uint16_t code, CodeLocation where);
+
+// Ends the run without a report. Files still open are neither flushed nor closed.
+[[noreturn]] void EndRun(std::uint8_t status);

@@ -1,0 +1,161 @@
+#include "platform/console_host.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr unsigned char kCr = 0x0D, kLf = 0x0A, kBel = 0x07, kBs = 0x08;
+constexpr std::uint8_t kScreenColumns = 80;
+constexpr std::uint8_t kDefaultAttribute = 7;
+constexpr char kResetEscape[] = "\x1b[0m";
+
+// PC palette order (black, blue, green, cyan, red, magenta, brown, grey) to
+// the ANSI colour numbers.
+constexpr unsigned kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+ConsoleRender console;
+int consoleFd = -1;
+bool consoleOpen = false;
+volatile int signalFd = -1;
+volatile bool signalColourSent = false;
+
+std::size_t PutNumber(unsigned value, char* out) {
+  char digits[4];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (std::size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+  return n;
+}
+
+std::size_t PutText(const char* text, char* out) {
+  std::size_t n = 0;
+  while (text[n] != 0) {
+    out[n] = text[n];
+    ++n;
+  }
+  return n;
+}
+
+void WriteWhole(int fd, const char* bytes, std::size_t count) {
+  if (fd < 0 || count == 0) return;
+  ssize_t rc;
+  do {
+    rc = write(fd, bytes, count);
+  } while (rc < 0 && errno == EINTR);
+}
+
+}  // namespace
+
+std::size_t RenderColourEscape(std::uint8_t attribute, char* out) {
+  if (attribute == kDefaultAttribute) return PutText(kResetEscape, out);
+  std::size_t n = PutText("\x1b[0;", out);
+  unsigned fg = kPcToAnsi[attribute & 7];
+  n += PutNumber((attribute & 8) ? 90 + fg : 30 + fg, out + n);
+  unsigned bg = (attribute >> 4) & 7;
+  if (bg != 0) {
+    out[n++] = ';';
+    n += PutNumber(40 + kPcToAnsi[bg], out + n);
+  }
+  if (attribute & 0x80) n += PutText(";5", out + n);
+  out[n++] = 'm';
+  return n;
+}
+
+std::size_t RenderConsoleBytes(ConsoleRender& r, const unsigned char* bytes, std::size_t count,
+                               char* out) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned char b = bytes[i];
+    if (b == kBs && r.column == 1) continue;  // nothing to show, nothing to colour
+    if (r.colourEnabled && r.attribute != r.shownAttribute) {
+      n += RenderColourEscape(r.attribute, out + n);
+      r.shownAttribute = r.attribute;
+      r.colourSent = true;
+    }
+    if (b == kCr) {
+      out[n++] = '\r';
+      r.column = 1;
+    } else if (b == kLf) {
+      out[n++] = '\n';
+      // A terminal returns to column 1 on a new line; the console keeps its column.
+      if (r.terminalMode && r.column > 1) {
+        n += PutText("\x1b[", out + n);
+        n += PutNumber(r.column, out + n);
+        out[n++] = 'G';
+      }
+    } else if (b == kBel) {
+      out[n++] = '\a';
+    } else if (b == kBs) {
+      out[n++] = '\b';
+      --r.column;
+    } else {
+      n += Cp437ToUtf8(b, out + n);
+      if (r.column == kScreenColumns) {
+        out[n++] = '\r';
+        out[n++] = '\n';
+        r.column = 1;
+      } else {
+        ++r.column;
+      }
+    }
+  }
+  return n;
+}
+
+void HostConsoleOpen() {
+  consoleFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (consoleFd < 0) consoleFd = STDERR_FILENO;
+  console = ConsoleRender{};
+  console.terminalMode = isatty(consoleFd) == 1;
+  const char* noColour = getenv("NO_COLOR");
+  console.colourEnabled = console.terminalMode && (noColour == nullptr || noColour[0] == 0);
+  consoleOpen = true;
+  signalFd = consoleFd;
+}
+
+void HostConsoleSetAttribute(std::uint8_t attribute) { console.attribute = attribute; }
+
+void HostConsoleWrite(const unsigned char* bytes, std::size_t count) {
+  if (!consoleOpen) return;
+  constexpr std::size_t kChunk = 300;
+  char out[ConsoleRenderRoom(kChunk)];
+  while (count > 0) {
+    std::size_t take = count < kChunk ? count : kChunk;
+    std::size_t n = RenderConsoleBytes(console, bytes, take, out);
+    signalColourSent = console.colourSent;
+    WriteWhole(consoleFd, out, n);
+    bytes += take;
+    count -= take;
+  }
+}
+
+void HostConsoleDiscardInput() {
+  if (consoleOpen && console.terminalMode) tcflush(consoleFd, TCIFLUSH);
+}
+
+void HostConsoleClose() {
+  if (!consoleOpen) return;
+  if (console.colourSent) WriteWhole(consoleFd, kResetEscape, sizeof kResetEscape - 1);
+  consoleOpen = false;
+  signalColourSent = false;
+  signalFd = -1;
+  if (consoleFd != STDERR_FILENO) close(consoleFd);
+  consoleFd = -1;
+}
+
+void HostConsoleResetColoursFromSignal() {
+  int fd = signalFd;
+  if (fd >= 0 && signalColourSent) {
+    ssize_t rc = write(fd, kResetEscape, sizeof kResetEscape - 1);
+    (void)rc;
+  }
+}

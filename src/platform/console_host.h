@@ -1,0 +1,41 @@
+// How console bytes reach the screen on the host. The target is the
+// controlling terminal (/dev/tty), or standard error when there is none;
+// standard output never receives console text. The console keeps its own
+// cursor column (1 to 80) and renders every byte the same way in both modes:
+// CR, LF, BEL and BS act, every other byte shows as its code page 437 glyph in
+// UTF-8, and column 80 wraps at once. Only on a terminal are the column after
+// LF and the colour attribute sent as escapes. Each write reaches the target in
+// one write call and never fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ConsoleRender {
+  std::uint8_t column = 1;
+  bool terminalMode = false;
+  bool colourEnabled = false;  // terminal mode and NO_COLOR unset or empty
+  std::uint8_t attribute = 7;  // the attribute the next byte is shown in
+  std::uint8_t shownAttribute = 7;
+  bool colourSent = false;
+};
+
+// Room that rendering count input bytes may need.
+constexpr std::size_t ConsoleRenderRoom(std::size_t count) { return 16 + 6 * count; }
+
+// Renders bytes for the target into out and returns the number of bytes made.
+std::size_t RenderConsoleBytes(ConsoleRender& render, const unsigned char* bytes,
+                               std::size_t count, char* out);
+
+// The SGR escape for an attribute, written to out (room for 16); returns its length.
+std::size_t RenderColourEscape(std::uint8_t attribute, char* out);
+
+void HostConsoleOpen();
+void HostConsoleSetAttribute(std::uint8_t attribute);
+void HostConsoleWrite(const unsigned char* bytes, std::size_t count);
+// Drops keystrokes waiting on the terminal (nothing to do off a terminal).
+void HostConsoleDiscardInput();
+// Restores the default colours if any colour was sent; later writes are dropped.
+void HostConsoleClose();
+// Async-signal-safe: restores the default colours if any colour was sent.
+void HostConsoleResetColoursFromSignal();

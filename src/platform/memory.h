@@ -1,0 +1,18 @@
+// Memory for the one read buffer of the run. The host has no "largest free
+// block" query, so the size is found by trying: 62000 bytes first, and when
+// that fails the largest size that can be had, found by halving down to 1 byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The largest block (at most limit bytes) that can be allocated now; 0 if none.
+std::uint32_t HostLargestBlock(std::uint32_t limit);
+
+// A block of count bytes, or nullptr.
+void* HostAllocate(std::size_t count);
+void HostRelease(void* block);
+
+// Tests only: pretend that no more than budget bytes can be allocated in one
+// block; a negative budget removes the limit.
+void SetMemoryBudgetForTests(std::int64_t budget);

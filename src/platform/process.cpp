@@ -1,0 +1,68 @@
+#include "platform/process.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/console_host.h"
+
+volatile std::sig_atomic_t BreakRequested = 0;
+
+namespace {
+
+constexpr int kInterruptSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+
+void OnBreakKey(int) { BreakRequested = 1; }
+
+void OnInterruptRequest(int) {
+  HostConsoleResetColoursFromSignal();
+  _exit(kInterruptStatus);
+}
+
+void SetHandler(int signal, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+sigset_t InterruptSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  for (int s : kInterruptSignals) sigaddset(&set, s);
+  return set;
+}
+
+}  // namespace
+
+void InstallRunHandlers() {
+  SetHandler(SIGPIPE, SIG_IGN);
+  SetHandler(SIGINT, OnBreakKey);
+  for (int s : kInterruptSignals) SetHandler(s, OnInterruptRequest);
+}
+
+void RestoreDefaultHandlers() {
+  SetHandler(SIGINT, SIG_DFL);
+  for (int s : kInterruptSignals) SetHandler(s, SIG_DFL);
+}
+
+void BlockInterrupts() {
+  sigset_t set = InterruptSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void UnblockInterrupts() {
+  sigset_t set = InterruptSet();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void HostWriteStandardOutput(const char* bytes, std::size_t count) {
+  ssize_t rc;
+  do {
+    rc = write(STDOUT_FILENO, bytes, count);
+  } while (rc < 0 && errno == EINTR);
+}
+
+void HostExit(std::uint8_t status) { _exit(status); }

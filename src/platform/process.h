@@ -1,0 +1,27 @@
+// The process services of the run: the break key, the operating system's
+// interrupt request, the one write of the fatal report and the exit.
+// Ctrl-C (SIGINT) is the break key: it only sets BreakRequested, which the
+// console acts on after its next write. SIGTERM, SIGHUP and SIGQUIT are the
+// operating system's interrupt request: the run ends at once with status 255.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+
+extern volatile std::sig_atomic_t BreakRequested;
+
+constexpr std::uint8_t kInterruptStatus = 255;
+
+void InstallRunHandlers();
+void RestoreDefaultHandlers();
+
+// Holds the break key and the interrupt request back until UnblockInterrupts;
+// one that arrived meanwhile acts then.
+void BlockInterrupts();
+void UnblockInterrupts();
+
+// One write to standard output; failures are ignored.
+void HostWriteStandardOutput(const char* bytes, std::size_t count);
+
+[[noreturn]] void HostExit(std::uint8_t status);
