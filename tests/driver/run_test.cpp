@@ -1,0 +1,217 @@
+// The whole run as a user sees it: the built binary in a scratch directory,
+// started without a controlling terminal, so the console is standard error.
+#include <dirent.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/norkel_run.h"
+
+namespace {
+
+const std::string kClosing = "\n\r\r\n";
+
+std::string Pad12(const std::string& name) { return name + std::string(12 - name.size(), ' '); }
+
+// The names readdir lists, in its order, that norkel should collect.
+std::vector<std::string> DirectoryOrder(const ScratchDir& dir, const std::set<std::string>& wanted) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.path().c_str());
+  while (dirent* e = readdir(d)) {
+    if (wanted.count(e->d_name)) names.push_back(e->d_name);
+  }
+  closedir(d);
+  return names;
+}
+
+// Status lines of a run whose TIC files all leave the cursor in column 20: the
+// first clear starts in column 1, every later one wraps from column 20.
+std::string StatusLinesFromColumn20(const std::vector<std::string>& names) {
+  std::string s;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    s += i == 0 ? std::string(79, ' ') + "\r" : std::string(61, ' ') + "\r\n" + std::string(18, ' ') + "\r";
+    s += "Found: " + Pad12(names[i]);
+  }
+  return s;
+}
+
+TEST(Run, NoTicFiles) {
+  ScratchDir dir;
+  dir.Write("README.TXT", "not a tic\r\n");
+  RunResult r = RunNorkel(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ConsoleAfterBanner(r.err), "No *.TIC files found.\r\n" + kClosing);
+}
+
+TEST(Run, BannerBytesAndNoticeLine) {
+  ScratchDir dir;
+  RunResult r = RunNorkel(dir.path());
+  const std::string head = "\n\r" + kBannerTitle + "\r\n";
+  ASSERT_EQ(r.err.compare(0, head.size(), head), 0) << r.err;
+  std::size_t end = r.err.find("\n\r\r\n", head.size());
+  ASSERT_NE(end, std::string::npos);
+  std::string notice = r.err.substr(head.size(), end - head.size());
+  EXPECT_FALSE(notice.empty());
+  EXPECT_LT(notice.size(), 80u);
+  for (char c : notice) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "notice byte " << int(c);
+}
+
+TEST(Run, StatusLinesInDirectoryOrderWithPaddedNames) {
+  ScratchDir dir;
+  const std::set<std::string> tics = {"A.TIC", "LONGNAME.TIC", "lower.tic", "Mixed.Tic", "RO.TIC"};
+  for (const std::string& name : tics) dir.Write(name, "AREA TEST\r\n");
+  chmod(dir.Join("RO.TIC").c_str(), 0444);
+  // Not collected: hidden, directory, FIFO, other extension, a name over 12 bytes, dangling link.
+  dir.Write(".HIDDEN.TIC", "x\r\n");
+  mkdir(dir.Join("SUBDIR.TIC").c_str(), 0755);
+  mkfifo(dir.Join("PIPE.TIC").c_str(), 0644);
+  dir.Write("A.TICX", "x\r\n");
+  dir.Write("VERYLONGNAME.TIC", "x\r\n");
+  symlink("nowhere", dir.Join("GONE.TIC").c_str());
+  // Collected: a link to a regular file.
+  symlink("A.TIC", dir.Join("LINK.TIC").c_str());
+  std::set<std::string> wanted = tics;
+  wanted.insert("LINK.TIC");
+
+  RunResult r = RunNorkel(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  std::vector<std::string> order = DirectoryOrder(dir, wanted);
+  ASSERT_EQ(order.size(), wanted.size());
+  // RO.TIC cannot be replaced: its status line carries the rename message.
+  std::string expected;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    bool afterMessage = i > 0 && order[i - 1] == "RO.TIC";
+    expected += i == 0 || afterMessage ? std::string(79, ' ') + "\r"
+                                       : std::string(61, ' ') + "\r\n" + std::string(18, ' ') + "\r";
+    expected += "Found: " + Pad12(order[i]);
+    if (order[i] == "RO.TIC") expected += "\u25A0 Cannot rename NORKEL.TM! to RO.TIC\r\n";
+  }
+  EXPECT_EQ(ConsoleAfterBanner(r.err), expected + kClosing);
+}
+
+TEST(Run, AtMostOneHundredFilesAreProcessed) {
+  for (int files : {100, 101}) {
+    ScratchDir dir;
+    std::set<std::string> names;
+    for (int i = 0; i < files; ++i) {
+      std::string name = "F" + std::to_string(i) + ".TIC";
+      names.insert(name);
+      dir.Write(name, "CRC 1\r\n");  // dropped when the file is processed
+    }
+    RunResult r = RunNorkel(dir.path());
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> order = DirectoryOrder(dir, names);
+    order.resize(100);
+    EXPECT_EQ(ConsoleAfterBanner(r.err), StatusLinesFromColumn20(order) + kClosing) << files;
+    int rewritten = 0;
+    for (const std::string& name : names) rewritten += dir.Read(name).empty() ? 1 : 0;
+    EXPECT_EQ(rewritten, 100) << files;
+  }
+}
+
+// A run that takes a while: each TIC file names a large sparse data file.
+void MakeSlowRun(const ScratchDir& dir) {
+  std::string big = dir.Join("BIG.DAT");
+  WriteWholeFile(big, "");
+  ASSERT_EQ(truncate(big.c_str(), 1LL << 30), 0);
+  for (int i = 0; i < 20; ++i) dir.Write("S" + std::to_string(i) + ".TIC", "FILE BIG.DAT\r\n");
+}
+
+void WaitForText(const std::string& path, const std::string& text) {
+  for (int i = 0; i < 2000; ++i) {
+    if (access(path.c_str(), R_OK) == 0 && ReadWholeFile(path).find(text) != std::string::npos) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  FAIL() << "no '" << text << "' in " << path;
+}
+
+TEST(Run, BreakKeyEndsTheRunAtTheNextConsoleWrite) {
+  ScratchDir dir, capture;
+  MakeSlowRun(dir);
+  pid_t pid = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"));
+  WaitForText(capture.Join("err"), " -> BIG.DAT");
+  kill(pid, SIGINT);
+  EXPECT_EQ(WaitStatus(pid), 255);
+  std::string err = capture.Read("err");
+  ASSERT_GE(err.size(), 4u);
+  EXPECT_EQ(err.substr(err.size() - 4), "^C\r\n");
+  EXPECT_EQ(err.find("Error"), std::string::npos);
+  EXPECT_EQ(capture.Read("out"), "");
+}
+
+TEST(Run, InterruptRequestEndsTheRunAtOnce) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    ScratchDir dir, capture;
+    MakeSlowRun(dir);
+    pid_t pid = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"));
+    WaitForText(capture.Join("err"), " -> BIG.DAT");
+    kill(pid, sig);
+    EXPECT_EQ(WaitStatus(pid), 255) << sig;
+    EXPECT_EQ(capture.Read("out"), "");
+    EXPECT_EQ(capture.Read("err").find("^C"), std::string::npos);
+  }
+}
+
+// Runs norkel on a pseudo-terminal and returns what the terminal received.
+std::string RunOnTerminal(const ScratchDir& dir, const ScratchDir& capture, bool noColour) {
+  int master;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(120);
+    int err = open(capture.Join("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    if (noColour) {
+      setenv("NO_COLOR", "1", 1);
+    } else {
+      unsetenv("NO_COLOR");
+    }
+    execl(NORKEL_BINARY, NORKEL_BINARY, static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  std::string screen;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    screen.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(WaitStatus(pid), 0);
+  close(master);
+  return screen;
+}
+
+TEST(Run, ColoursReachTheTerminalAndNothingReachesStandardError) {
+  ScratchDir dir, capture;
+  dir.Write("A.TIC", "AREA X\r\n");
+  std::string screen = RunOnTerminal(dir, capture, false);
+  std::size_t title = screen.find("\x1b[0;93m");
+  std::size_t notice = screen.find("\x1b[0;96m");
+  std::size_t plain = screen.find("\x1b[0m");
+  ASSERT_NE(title, std::string::npos) << screen;
+  EXPECT_LT(title, screen.find("NORKEL v1.0"));
+  ASSERT_NE(notice, std::string::npos);
+  EXPECT_GT(notice, screen.find("NORKEL v1.0"));
+  ASSERT_NE(plain, std::string::npos);
+  EXPECT_LT(plain, screen.find("Found: "));
+  EXPECT_NE(screen.rfind("\x1b[0m"), plain) << "colours restored at the end";
+  EXPECT_EQ(capture.Read("err"), "");
+
+  std::string plainScreen = RunOnTerminal(dir, capture, true);
+  EXPECT_NE(plainScreen.find("Found: A.TIC"), std::string::npos);
+  EXPECT_EQ(plainScreen.find("\x1b[0"), std::string::npos) << "NO_COLOR set";
+}
+
+}  // namespace

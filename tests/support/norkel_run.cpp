@@ -1,0 +1,130 @@
+#include "support/norkel_run.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+const std::string kBannerTitle =
+    "NORKEL v1.0 - Rebuilds every TIC file in current dir with correct CRC values.";
+
+ScratchDir::ScratchDir() {
+  char pattern[] = "/tmp/norkel-test-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  // Give back write permission first so read-only entries are removed too.
+  for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(path_, ec);
+}
+
+void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
+  WriteWholeFile(Join(name), bytes);
+}
+std::string ScratchDir::Read(const std::string& name) const { return ReadWholeFile(Join(name)); }
+bool ScratchDir::Exists(const std::string& name) const {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(Join(name), ec));
+}
+std::vector<std::string> ScratchDir::List() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out << bytes;
+}
+
+pid_t StartNorkel(const std::string& dir, const std::string& outPath, const std::string& errPath,
+                  const std::vector<std::string>& argvPrefix) {
+  std::vector<std::string> args = argvPrefix;
+  args.push_back(NORKEL_BINARY);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(121);
+  }
+  return pid;
+}
+
+int WaitStatus(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+RunResult RunNorkel(const std::string& dir, const std::vector<std::string>& env) {
+  ScratchDir capture;
+  std::vector<std::string> prefix;
+  if (!env.empty()) {
+    prefix.push_back("env");
+    prefix.insert(prefix.end(), env.begin(), env.end());
+  }
+  pid_t pid = StartNorkel(dir, capture.Join("out"), capture.Join("err"), prefix);
+  RunResult r;
+  r.status = WaitStatus(pid);
+  r.out = capture.Read("out");
+  r.err = capture.Read("err");
+  return r;
+}
+
+std::string ConsoleAfterBanner(const std::string& err) {
+  const std::string head = "\n\r" + kBannerTitle + "\r\n";
+  if (err.compare(0, head.size(), head) != 0) return "<banner missing>" + err;
+  std::size_t noticeEnd = err.find("\n\r\r\n", head.size());
+  if (noticeEnd == std::string::npos) return "<notice missing>" + err;
+  return err.substr(noticeEnd + 4);
+}
+
+std::string PythonCrcHex(const std::string& path) {
+  std::string cmd = "python3 -c 'import sys,zlib; print(\"%X\" % zlib.crc32(open(sys.argv[1],\"rb\").read()))' '" +
+                    path + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return "<python3 missing>";
+  char buf[64] = {};
+  std::string out = fgets(buf, sizeof buf, p) ? buf : "";
+  pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}

@@ -1,0 +1,57 @@
+// Test support: scratch directories and runs of the built norkel binary the
+// way a user's script runs it: in a new session (no controlling terminal), no
+// standard input, standard output and standard error captured.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string Join(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // Names in the directory, sorted.
+  std::vector<std::string> List() const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& bytes);
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;  // standard output
+  std::string err;  // standard error: the console when there is no terminal
+};
+
+// Extra environment entries ("NAME=value") may be given.
+RunResult RunNorkel(const std::string& dir, const std::vector<std::string>& env = {});
+
+// Starts norkel in dir in a new session; standard output and error go to the
+// given files. Returns the child's pid.
+pid_t StartNorkel(const std::string& dir, const std::string& outPath, const std::string& errPath,
+                  const std::vector<std::string>& argvPrefix = {});
+
+// Waits for pid and returns its exit status, or 128 + signal number.
+int WaitStatus(pid_t pid);
+
+// The console bytes of a run without a terminal, up to the end of the banner
+// (the notice line's text is ours to word, so tests cut it out).
+std::string ConsoleAfterBanner(const std::string& err);
+
+extern const std::string kBannerTitle;
+
+// CRC-32 as computed by python3's zlib, an implementation independent of ours.
+std::string PythonCrcHex(const std::string& path);

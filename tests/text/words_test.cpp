@@ -1,0 +1,116 @@
+#include "text/words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// In the tables "_" stands for a space and ">" for a tab, so the spacing of
+// each case is visible.
+ShortString T(const std::string& text) {
+  std::string s = text;
+  for (char& c : s) {
+    if (c == '_') c = ' ';
+    if (c == '>') c = '\t';
+  }
+  return MakeShortString(s.data(), s.size());
+}
+ShortString Raw(const std::string& s) { return MakeShortString(s.data(), s.size()); }
+std::string Str(const ShortString& s) { return std::string(reinterpret_cast<const char*>(s.chars), s.length); }
+
+TEST(WordPosition, TableOnPaddedFileLine) {
+  const ShortString s = T("__FILE___foo.zip__");
+  ASSERT_EQ(s.length, 18);
+  struct Case {
+    int start, n, want;
+  } cases[] = {{1, 1, 3},  {1, 2, 10}, {1, 3, 0},  {3, 2, 10}, {4, 1, 4}, {4, 2, 10},
+               {7, 1, 10}, {17, 1, 0}, {18, 1, 0}, {19, 1, 0}, {0, 1, 0}, {1, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(WordPosition(static_cast<std::uint8_t>(c.start), static_cast<std::uint8_t>(c.n), s), c.want)
+        << "start=" << c.start << " n=" << c.n;
+  }
+}
+
+TEST(WordPosition, EmptyAndSpacesOnlyAndTab) {
+  for (int start : {0, 1, 2, 3}) {
+    for (int n : {0, 1, 2}) {
+      EXPECT_EQ(WordPosition(start, n, ShortString{}), 0);
+      EXPECT_EQ(WordPosition(start, n, T("___")), 0);
+    }
+  }
+  EXPECT_EQ(WordPosition(1, 2, T("a>b_c")), 5);
+}
+
+TEST(ExtractWords, Table) {
+  struct Case {
+    int first, count;
+    const char* s;
+    const char* want;
+  } cases[] = {
+      {1, 1, "", ""},
+      {1, 1, "FILE_foo.zip", "FILE"},
+      {2, 1, "FILE_foo.zip", "foo.zip"},
+      {3, 1, "FILE_foo.zip", ""},
+      {0, 1, "FILE_foo.zip", ""},
+      {1, 1, "__FILE___foo.zip__", "FILE"},
+      {2, 1, "__FILE___foo.zip__", "foo.zip__"},
+      {3, 1, "__FILE___foo.zip__", ""},
+      {1, 1, "CRC", "CRC"},
+      {1, 1, "CRC___", "CRC___"},
+      {1, 1, "CRC_0", "CRC"},
+      {1, 1, "CRC_0__", "CRC"},
+      {2, 1, "CRC_0__", "0__"},
+      {2, 2, "a_b_c_d", "b_c"},
+      {1, 3, "a_b_c_d", "a_b_c"},
+      {3, 5, "a_b_c_d", "c_d"},
+      {1, 2, "a__b___c__", "a__b"},
+      {2, 255, "a__b___c__", "b___c__"},
+      {1, 0, "a__b___c__", ""},
+      {1, 1, "a>b_c", "a>b"},
+      {2, 1, "a>b_c", "c"},
+      {1, 1, "___", ""},
+      {1, 1, "file_Foo.zip", "file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Str(ExtractWords(c.first, c.count, T(c.s))), Str(T(c.want)))
+        << "first=" << c.first << " count=" << c.count << " s='" << c.s << "'";
+  }
+}
+
+TEST(Words, FullLengthStrings) {
+  const ShortString noSpace = Raw(std::string(255, 'X'));
+  EXPECT_EQ(WordPosition(1, 1, noSpace), 1);
+  EXPECT_EQ(WordPosition(1, 2, noSpace), 0);
+  EXPECT_EQ(Str(ExtractWords(1, 1, noSpace)), std::string(255, 'X'));
+
+  const ShortString trailing = Raw("A B" + std::string(252, ' '));
+  EXPECT_EQ(WordPosition(1, 2, trailing), 3);
+  EXPECT_EQ(WordPosition(1, 3, trailing), 0);
+  EXPECT_EQ(WordPosition(1, 4, trailing), 0);
+  EXPECT_EQ(Str(ExtractWords(2, 1, trailing)), "B" + std::string(252, ' '));
+
+  const ShortString leading = Raw("  " + std::string(253, 'Y'));
+  EXPECT_EQ(WordPosition(1, 1, leading), 3);
+  EXPECT_EQ(WordPosition(1, 2, leading), 0);
+  EXPECT_EQ(Str(ExtractWords(1, 1, leading)), std::string(253, 'Y'));
+}
+
+TEST(Padding, PadRightLeftPartUpperCase) {
+  EXPECT_EQ(Str(PadRight(Raw(" "), 79)), std::string(79, ' '));
+  EXPECT_EQ(Str(PadRight(Raw("ABC.TIC"), 12)), "ABC.TIC     ");
+  EXPECT_EQ(Str(PadRight(Raw("ABCDEFGHIJKLMN"), 12)), "ABCDEFGHIJKL");
+  EXPECT_EQ(Str(PadRight(Raw(""), 3)), "   ");
+  EXPECT_EQ(Str(PadRight(Raw("ABC"), 0)), "");
+  EXPECT_EQ(Str(PadRight(Raw(std::string(200, 'X')), 255)), std::string(200, 'X') + std::string(55, ' '));
+  EXPECT_EQ(Str(LeftPart(3, Raw("ABCDEF"))), "ABC");
+  EXPECT_EQ(Str(LeftPart(0, Raw("ABCDEF"))), "");
+  EXPECT_EQ(Str(LeftPart(5, Raw("AB"))), "AB");
+  EXPECT_EQ(Str(LeftPart(5, Raw(""))), "");
+  EXPECT_EQ(Str(UpperCase(Raw("file Foo.zip"))), "FILE FOO.ZIP");
+  EXPECT_EQ(Str(UpperCase(Raw("a\tz"))), "A\tZ");
+  const std::string untouched = "\x40\x5B\x60\x7B\x7E\x84\xE4";
+  EXPECT_EQ(Str(UpperCase(Raw(untouched))), untouched);
+}
+
+}  // namespace
