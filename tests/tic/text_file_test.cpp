@@ -1,0 +1,157 @@
+#include "tic/text_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io/io_result.h"
+#include "support/norkel_run.h"
+
+namespace {
+
+ShortString S(const std::string& s) { return MakeShortString(s.data(), s.size()); }
+std::string Str(const ShortString& s) { return std::string(reinterpret_cast<const char*>(s.chars), s.length); }
+
+struct Piece {
+  std::string text;
+  bool continues;
+  bool operator==(const Piece& o) const { return text == o.text && continues == o.continues; }
+};
+void PrintTo(const Piece& p, std::ostream* os) {
+  *os << testing::PrintToString(p.text) << (p.continues ? "+" : "");
+}
+
+std::vector<Piece> ReadAll(const std::string& bytes) {
+  ScratchDir dir;
+  dir.Write("IN.TIC", bytes);
+  TextFile f;
+  OpenTextRead(f, S(dir.Join("IN.TIC")));
+  EXPECT_EQ(TakeIoResult(), 0);
+  std::vector<Piece> pieces;
+  while (!TextAtEnd(f) && pieces.size() < 100) {
+    ShortString line;
+    ReadTextLine(f, line);
+    pieces.push_back({Str(line), TextLineContinues(f)});
+  }
+  CloseText(f);
+  EXPECT_EQ(TakeIoResult(), 0);
+  return pieces;
+}
+
+TEST(TextFile, LineCutting) {
+  const std::string x127(127, 'x'), y255(255, 'y');
+  struct Case {
+    const char* what;
+    std::string in;
+    std::vector<Piece> lines;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"0x1A first", "\x1a" "abc\r\n", {}},
+      {"CR LF", "abc\r\ndef\r\n", {{"abc", false}, {"def", false}}},
+      {"CR alone", "ab\rcd", {{"ab", false}, {"cd", false}}},
+      {"LF is data", "ab\ncd\r\n", {{"ab\ncd", false}}},
+      {"CR CR LF", "ab\r\r\n", {{"ab", false}, {"", false}}},
+      {"LF CR", "ab\n\rc", {{"ab\n", false}, {"c", false}}},
+      {"no last line end", "abc", {{"abc", false}}},
+      {"0x1A mid-line", "ab\x1a" "cd\r\n", {{"ab", false}}},
+      {"0x1A after CR", "ab\r\x1a", {{"ab", false}}},
+      {"NUL and controls", std::string("a\0b\t\x01\x7f\xff", 7) + "\r\n",
+       {{std::string("a\0b\t\x01\x7f\xff", 7), false}}},
+      {"CR at byte 128, LF at 129", x127 + "\r\nz", {{x127, false}, {"z", false}}},
+      {"exactly 255", y255 + "\r\nnext", {{y255, false}, {"next", false}}},
+      {"255 at the end", y255, {{y255, false}}},
+      {"256", y255 + "z\r\n", {{y255, true}, {"z", false}}},
+      {"510", y255 + y255 + "\r\nq", {{y255, true}, {y255, false}, {"q", false}}},
+      {"600", std::string(600, 'w') + "\r\n",
+       {{std::string(255, 'w'), true}, {std::string(255, 'w'), true}, {std::string(90, 'w'), false}}},
+      {"256 then 0x1A", y255 + "z\x1a", {{y255, true}, {"z", false}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.in), c.lines) << c.what;
+}
+
+TEST(TextFile, WritesExactBytesAndWritesOutEvery128) {
+  ScratchDir dir;
+  TextFile f;
+  CreateTextWrite(f, S(dir.Join("OUT")));
+  ASSERT_EQ(TakeIoResult(), 0);
+  WriteTextLine(f, ShortString{});
+  WriteText(f, S(std::string(125, 'a')));
+  EXPECT_EQ(dir.Read("OUT"), "") << "nothing leaves the buffer before 128 bytes";
+  WriteText(f, S("bcd"));
+  const std::string all = "\r\n" + std::string(125, 'a') + "bcd";
+  EXPECT_EQ(dir.Read("OUT"), all.substr(0, 128)) << "130 bytes written: 128 on disk";
+  EXPECT_EQ(TakeIoResult(), 0);
+  CloseText(f);
+  EXPECT_EQ(TakeIoResult(), 0);
+  EXPECT_EQ(dir.Read("OUT"), all) << "the rest at the close, and no 0x1A";
+}
+
+TEST(TextFile, MisuseCodes) {
+  TextFile f;
+  ShortString line;
+  EXPECT_TRUE(TextAtEnd(f));
+  EXPECT_EQ(TakeIoResult(), kNotOpenForReading);
+  ReadTextLine(f, line);
+  EXPECT_EQ(TakeIoResult(), kNotOpenForReading);
+  WriteText(f, S("x"));
+  EXPECT_EQ(TakeIoResult(), kNotOpenForWriting);
+  WriteTextLine(f, S("x"));
+  EXPECT_EQ(TakeIoResult(), kNotOpenForWriting);
+  CloseText(f);
+  EXPECT_EQ(TakeIoResult(), kFileNotOpen);
+
+  ScratchDir dir;
+  dir.Write("IN", "abc\r\n");
+  OpenTextRead(f, S(dir.Join("IN")));
+  WriteText(f, S("x"));
+  EXPECT_EQ(TakeIoResult(), kNotOpenForWriting);
+  CloseText(f);
+  OpenTextRead(f, S(dir.Join("MISSING")));
+  EXPECT_EQ(TakeIoResult(), 2);
+  EXPECT_TRUE(TextAtEnd(f));
+  EXPECT_EQ(TakeIoResult(), kNotOpenForReading) << "a failed open leaves the file closed";
+}
+
+TEST(TextFile, WhileACodeIsPending) {
+  ScratchDir dir;
+  dir.Write("IN", "abc\r\ndef\r\n");
+  TextFile in, out;
+  OpenTextRead(in, S(dir.Join("IN")));
+  CreateTextWrite(out, S(dir.Join("OUT")));
+  ASSERT_EQ(TakeIoResult(), 0);
+  WriteText(out, S("kept"));
+  SetIoResult(42);
+  ShortString line = S("old");
+  ReadTextLine(in, line);
+  EXPECT_EQ(Str(line), "") << "reads nothing, yields the empty line";
+  EXPECT_TRUE(TextAtEnd(in));
+  WriteTextLine(out, S("dropped"));
+  EXPECT_EQ(IoResultCode, 42) << "nothing touched the code";
+  CloseText(out);  // still writes out its buffer
+  EXPECT_EQ(TakeIoResult(), 42);
+  EXPECT_EQ(dir.Read("OUT"), "kept");
+  ReadTextLine(in, line);
+  EXPECT_EQ(Str(line), "abc") << "nothing was consumed while the code was pending";
+  CloseText(in);
+  EXPECT_EQ(TakeIoResult(), 0);
+}
+
+TEST(TextFile, FullDeviceGives101AndCloseReplacesThePendingCode) {
+  TextFile f;
+  CreateTextWrite(f, S("/dev/full"));
+  ASSERT_EQ(TakeIoResult(), 0);
+  WriteText(f, S(std::string(100, 'a')));
+  EXPECT_EQ(IoResultCode, 0);
+  WriteText(f, S(std::string(100, 'a')));
+  EXPECT_EQ(TakeIoResult(), kDiskFull) << "the 128-byte write-out";
+  WriteText(f, S("tail"));
+  SetIoResult(7);
+  CloseText(f);
+  EXPECT_EQ(TakeIoResult(), kDiskFull) << "the close's write-out fails too and its code replaces 7";
+}
+
+}  // namespace
