@@ -10,6 +10,8 @@
 
 namespace {
 
+ReadObserver readObserver = nullptr;
+
 std::uint16_t LastError() { return DosErrorFromErrno(errno); }
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
@@ -82,13 +84,13 @@ std::uint16_t HostRead(int handle, void* buffer, std::size_t count, std::size_t&
   do {
     n = read(handle, buffer, count);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    got = 0;
-    return LastError();
-  }
-  got = static_cast<std::size_t>(n);
-  return 0;
+  std::uint16_t error = n < 0 ? LastError() : 0;
+  got = n < 0 ? 0 : static_cast<std::size_t>(n);
+  if (readObserver != nullptr) readObserver(count, got);
+  return error;
 }
+
+void SetReadObserverForTests(ReadObserver observer) { readObserver = observer; }
 
 std::uint16_t HostWrite(int handle, const void* bytes, std::size_t count, std::size_t& written) {
   written = 0;

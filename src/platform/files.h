@@ -25,6 +25,10 @@ std::uint16_t HostOpenDataRead(const char* name, int& handle);
 std::uint16_t HostCreate(const char* name, int& handle);
 
 std::uint16_t HostRead(int handle, void* buffer, std::size_t count, std::size_t& got);
+
+// Tests only: called after every HostRead with the bytes asked for and read.
+using ReadObserver = void (*)(std::size_t asked, std::size_t got);
+void SetReadObserverForTests(ReadObserver observer);
 std::uint16_t HostWrite(int handle, const void* bytes, std::size_t count, std::size_t& written);
 
 // Flush a file's data to stable storage; diskFull is set when the flush ran out

@@ -1,0 +1,159 @@
+#include "checksum/compute_file_crc.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "io/io_result.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "support/norkel_run.h"
+
+namespace {
+
+ShortString S(const std::string& s) { return MakeShortString(s.data(), s.size()); }
+
+std::vector<std::size_t> dataReads;
+void RecordRead(std::size_t asked, std::size_t got) {
+  // Text files read 128 bytes at a time; every other read here is the CRC's.
+  if (asked != 128) dataReads.push_back(got);
+}
+
+class ComputeFileCrcTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    StartChecksum();
+    dataReads.clear();
+    SetReadObserverForTests(RecordRead);
+  }
+  void TearDown() override {
+    SetReadObserverForTests(nullptr);
+    SetMemoryBudgetForTests(-1);
+    TakeIoResult();
+  }
+  // Opens as the rewrite does (record size 128), then computes.
+  std::uint32_t CrcOf(const std::string& path) {
+    DataFile f;
+    BindDataFile(f, S(path));
+    OpenDataFile(f, 128);
+    EXPECT_EQ(TakeIoResult(), 0) << path;
+    std::uint32_t crc = ComputeFileCrc(f);
+    EXPECT_TRUE(f.open);
+    CloseDataFile(f);
+    EXPECT_EQ(TakeIoResult(), 0);
+    return crc;
+  }
+  ScratchDir dir;
+};
+
+std::string Bytes(std::size_t n) {
+  std::string s(n, 0);
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 31 + 7);
+  return s;
+}
+
+TEST_F(ComputeFileCrcTest, CheckValueAndEmptyFile) {
+  dir.Write("CHECK", "123456789");
+  dir.Write("EMPTY", "");
+  EXPECT_EQ(CrcOf(dir.Join("CHECK")), 0xCBF43926u);
+  dataReads.clear();
+  EXPECT_EQ(CrcOf(dir.Join("EMPTY")), 0u);
+  EXPECT_EQ(dataReads, std::vector<std::size_t>{0}) << "one read of 0 bytes";
+}
+
+TEST_F(ComputeFileCrcTest, ReadSizes) {
+  struct Case {
+    std::int64_t budget;
+    std::size_t fileSize;
+    std::vector<std::size_t> reads;
+  } cases[] = {
+      {-1, 62000, {62000}},
+      {-1, 62001, {62000, 1}},
+      {-1, 124000, {62000, 62000}},
+      {256, 1024, {256, 256, 256, 256}},
+      {256, 1025, {256, 256, 256, 256, 1}},
+      {1, 3, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SetMemoryBudgetForTests(c.budget);
+    dir.Write("F", Bytes(c.fileSize));
+    dataReads.clear();
+    CrcOf(dir.Join("F"));
+    EXPECT_EQ(dataReads, c.reads) << "budget " << c.budget << " size " << c.fileSize;
+  }
+}
+
+TEST_F(ComputeFileCrcTest, ResultDoesNotDependOnTheBufferSize) {
+  dir.Write("F", Bytes(62001));
+  for (std::int64_t budget : {1, 7, 256, 61999, 62000, -1}) {
+    SetMemoryBudgetForTests(budget);
+    EXPECT_EQ(CrcOf(dir.Join("F")), 0x4B57BB0Au) << "budget " << budget;  // python3 zlib.crc32
+  }
+}
+
+TEST_F(ComputeFileCrcTest, ReadOnlyFileAndWholeLongName) {
+  dir.Write("RO", "123456789");
+  chmod(dir.Join("RO").c_str(), 0444);
+  EXPECT_EQ(CrcOf(dir.Join("RO")), 0xCBF43926u);
+  std::string longName = std::string(200 - dir.path().size() - 1, 'n');
+  dir.Write(longName, "123456789");
+  std::string full = dir.Join(longName);
+  ASSERT_EQ(full.size(), 200u);
+  EXPECT_EQ(CrcOf(full), 0xCBF43926u);
+}
+
+TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
+  mkdir(dir.Join("DIR").c_str(), 0755);
+  mkfifo(dir.Join("FIFO").c_str(), 0644);
+  struct Case {
+    std::string name;
+    std::uint16_t code;
+  } cases[] = {{dir.Join("DIR"), 5},       {dir.Join("FIFO"), 5},  {"/dev/zero", 5},
+               {dir.Join("MISSING"), 2},  {"", 2},                {std::string("CHECK\0X", 7), 2}};
+  for (const Case& c : cases) {
+    DataFile f;
+    BindDataFile(f, S(c.name));
+    OpenDataFile(f, 128);
+    EXPECT_EQ(TakeIoResult(), c.code) << c.name;
+    EXPECT_FALSE(f.open);
+  }
+  DataFile unbound;
+  OpenDataFile(unbound, 128);
+  EXPECT_EQ(TakeIoResult(), kFileNotBound);
+  EXPECT_EQ(ReadBlock(unbound, nullptr, 1), 0);
+  EXPECT_EQ(TakeIoResult(), kFileNotOpen);
+  EXPECT_FALSE(DataAtEnd(unbound));
+  EXPECT_EQ(TakeIoResult(), kFileNotOpen);
+  CloseDataFile(unbound);
+  EXPECT_EQ(TakeIoResult(), kFileNotOpen);
+}
+
+TEST_F(ComputeFileCrcTest, NoMemoryStopsTheRunWithStatus1) {
+  dir.Write("F", "123456789");
+  testing::internal::CaptureStderr();
+  int status = -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal: the console is standard error
+    OpenConsole();
+    SetMemoryBudgetForTests(0);
+    DataFile f;
+    BindDataFile(f, S(dir.Join("F")));
+    OpenDataFile(f, 128);
+    ComputeFileCrc(f);
+    _exit(99);
+  }
+  waitpid(pid, &status, 0);
+  std::string console = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(console, "\u25A0 Not enough memory for CRC check !\r\n");
+}
+
+}  // namespace
