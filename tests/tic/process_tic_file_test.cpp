@@ -1,0 +1,229 @@
+// The rewrite of TIC files, end to end: the built binary in scratch
+// directories without a controlling terminal. CRC values come from the
+// published check value or from python3's zlib, never from our own code.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/norkel_run.h"
+
+namespace {
+
+const std::string kStatus = std::string(79, ' ') + "\r" + "Found: T.TIC       ";
+const std::string kClosing = "\n\r\r\n";
+const std::string kSquare = "\u25A0";  // how the console shows the byte 0xFE
+
+// Data files every case can name: A.ZIP holds the check value's nine digits.
+void AddDataFiles(const ScratchDir& dir) {
+  dir.Write("A.ZIP", "123456789");     // CBF43926
+  dir.Write("EMPTY.ZIP", "");          // 0
+  dir.Write("LZ.ZIP", "lz16");         // 35E80A, leading zeros dropped
+  dir.Write("SP.ZIP  ", "123456789");  // a name with trailing spaces
+  std::filesystem::create_directory(dir.Join("sub"));
+  dir.Write("sub/B.ZIP", "123456789");
+}
+
+TEST(ProcessTicFile, LineRules) {
+  const std::string x589(589, 'x'), d595(595, 'd');
+  struct Case {
+    const char* what;
+    std::string tic, rewritten, console;
+  } cases[] = {
+      {"CRC lines anywhere", "CRC 1\r\nAREA X\r\ncrc 2\r\n", "AREA X\r\n", ""},
+      {"FILE and its old CRC", "FILE A.ZIP\r\nCRC 12345678\r\nDESC d\r\n",
+       "FILE A.ZIP\r\nCRC CBF43926\r\nDESC d\r\n", " -> A.ZIP\r"},
+      {"several FILE lines, one file twice", "FILE A.ZIP\r\nFILE LZ.ZIP\r\nFILE A.ZIP\r\n",
+       "FILE A.ZIP\r\nCRC CBF43926\r\nFILE LZ.ZIP\r\nCRC 35E80A\r\nFILE A.ZIP\r\nCRC CBF43926\r\n",
+       " -> A.ZIP\r -> LZ.ZIP\r -> A.ZIP\r"},
+      {"keys in any case", "file A.ZIP\r\nCrc 1\r\nFiLe A.ZIP\r\ncRC 2\r\n",
+       "file A.ZIP\r\nCRC CBF43926\r\nFiLe A.ZIP\r\nCRC CBF43926\r\n", " -> A.ZIP\r -> A.ZIP\r"},
+      {"longer keys are ordinary", "CRC32 1\r\nCRCS 2\r\nFILES A.ZIP\r\nXFILE A.ZIP\r\n",
+       "CRC32 1\r\nCRCS 2\r\nFILES A.ZIP\r\nXFILE A.ZIP\r\n", ""},
+      {"leading spaces", "   CRC 5\r\n  FILE A.ZIP\r\n", "  FILE A.ZIP\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
+      {"a tab joins words", "FILE\tA.ZIP\r\nCRC\t5\r\n", "FILE\tA.ZIP\r\nCRC\t5\r\n", ""},
+      {"keys followed only by spaces", "CRC   \r\nFILE  \r\n", "CRC   \r\nFILE  \r\n", ""},
+      {"trailing spaces belong to the name", "FILE SP.ZIP  \r\n", "FILE SP.ZIP  \r\nCRC CBF43926\r\n",
+       " -> SP.ZIP  \r"},
+      {"further words after the name", "FILE A.ZIP is the check file\r\n",
+       "FILE A.ZIP is the check file\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
+      {"a name with directories", "FILE sub/B.ZIP\r\n", "FILE sub/B.ZIP\r\nCRC CBF43926\r\n", " -> sub/B.ZIP\r"},
+      {"an empty data file", "FILE EMPTY.ZIP\r\n", "FILE EMPTY.ZIP\r\nCRC 0\r\n", " -> EMPTY.ZIP\r"},
+      {"a missing data file", "FILE NOPE.ZIP\r\n", "FILE NOPE.ZIP\r\nCRC 0\r\n",
+       " -> NOPE.ZIP (not found!)\r"},
+      {"FILE without a name", "FILE\r\n", "FILE\r\nCRC 0\r\n", " ->  (not found!)\r"},
+      {"a name holding NUL", std::string("FILE A\0.ZIP\r\n", 13), std::string("FILE A\0.ZIP\r\nCRC 0\r\n", 20),
+       " -> A .ZIP (not found!)\r"},
+      {"mixed line ends, last line without end", "A\rB\r\nC\nD\r\r\nE", "A\r\nB\r\nC\nD\r\n\r\nE\r\n", ""},
+      {"0x1A ends the text", "AREA X\r\nDESC y\x1a rest\r\nFILE A.ZIP\r\n", "AREA X\r\nDESC y\r\n", ""},
+      {"0x1A first", "\x1a" "FILE A.ZIP\r\n", "", ""},
+      {"an empty TIC file", "", "", ""},
+      {"LF-only file is one line", "Area X\nFile A.ZIP\nCrc 1\n", "Area X\nFile A.ZIP\nCrc 1\n\r\n", ""},
+      {"a 600-byte line", "DESC " + d595 + "\r\nFILE A.ZIP\r\n", "DESC " + d595 + "\r\nFILE A.ZIP\r\nCRC CBF43926\r\n",
+       " -> A.ZIP\r"},
+      {"a 600-byte FILE line", "FILE A.ZIP " + x589 + "\r\n", "FILE A.ZIP " + x589 + "\r\nCRC CBF43926\r\n",
+       " -> A.ZIP\r"},
+      {"a 600-byte CRC line", "CRC " + std::string(596, '0') + "\r\nAREA X\r\n", "AREA X\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    AddDataFiles(dir);
+    dir.Write("T.TIC", c.tic);
+    RunResult r = RunNorkel(dir.path());
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(dir.Read("T.TIC"), c.rewritten) << c.what;
+    std::string console = c.console;
+    for (char& ch : console) {
+      if (ch == 0) ch = ' ';  // the console shows NUL as a blank
+    }
+    EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + console + kClosing) << c.what;
+    EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << c.what;
+  }
+}
+
+TEST(ProcessTicFile, ReadOnlyDataFileGetsItsTrueCrc) {
+  ScratchDir dir;
+  AddDataFiles(dir);
+  chmod(dir.Join("A.ZIP").c_str(), 0444);
+  dir.Write("T.TIC", "FILE A.ZIP\r\n");
+  RunResult r = RunNorkel(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
+}
+
+TEST(ProcessTicFile, ReadOnlyTicKeepsItsTextAndShowsTheRenameMessage) {
+  ScratchDir dir;
+  AddDataFiles(dir);
+  dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
+  chmod(dir.Join("T.TIC").c_str(), 0444);
+  RunResult r = RunNorkel(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
+  EXPECT_EQ(dir.Read("NORKEL.TM!"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
+  EXPECT_EQ(ConsoleAfterBanner(r.err),
+            kStatus + " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n" + kClosing);
+}
+
+TEST(ProcessTicFile, OldTemporaryFileIsEmptiedAndGone) {
+  ScratchDir dir;
+  dir.Write("NORKEL.TM!", std::string(5000, 'z'));
+  dir.Write("T.TIC", "AREA X\r\n");
+  RunResult r = RunNorkel(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Read("T.TIC"), "AREA X\r\n");
+  EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
+}
+
+TEST(ProcessTicFile, TemporaryFileThatCannotBeCreatedSkipsTheTic) {
+  ScratchDir dir;
+  dir.Write("VICTIM", "precious");
+  symlink("VICTIM", dir.Join("NORKEL.TM!").c_str());
+  dir.Write("T.TIC", "CRC 1\r\n");
+  RunResult r = RunNorkel(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Read("T.TIC"), "CRC 1\r\n");
+  EXPECT_EQ(dir.Read("VICTIM"), "precious");
+  EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + kClosing);
+}
+
+bool HaveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
+
+// Runs norkel under strace with a fault injected into some calls.
+RunResult RunWithFault(const ScratchDir& dir, const std::vector<std::string>& straceArgs) {
+  ScratchDir capture;
+  std::vector<std::string> prefix = {"strace", "-f", "-o", "/dev/null"};
+  prefix.insert(prefix.end(), straceArgs.begin(), straceArgs.end());
+  pid_t pid = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"), prefix);
+  RunResult r;
+  r.status = WaitStatus(pid);
+  r.out = capture.Read("out");
+  r.err = capture.Read("err");
+  return r;
+}
+
+TEST(ProcessTicFile, TicThatCannotBeOpenedLeavesTheCursorInColumn20) {
+  ASSERT_TRUE(HaveStrace()) << "strace is needed to make an open fail for root";
+  ScratchDir dir;
+  dir.Write("T.TIC", "CRC 1\r\n");
+  RunResult r = RunWithFault(dir, {"-P", dir.Join("T.TIC"), "-e", "inject=openat:error=EACCES"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Read("T.TIC"), "CRC 1\r\n");
+  EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
+  EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + kClosing);
+}
+
+TEST(ProcessTicFile, FailedRenameAfterThePassedEraseCheckKeepsTheOldText) {
+  ASSERT_TRUE(HaveStrace());
+  ScratchDir dir;
+  AddDataFiles(dir);
+  dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
+  RunResult r = RunWithFault(dir, {"-e", "inject=rename:error=EIO"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
+  EXPECT_EQ(dir.Read("NORKEL.TM!"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
+  EXPECT_EQ(ConsoleAfterBanner(r.err),
+            kStatus + " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n" + kClosing);
+}
+
+// The real TIC files kept beside the project (public sources; see their SOURCES.md).
+const std::string kRealTics = std::string(NORKEL_SOURCE_DIR) + "/../shared/fixtures/real-tic";
+
+std::string WithCrLf(const std::string& lf) {
+  std::string out;
+  for (char c : lf) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+TEST(ProcessTicFile, RealTicFiles) {
+  if (!std::filesystem::exists(kRealTics)) GTEST_SKIP() << "no " << kRealTics << " here";
+  for (const char* folder : {"fidogate", "wwiv"}) {
+    ScratchDir asStored, crlf;
+    std::vector<std::string> tics;
+    for (const auto& e : std::filesystem::directory_iterator(kRealTics + "/" + folder)) {
+      std::string name = e.path().filename().string();
+      std::string bytes = ReadWholeFile(e.path().string());
+      bool isTic = name.size() > 4 && name.substr(name.size() - 4) == ".tic";
+      asStored.Write(name, bytes);
+      crlf.Write(name, isTic ? WithCrLf(bytes) : bytes);
+      if (isTic) tics.push_back(name);
+    }
+    ASSERT_EQ(RunNorkel(asStored.path()).status, 0);
+    ASSERT_EQ(RunNorkel(crlf.path()).status, 0);
+    for (const std::string& name : tics) {
+      const std::string original = ReadWholeFile(kRealTics + "/" + folder + "/" + name);
+      EXPECT_EQ(asStored.Read(name), original + "\r\n") << name << ": LF-only text is one line";
+      // The CR LF copy: old CRC lines gone, one true CRC line after each FILE line.
+      std::string want;
+      std::string text = WithCrLf(original);
+      std::size_t at = 0;
+      while (at < text.size()) {
+        std::size_t end = text.find("\r\n", at);
+        std::string line = text.substr(at, end - at);
+        at = end + 2;
+        std::string key = line.substr(0, line.find(' '));
+        for (char& ch : key) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        if (key == "CRC") continue;
+        want += line + "\r\n";
+        if (key == "FILE") {
+          std::string data = line.substr(5);
+          std::string path = crlf.Join(data);
+          want += "CRC " + (std::filesystem::exists(path) ? PythonCrcHex(path) : std::string("0")) + "\r\n";
+        }
+      }
+      EXPECT_EQ(crlf.Read(name), want) << name;
+      if (name == "test1.tic") {
+        EXPECT_NE(want.find("CRC CEC3AEB1\r\n"), std::string::npos);
+      }
+    }
+  }
+}
+
+}  // namespace
