@@ -143,6 +143,8 @@ RunResult RunWithFault(const ScratchDir& dir, const std::vector<std::string>& st
   r.status = WaitStatus(pid);
   r.out = capture.Read("out");
   r.err = capture.Read("err");
+  // strace's own notes come first, one line each.
+  while (r.err.compare(0, 8, "strace: ") == 0) r.err.erase(0, r.err.find('\n') + 1);
   return r;
 }
 
@@ -150,7 +152,7 @@ TEST(ProcessTicFile, TicThatCannotBeOpenedLeavesTheCursorInColumn20) {
   ASSERT_TRUE(HaveStrace()) << "strace is needed to make an open fail for root";
   ScratchDir dir;
   dir.Write("T.TIC", "CRC 1\r\n");
-  RunResult r = RunWithFault(dir, {"-P", dir.Join("T.TIC"), "-e", "inject=openat:error=EACCES"});
+  RunResult r = RunWithFault(dir, {"-P", "T.TIC", "-e", "inject=openat:error=EACCES"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("T.TIC"), "CRC 1\r\n");
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
