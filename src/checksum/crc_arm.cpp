@@ -9,8 +9,8 @@
 #include "checksum/crc_kernels.h"
 
 __attribute__((target("+crc"))) std::uint32_t CrcUpdateArmCrc(std::uint32_t crc,
-                                                               const unsigned char* p,
-                                                               std::size_t count) {
+                                                              const unsigned char* p,
+                                                              std::size_t count) {
   while (count > 0 && (reinterpret_cast<std::uintptr_t>(p) & 7) != 0) {
     crc = __crc32b(crc, *p++);
     --count;

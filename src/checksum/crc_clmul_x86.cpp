@@ -1,5 +1,5 @@
-// CRC-32 by carry-less multiplication (x86-64 PCLMULQDQ): four 128-bit lanes
-// are folded forward 512 bits at a time, then folded into one lane, reduced to
+// CRC-32 by carry-less multiplication (x86-64 PCLMULQDQ): eight 128-bit lanes
+// are folded forward 1024 bits at a time, then folded into one lane, reduced to
 // 64 bits and to the 32-bit register by Barrett reduction. All arithmetic is in
 // the bit-reflected domain of the polynomial, so no byte is swapped.
 #if defined(__x86_64__)
@@ -30,7 +30,9 @@ constexpr std::uint64_t Reflect(std::uint64_t v, unsigned bits) {
   return out;
 }
 
-constexpr std::uint64_t FoldConstant(unsigned k) { return Reflect(XPowerModP(k), 32) << 1; }
+constexpr std::uint64_t FoldConstant(unsigned k) {
+  return Reflect(XPowerModP(k), 32) << 1;
+}
 
 // floor(x^64 / P), the Barrett quotient.
 constexpr std::uint64_t BarrettQuotient() {
@@ -45,8 +47,9 @@ constexpr std::uint64_t BarrettQuotient() {
   return q;
 }
 
-constexpr std::uint64_t kFold512Low = FoldConstant(4 * 128 + 32);
-constexpr std::uint64_t kFold512High = FoldConstant(4 * 128 - 32);
+constexpr unsigned kLanes = 8;
+constexpr std::uint64_t kFoldLanesLow = FoldConstant(kLanes * 128 + 32);
+constexpr std::uint64_t kFoldLanesHigh = FoldConstant(kLanes * 128 - 32);
 constexpr std::uint64_t kFold128Low = FoldConstant(128 + 32);
 constexpr std::uint64_t kFold128High = FoldConstant(128 - 32);
 constexpr std::uint64_t kFold64 = FoldConstant(64);
@@ -54,16 +57,17 @@ constexpr std::uint64_t kBarrettMu = Reflect(BarrettQuotient(), 33);
 constexpr std::uint64_t kReflectedPolynomial = Reflect(kPolynomialFull, 33);
 
 // The published constants for this polynomial, as a check of the derivation.
-static_assert(kFold512Low == 0x154442BD4ull && kFold512High == 0x1C6E41596ull);
+static_assert(FoldConstant(4 * 128 + 32) == 0x154442BD4ull);
+static_assert(FoldConstant(4 * 128 - 32) == 0x1C6E41596ull);
 static_assert(kFold128Low == 0x1751997D0ull && kFold128High == 0x0CCAA009Eull);
 static_assert(kFold64 == 0x163CD6124ull);
 static_assert(kBarrettMu == 0x1F7011641ull && kReflectedPolynomial == 0x1DB710641ull);
 
 constexpr std::size_t kLaneBytes = 16;
-constexpr std::size_t kBlockBytes = 4 * kLaneBytes;
+constexpr std::size_t kBlockBytes = kLanes * kLaneBytes;
 
 __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i lane, __m128i k,
-                                                                __m128i next) {
+                                                             __m128i next) {
   __m128i low = _mm_clmulepi64_si128(lane, k, 0x00);
   __m128i high = _mm_clmulepi64_si128(lane, k, 0x11);
   return _mm_xor_si128(_mm_xor_si128(low, high), next);
@@ -76,31 +80,28 @@ inline __m128i Load(const unsigned char* p) {
 }  // namespace
 
 __attribute__((target("pclmul,sse4.1"))) std::uint32_t CrcUpdateClmul(std::uint32_t crc,
-                                                                       const unsigned char* p,
-                                                                       std::size_t count) {
+                                                                      const unsigned char* p,
+                                                                      std::size_t count) {
   if (count < kBlockBytes) return CrcUpdateSlicing16(crc, p, count);
 
-  __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-  __m128i x1 = Load(p + 16), x2 = Load(p + 32), x3 = Load(p + 48);
+  __m128i x[kLanes];
+  for (unsigned i = 0; i < kLanes; ++i) x[i] = Load(p + i * kLaneBytes);
+  x[0] = _mm_xor_si128(x[0], _mm_cvtsi32_si128(static_cast<int>(crc)));
   p += kBlockBytes;
   count -= kBlockBytes;
 
-  const __m128i k512 = _mm_set_epi64x(static_cast<long long>(kFold512High),
-                                      static_cast<long long>(kFold512Low));
+  const __m128i kLanesFold =
+      _mm_set_epi64x(static_cast<long long>(kFoldLanesHigh), static_cast<long long>(kFoldLanesLow));
   while (count >= kBlockBytes) {
-    x0 = Fold(x0, k512, Load(p));
-    x1 = Fold(x1, k512, Load(p + 16));
-    x2 = Fold(x2, k512, Load(p + 32));
-    x3 = Fold(x3, k512, Load(p + 48));
+    for (unsigned i = 0; i < kLanes; ++i) x[i] = Fold(x[i], kLanesFold, Load(p + i * kLaneBytes));
     p += kBlockBytes;
     count -= kBlockBytes;
   }
 
-  const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128High),
-                                      static_cast<long long>(kFold128Low));
-  x0 = Fold(x0, k128, x1);
-  x0 = Fold(x0, k128, x2);
-  x0 = Fold(x0, k128, x3);
+  const __m128i k128 =
+      _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
+  __m128i x0 = x[0];
+  for (unsigned i = 1; i < kLanes; ++i) x0 = Fold(x0, k128, x[i]);
   while (count >= kLaneBytes) {
     x0 = Fold(x0, k128, Load(p));
     p += kLaneBytes;

@@ -60,4 +60,6 @@ void StartChecksum() {
   CrcUpdate = kernels[n - 1].kernel;
 }
 
-void ForcePortableCrcKernelForTests() { CrcUpdate = CrcUpdateSlicing16; }
+void ForcePortableCrcKernelForTests() {
+  CrcUpdate = CrcUpdateSlicing16;
+}

@@ -22,12 +22,15 @@ void OpenDataFile(DataFile& file, std::uint16_t recordSize) {
     return;
   }
   int handle;
-  std::uint16_t error = HostOpenDataRead(path, handle);
+  std::uint64_t size = 0;
+  std::uint16_t error = HostOpenDataRead(path, handle, size);
   if (error != 0) {
     SetIoResult(error);
     return;
   }
   file.handle = handle;
+  file.position = 0;
+  file.size = size;
   file.open = true;
 }
 
@@ -37,12 +40,12 @@ std::uint16_t ReadBlock(DataFile& file, void* buffer, std::uint16_t count) {
     return 0;
   }
   std::size_t got = 0;
-  std::uint16_t error =
-      HostRead(file.handle, buffer, std::size_t{count} * file.recordSize, got);
+  std::uint16_t error = HostRead(file.handle, buffer, std::size_t{count} * file.recordSize, got);
   if (error != 0) {
     SetIoResult(error);
     return 0;
   }
+  file.position += got;
   return static_cast<std::uint16_t>(got / file.recordSize);
 }
 
@@ -51,14 +54,7 @@ bool DataAtEnd(DataFile& file) {
     SetIoResult(kFileNotOpen);
     return false;
   }
-  std::uint64_t position = 0, size = 0;
-  std::uint16_t error = HostFilePosition(file.handle, position);
-  if (error == 0) error = HostFileSize(file.handle, size);
-  if (error != 0) {
-    SetIoResult(error);
-    return false;
-  }
-  return position >= size;
+  return file.position >= file.size;
 }
 
 void CloseDataFile(DataFile& file) {

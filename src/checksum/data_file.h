@@ -4,6 +4,8 @@
 // floods the run. The name is used whole (up to 255 bytes); an empty name or
 // one holding a NUL byte names no file (code 2). Every operation acts even
 // while a result code is pending and reports failure through IoResultCode.
+// The object is the file's only reader, so it keeps the position itself; the
+// size is the one the open found.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,8 @@ struct DataFile {
   bool open = false;
   bool bound = false;
   std::uint16_t recordSize = 0;
+  std::uint64_t position = 0;
+  std::uint64_t size = 0;
   ShortString name;
 };
 

@@ -35,9 +35,13 @@ void SetConsoleAttribute(std::uint8_t attribute) {
   HostConsoleSetAttribute(attribute);
 }
 
-void ConsoleWrite(const ShortString& text) { Write(text.chars, text.length); }
+void ConsoleWrite(const ShortString& text) {
+  Write(text.chars, text.length);
+}
 
-void ConsoleWriteChar(unsigned char c) { Write(&c, 1); }
+void ConsoleWriteChar(unsigned char c) {
+  Write(&c, 1);
+}
 
 void ConsoleWriteLineEnd() {
   static const unsigned char kLineEnd[] = {0x0D, 0x0A};

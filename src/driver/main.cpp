@@ -2,4 +2,6 @@
 // The command line is ignored.
 #include "driver/run.h"
 
-int main() { RunProgram(); }
+int main() {
+  RunProgram();
+}

@@ -17,9 +17,12 @@ struct SourceNumber {
 // The first number of a fatal report's location: which source file the stop
 // was found in. The second number is the line in that file.
 constexpr SourceNumber kSourceNumbers[] = {
-    {"driver/run.cpp", 0x0101},          {"driver/console.cpp", 0x0102},
-    {"tic/process_tic_file.cpp", 0x0201}, {"tic/text_file.cpp", 0x0202},
-    {"checksum/compute_file_crc.cpp", 0x0301}, {"checksum/data_file.cpp", 0x0302},
+    {"driver/run.cpp", 0x0101},
+    {"driver/console.cpp", 0x0102},
+    {"tic/process_tic_file.cpp", 0x0201},
+    {"tic/text_file.cpp", 0x0202},
+    {"checksum/compute_file_crc.cpp", 0x0301},
+    {"checksum/data_file.cpp", 0x0302},
     {"io/io_result.cpp", 0x0501},
 };
 
@@ -28,7 +31,9 @@ bool EndsWith(const char* text, const char* tail) {
   return n >= m && std::strcmp(text + n - m, tail) == 0 && (n == m || text[n - m - 1] == '/');
 }
 
-char HexDigit(unsigned v) { return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10); }
+char HexDigit(unsigned v) {
+  return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10);
+}
 
 void PutHex4(std::uint16_t v, char* out) {
   for (int i = 0; i < 4; ++i) out[i] = HexDigit((v >> (12 - 4 * i)) & 0xF);

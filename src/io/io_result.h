@@ -24,7 +24,9 @@ struct CodeLocation {
   std::uint16_t line;
 };
 
-inline bool IoPending() { return IoResultCode != 0; }
+inline bool IoPending() {
+  return IoResultCode != 0;
+}
 
 // A failing operation's code; 0 stores nothing.
 inline void SetIoResult(std::uint16_t code) {

@@ -122,7 +122,9 @@ void HostConsoleOpen() {
   signalFd = consoleFd;
 }
 
-void HostConsoleSetAttribute(std::uint8_t attribute) { console.attribute = attribute; }
+void HostConsoleSetAttribute(std::uint8_t attribute) {
+  console.attribute = attribute;
+}
 
 void HostConsoleWrite(const unsigned char* bytes, std::size_t count) {
   if (!consoleOpen) return;

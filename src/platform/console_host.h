@@ -21,11 +21,13 @@ struct ConsoleRender {
 };
 
 // Room that rendering count input bytes may need.
-constexpr std::size_t ConsoleRenderRoom(std::size_t count) { return 16 + 6 * count; }
+constexpr std::size_t ConsoleRenderRoom(std::size_t count) {
+  return 16 + 6 * count;
+}
 
 // Renders bytes for the target into out and returns the number of bytes made.
-std::size_t RenderConsoleBytes(ConsoleRender& render, const unsigned char* bytes,
-                               std::size_t count, char* out);
+std::size_t RenderConsoleBytes(ConsoleRender& render, const unsigned char* bytes, std::size_t count,
+                               char* out);
 
 // The SGR escape for an attribute, written to out (room for 16); returns its length.
 std::size_t RenderColourEscape(std::uint8_t attribute, char* out);

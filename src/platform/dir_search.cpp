@@ -14,7 +14,9 @@ namespace {
 constexpr std::uint16_t kAttrHidden = 0x02;
 constexpr std::uint16_t kAttrDirectory = 0x10;
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+char Fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+}
 
 // Wildcard match of one part (name or extension), lengths given.
 bool MatchPart(const char* p, unsigned pn, const char* s, unsigned sn) {
@@ -104,4 +106,6 @@ void SearchFirst(const char* pattern, std::uint16_t mask, SearchEntry& entry) {
   Advance(entry);
 }
 
-void SearchNext(SearchEntry& entry) { Advance(entry); }
+void SearchNext(SearchEntry& entry) {
+  Advance(entry);
+}

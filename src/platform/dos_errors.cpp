@@ -14,10 +14,10 @@ struct ErrnoMapping {
 // 17 not same device); device failures are 150 plus the INT 24h device error
 // (0 write-protected, 2 drive not ready, 12 general failure).
 constexpr ErrnoMapping kErrnoToDos[] = {
-    {ENOENT, 2},  {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {ELOOP, 3},      {EMFILE, 4},
-    {ENFILE, 4},  {EACCES, 5},   {EPERM, 5},        {EISDIR, 5},     {EEXIST, 5},
-    {ETXTBSY, 5}, {EBUSY, 5},    {EBADF, 6},        {ENOMEM, 8},     {EXDEV, 17},
-    {EROFS, 150}, {ENXIO, 152},  {ENODEV, 152},     {ENOMEDIUM, 152}, {EIO, 162},
+    {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},       {EMFILE, 4},
+    {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EISDIR, 5},      {EEXIST, 5},
+    {ETXTBSY, 5}, {EBUSY, 5},   {EBADF, 6},        {ENOMEM, 8},      {EXDEV, 17},
+    {EROFS, 150}, {ENXIO, 152}, {ENODEV, 152},     {ENOMEDIUM, 152}, {EIO, 162},
 };
 
 }  // namespace

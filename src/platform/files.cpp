@@ -12,9 +12,13 @@ namespace {
 
 ReadObserver readObserver = nullptr;
 
-std::uint16_t LastError() { return DosErrorFromErrno(errno); }
+std::uint16_t LastError() {
+  return DosErrorFromErrno(errno);
+}
 
-bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+bool IsReadOnly(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) == 0;
+}
 
 int OpenRetrying(const char* name, int flags, mode_t mode = 0) {
   int fd;
@@ -33,7 +37,7 @@ std::uint16_t HostOpenRead(const char* name, int& handle) {
   return 0;
 }
 
-std::uint16_t HostOpenDataRead(const char* name, int& handle) {
+std::uint16_t HostOpenDataRead(const char* name, int& handle, std::uint64_t& size) {
   int fd = OpenRetrying(name, O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return LastError();
   struct stat st;
@@ -41,7 +45,11 @@ std::uint16_t HostOpenDataRead(const char* name, int& handle) {
     close(fd);
     return kDosAccessDenied;
   }
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // Below the kernel's own read-ahead window the advice changes nothing but
+  // costs a call per file.
+  constexpr off_t kReadAheadWindow = 256 * 1024;
+  if (st.st_size > kReadAheadWindow) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  size = static_cast<std::uint64_t>(st.st_size);
   handle = fd;
   return 0;
 }
@@ -90,7 +98,9 @@ std::uint16_t HostRead(int handle, void* buffer, std::size_t count, std::size_t&
   return error;
 }
 
-void SetReadObserverForTests(ReadObserver observer) { readObserver = observer; }
+void SetReadObserverForTests(ReadObserver observer) {
+  readObserver = observer;
+}
 
 std::uint16_t HostWrite(int handle, const void* bytes, std::size_t count, std::size_t& written) {
   written = 0;

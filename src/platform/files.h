@@ -17,9 +17,10 @@
 std::uint16_t HostOpenRead(const char* name, int& handle);
 
 // Open a data file for reading only: it must be a regular file (a directory,
-// FIFO, device or socket gives 5), and the open never waits. The host is told
-// the file will be read once from start to end.
-std::uint16_t HostOpenDataRead(const char* name, int& handle);
+// FIFO, device or socket gives 5), and the open never waits. size is the
+// file's size at the open. The host is told that a file larger than its
+// read-ahead window will be read once from start to end.
+std::uint16_t HostOpenDataRead(const char* name, int& handle, std::uint64_t& size);
 
 // Create a file (mode 0666 less the umask) or empty an existing one, for writing.
 std::uint16_t HostCreate(const char* name, int& handle);

@@ -13,14 +13,18 @@ bool CanAllocate(std::size_t count) {
 }
 }  // namespace
 
-void SetMemoryBudgetForTests(std::int64_t newBudget) { budget = newBudget; }
+void SetMemoryBudgetForTests(std::int64_t newBudget) {
+  budget = newBudget;
+}
 
 void* HostAllocate(std::size_t count) {
   if (budget >= 0 && static_cast<std::int64_t>(count) > budget) return nullptr;
   return malloc(count == 0 ? 1 : count);
 }
 
-void HostRelease(void* block) { free(block); }
+void HostRelease(void* block) {
+  free(block);
+}
 
 std::uint32_t HostLargestBlock(std::uint32_t limit) {
   if (limit == 0 || CanAllocate(limit)) return limit;

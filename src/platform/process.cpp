@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kInterruptSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 
-void OnBreakKey(int) { BreakRequested = 1; }
+void OnBreakKey(int) {
+  BreakRequested = 1;
+}
 
 void OnInterruptRequest(int) {
   HostConsoleResetColoursFromSignal();
@@ -65,4 +67,6 @@ void HostWriteStandardOutput(const char* bytes, std::size_t count) {
   } while (rc < 0 && errno == EINTR);
 }
 
-void HostExit(std::uint8_t status) { _exit(status); }
+void HostExit(std::uint8_t status) {
+  _exit(status);
+}

@@ -8,7 +8,9 @@ ShortString MakeShortString(const void* bytes, std::size_t count) {
   return s;
 }
 
-ShortString MakeShortString(const char* text) { return MakeShortString(text, std::strlen(text)); }
+ShortString MakeShortString(const char* text) {
+  return MakeShortString(text, std::strlen(text));
+}
 
 ShortString Slice(const ShortString& s, std::int16_t i, std::int16_t k) {
   ShortString out;
@@ -28,9 +30,13 @@ void AppendBytes(ShortString& s, const void* bytes, std::size_t count) {
   s.length = static_cast<std::uint8_t>(s.length + count);
 }
 
-void Append(ShortString& s, const ShortString& tail) { AppendBytes(s, tail.chars, tail.length); }
+void Append(ShortString& s, const ShortString& tail) {
+  AppendBytes(s, tail.chars, tail.length);
+}
 
-void AppendChar(ShortString& s, unsigned char c) { AppendBytes(s, &c, 1); }
+void AppendChar(ShortString& s, unsigned char c) {
+  AppendBytes(s, &c, 1);
+}
 
 ShortString Concat(const ShortString& a, const ShortString& b) {
   ShortString out = a;

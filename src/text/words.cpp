@@ -16,7 +16,8 @@ ShortString PadRight(ShortString s, std::uint8_t width) {
 
 ShortString UpperCase(ShortString s) {
   for (unsigned i = 0; i < s.length; ++i) {
-    if (s.chars[i] >= 'a' && s.chars[i] <= 'z') s.chars[i] = static_cast<unsigned char>(s.chars[i] - 0x20);
+    if (s.chars[i] >= 'a' && s.chars[i] <= 'z')
+      s.chars[i] = static_cast<unsigned char>(s.chars[i] - 0x20);
   }
   return s;
 }

@@ -33,7 +33,8 @@ void ReplaceFile(const ShortString& target, const ShortString& source) {
   BlockInterrupts();
   std::uint16_t eraseError = HostEraseCheck(to);
   SetIoResult(eraseError);
-  std::uint16_t renameError = eraseError == 0 ? HostRenameReplacing(from, to) : HostRename(from, to);
+  std::uint16_t renameError =
+      eraseError == 0 ? HostRenameReplacing(from, to) : HostRename(from, to);
   SetIoResult(renameError);
   if (renameError == 0) HostSyncCurrentDirectory();
   UnblockInterrupts();

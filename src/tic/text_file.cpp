@@ -13,7 +13,8 @@ constexpr unsigned char kCr = 0x0D, kLf = 0x0A, kEndOfText = 0x1A;
 void StoreName(TextFile& file, const ShortString& name) {
   std::size_t n = name.length < kTextNameMax ? name.length : kTextNameMax;
   const void* nul = std::memchr(name.chars, 0, n);
-  if (nul != nullptr) n = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - name.chars);
+  if (nul != nullptr)
+    n = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - name.chars);
   std::memcpy(file.name, name.chars, n);
   file.name[n] = 0;
 }
@@ -133,9 +134,13 @@ void ReadTextLine(TextFile& file, ShortString& line) {
   }
 }
 
-bool TextLineContinues(const TextFile& file) { return file.lineContinues; }
+bool TextLineContinues(const TextFile& file) {
+  return file.lineContinues;
+}
 
-void WriteText(TextFile& file, const ShortString& text) { WriteBytes(file, text.chars, text.length); }
+void WriteText(TextFile& file, const ShortString& text) {
+  WriteBytes(file, text.chars, text.length);
+}
 
 void WriteTextLine(TextFile& file, const ShortString& text) {
   static const unsigned char kLineEnd[] = {kCr, kLf};

@@ -1,10 +1,9 @@
 #include "checksum/compute_file_crc.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -17,7 +16,9 @@
 
 namespace {
 
-ShortString S(const std::string& s) { return MakeShortString(s.data(), s.size()); }
+ShortString S(const std::string& s) {
+  return MakeShortString(s.data(), s.size());
+}
 
 std::vector<std::size_t> dataReads;
 void RecordRead(std::size_t asked, std::size_t got) {
@@ -114,8 +115,12 @@ TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
   struct Case {
     std::string name;
     std::uint16_t code;
-  } cases[] = {{dir.Join("DIR"), 5},       {dir.Join("FIFO"), 5},  {"/dev/zero", 5},
-               {dir.Join("MISSING"), 2},  {"", 2},                {std::string("CHECK\0X", 7), 2}};
+  } cases[] = {{dir.Join("DIR"), 5},
+               {dir.Join("FIFO"), 5},
+               {"/dev/zero", 5},
+               {dir.Join("MISSING"), 2},
+               {"", 2},
+               {std::string("CHECK\0X", 7), 2}};
   for (const Case& c : cases) {
     DataFile f;
     BindDataFile(f, S(c.name));

@@ -2,13 +2,12 @@
 // started without a controlling terminal, so the console is standard error.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <set>
@@ -22,10 +21,13 @@ namespace {
 
 const std::string kClosing = "\n\r\r\n";
 
-std::string Pad12(const std::string& name) { return name + std::string(12 - name.size(), ' '); }
+std::string Pad12(const std::string& name) {
+  return name + std::string(12 - name.size(), ' ');
+}
 
 // The names readdir lists, in its order, that norkel should collect.
-std::vector<std::string> DirectoryOrder(const ScratchDir& dir, const std::set<std::string>& wanted) {
+std::vector<std::string> DirectoryOrder(const ScratchDir& dir,
+                                        const std::set<std::string>& wanted) {
   std::vector<std::string> names;
   DIR* d = opendir(dir.path().c_str());
   while (dirent* e = readdir(d)) {
@@ -40,7 +42,8 @@ std::vector<std::string> DirectoryOrder(const ScratchDir& dir, const std::set<st
 std::string StatusLinesFromColumn20(const std::vector<std::string>& names) {
   std::string s;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    s += i == 0 ? std::string(79, ' ') + "\r" : std::string(61, ' ') + "\r\n" + std::string(18, ' ') + "\r";
+    s += i == 0 ? std::string(79, ' ') + "\r"
+                : std::string(61, ' ') + "\r\n" + std::string(18, ' ') + "\r";
     s += "Found: " + Pad12(names[i]);
   }
   return s;
@@ -94,8 +97,9 @@ TEST(Run, StatusLinesInDirectoryOrderWithPaddedNames) {
   std::string expected;
   for (std::size_t i = 0; i < order.size(); ++i) {
     bool afterMessage = i > 0 && order[i - 1] == "RO.TIC";
-    expected += i == 0 || afterMessage ? std::string(79, ' ') + "\r"
-                                       : std::string(61, ' ') + "\r\n" + std::string(18, ' ') + "\r";
+    expected += i == 0 || afterMessage
+                    ? std::string(79, ' ') + "\r"
+                    : std::string(61, ' ') + "\r\n" + std::string(18, ' ') + "\r";
     expected += "Found: " + Pad12(order[i]);
     if (order[i] == "RO.TIC") expected += "\u25A0 Cannot rename NORKEL.TM! to RO.TIC\r\n";
   }
@@ -132,7 +136,8 @@ void MakeSlowRun(const ScratchDir& dir) {
 
 void WaitForText(const std::string& path, const std::string& text) {
   for (int i = 0; i < 2000; ++i) {
-    if (access(path.c_str(), R_OK) == 0 && ReadWholeFile(path).find(text) != std::string::npos) return;
+    if (access(path.c_str(), R_OK) == 0 && ReadWholeFile(path).find(text) != std::string::npos)
+      return;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   FAIL() << "no '" << text << "' in " << path;

@@ -1,16 +1,16 @@
-#include "platform/console_host.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/console_host.h"
+
 namespace {
 
 std::string Render(ConsoleRender& r, const std::string& in) {
   std::vector<char> out(ConsoleRenderRoom(in.size()));
-  std::size_t n = RenderConsoleBytes(r, reinterpret_cast<const unsigned char*>(in.data()), in.size(),
-                                     out.data());
+  std::size_t n = RenderConsoleBytes(r, reinterpret_cast<const unsigned char*>(in.data()),
+                                     in.size(), out.data());
   return std::string(out.data(), n);
 }
 
@@ -29,29 +29,26 @@ TEST(ConsoleRender, ControlBytesInBothModes) {
     std::string in, want;
     std::uint8_t columnAfter;
   } cases[] = {
-      {false, 5, "\r", "\r", 1},
-      {false, 5, "\n", "\n", 5},         // LF keeps the column
-      {true, 5, "\n", "\n\x1b[5G", 5},   // a terminal is told the column
-      {true, 1, "\n", "\n", 1},
-      {false, 5, "\a", "\a", 5},
-      {false, 5, "\b", "\b", 4},
-      {false, 1, "\b", "", 1},           // nothing left of column 1
-      {true, 1, "\b", "", 1},
-      {false, 1, "ab\r\ncd", "ab\r\ncd", 3},
+      {false, 5, "\r", "\r", 1},        {false, 5, "\n", "\n", 5},  // LF keeps the column
+      {true, 5, "\n", "\n\x1b[5G", 5},                              // a terminal is told the column
+      {true, 1, "\n", "\n", 1},         {false, 5, "\a", "\a", 5},
+      {false, 5, "\b", "\b", 4},        {false, 1, "\b", "", 1},  // nothing left of column 1
+      {true, 1, "\b", "", 1},           {false, 1, "ab\r\ncd", "ab\r\ncd", 3},
       {false, 78, "xyz", "xyz\r\n", 1},  // writing column 80 wraps at once
-      {false, 79, "xyz", "xy\r\nz", 2},
-      {true, 80, "\n", "\n\x1b[80G", 80},
+      {false, 79, "xyz", "xy\r\nz", 2}, {true, 80, "\n", "\n\x1b[80G", 80},
   };
   for (const Case& c : cases) {
     ConsoleRender r = Mode(c.terminal, c.column);
-    EXPECT_EQ(Render(r, c.in), c.want) << "terminal=" << c.terminal << " in=" << testing::PrintToString(c.in);
+    EXPECT_EQ(Render(r, c.in), c.want)
+        << "terminal=" << c.terminal << " in=" << testing::PrintToString(c.in);
     EXPECT_EQ(r.column, c.columnAfter);
   }
 }
 
 TEST(ConsoleRender, StatusClearFromColumn20Wraps) {
   ConsoleRender r = Mode(false, 20);
-  EXPECT_EQ(Render(r, std::string(79, ' ') + "\r"), std::string(61, ' ') + "\r\n" + std::string(18, ' ') + "\r");
+  EXPECT_EQ(Render(r, std::string(79, ' ') + "\r"),
+            std::string(61, ' ') + "\r\n" + std::string(18, ' ') + "\r");
   EXPECT_EQ(r.column, 1);
 }
 
@@ -59,10 +56,10 @@ TEST(ConsoleRender, Cp437Glyphs) {
   struct Case {
     unsigned char byte;
     const char* utf8;
-  } cases[] = {{'A', "A"},          {'~', "~"},          {0xFE, "\u25A0"}, {0x00, " "},
-               {0xFF, "\u00A0"},    {0x1B, "\u2190"},    {0x09, "\u25CB"}, {0x1A, "\u2192"},
-               {0x7F, "\u2302"},    {0x80, "\u00C7"},    {0xB0, "\u2591"}, {0xDB, "\u2588"},
-               {0x01, "\u263A"},    {0xE1, "\u00DF"}};
+  } cases[] = {{'A', "A"},       {'~', "~"},       {0xFE, "\u25A0"}, {0x00, " "},
+               {0xFF, "\u00A0"}, {0x1B, "\u2190"}, {0x09, "\u25CB"}, {0x1A, "\u2192"},
+               {0x7F, "\u2302"}, {0x80, "\u00C7"}, {0xB0, "\u2591"}, {0xDB, "\u2588"},
+               {0x01, "\u263A"}, {0xE1, "\u00DF"}};
   for (const Case& c : cases) {
     ConsoleRender r = Mode(false);
     EXPECT_EQ(Render(r, std::string(1, static_cast<char>(c.byte))), c.utf8) << int(c.byte);
@@ -74,8 +71,9 @@ TEST(ConsoleRender, ColourEscapesBeforeTheNextByte) {
   struct Case {
     std::uint8_t attribute;
     const char* escape;
-  } cases[] = {{14, "\x1b[0;93m"}, {11, "\x1b[0;96m"}, {7, "\x1b[0m"},          {1, "\x1b[0;34m"},
-               {4, "\x1b[0;31m"},  {0x1E, "\x1b[0;93;44m"}, {0x8C, "\x1b[0;91;5m"}, {0x70, "\x1b[0;30;47m"}};
+  } cases[] = {{14, "\x1b[0;93m"},     {11, "\x1b[0;96m"},     {7, "\x1b[0m"},
+               {1, "\x1b[0;34m"},      {4, "\x1b[0;31m"},      {0x1E, "\x1b[0;93;44m"},
+               {0x8C, "\x1b[0;91;5m"}, {0x70, "\x1b[0;30;47m"}};
   for (const Case& c : cases) {
     ConsoleRender r = Mode(true);
     r.shownAttribute = c.attribute == 7 ? 14 : 7;

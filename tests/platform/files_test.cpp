@@ -1,10 +1,9 @@
 #include "platform/files.h"
 
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/dos_errors.h"
 #include "support/norkel_run.h"
@@ -15,10 +14,10 @@ TEST(DosErrors, HostErrorsMapToDosNumbers) {
   struct Case {
     int host;
     std::uint16_t dos;
-  } cases[] = {{ENOENT, 2},    {ENOTDIR, 3},   {ELOOP, 3},    {EMFILE, 4},   {EACCES, 5},
-               {EPERM, 5},     {EISDIR, 5},    {EEXIST, 5},   {EBADF, 6},    {ENOMEM, 8},
-               {EXDEV, 17},    {EROFS, 150},   {ENXIO, 152},  {ENOMEDIUM, 152}, {EIO, 162},
-               {EOVERFLOW, 162}};
+  } cases[] = {{ENOENT, 2},  {ENOTDIR, 3},     {ELOOP, 3},  {EMFILE, 4},
+               {EACCES, 5},  {EPERM, 5},       {EISDIR, 5}, {EEXIST, 5},
+               {EBADF, 6},   {ENOMEM, 8},      {EXDEV, 17}, {EROFS, 150},
+               {ENXIO, 152}, {ENOMEDIUM, 152}, {EIO, 162},  {EOVERFLOW, 162}};
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.host), c.dos) << c.host;
 }
 
@@ -80,17 +79,18 @@ TEST(Files, SizeAndPosition) {
   ScratchDir dir;
   dir.Write("F", "0123456789");
   int fd;
-  ASSERT_EQ(HostOpenRead(dir.Join("F").c_str(), fd), 0);
+  std::uint64_t openSize = 0, size = 0, position = 0;
+  ASSERT_EQ(HostOpenDataRead(dir.Join("F").c_str(), fd, openSize), 0);
+  EXPECT_EQ(openSize, 10u);
   char buf[4];
   std::size_t got;
   EXPECT_EQ(HostRead(fd, buf, 4, got), 0);
-  EXPECT_EQ(got, 4u);
-  std::uint64_t size = 0, pos = 0;
   EXPECT_EQ(HostFileSize(fd, size), 0);
-  EXPECT_EQ(HostFilePosition(fd, pos), 0);
+  EXPECT_EQ(HostFilePosition(fd, position), 0);
   EXPECT_EQ(size, 10u);
-  EXPECT_EQ(pos, 4u);
+  EXPECT_EQ(position, 4u);
   HostClose(fd);
+  EXPECT_EQ(HostFilePosition(fd, position), 6) << "a closed handle";
 }
 
 }  // namespace

@@ -26,9 +26,10 @@ ScratchDir::ScratchDir() {
 ScratchDir::~ScratchDir() {
   std::error_code ec;
   // Give back write permission first so read-only entries are removed too.
-  for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  for (auto it = fs::recursive_directory_iterator(path_, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_symlink())
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::remove_all(path_, ec);
 }
@@ -36,7 +37,9 @@ ScratchDir::~ScratchDir() {
 void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
   WriteWholeFile(Join(name), bytes);
 }
-std::string ScratchDir::Read(const std::string& name) const { return ReadWholeFile(Join(name)); }
+std::string ScratchDir::Read(const std::string& name) const {
+  return ReadWholeFile(Join(name));
+}
 bool ScratchDir::Exists(const std::string& name) const {
   std::error_code ec;
   return fs::exists(fs::symlink_status(Join(name), ec));
@@ -118,8 +121,10 @@ std::string ConsoleAfterBanner(const std::string& err) {
 }
 
 std::string PythonCrcHex(const std::string& path) {
-  std::string cmd = "python3 -c 'import sys,zlib; print(\"%X\" % zlib.crc32(open(sys.argv[1],\"rb\").read()))' '" +
-                    path + "'";
+  std::string cmd =
+      "python3 -c 'import sys,zlib; print(\"%X\" % zlib.crc32(open(sys.argv[1],\"rb\").read()))' "
+      "'" +
+      path + "'";
   FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return "<python3 missing>";
   char buf[64] = {};

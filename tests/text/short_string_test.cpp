@@ -6,19 +6,25 @@
 
 namespace {
 
-ShortString S(const std::string& text) { return MakeShortString(text.data(), text.size()); }
-std::string Str(const ShortString& s) { return std::string(reinterpret_cast<const char*>(s.chars), s.length); }
+ShortString S(const std::string& text) {
+  return MakeShortString(text.data(), text.size());
+}
+std::string Str(const ShortString& s) {
+  return std::string(reinterpret_cast<const char*>(s.chars), s.length);
+}
 
 TEST(ShortString, SliceRules) {
   struct Case {
     int i, k;
     const char* want;
   } cases[] = {
-      {1, 3, "abc"}, {0, 2, "ab"}, {-5, 2, "ab"}, {4, 10, "def"}, {6, 1, "f"},
+      {1, 3, "abc"}, {0, 2, "ab"}, {-5, 2, "ab"}, {4, 10, "def"},     {6, 1, "f"},
       {7, 1, ""},    {2, -1, ""},  {2, 0, ""},    {1, 255, "abcdef"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Str(Slice(S("abcdef"), static_cast<std::int16_t>(c.i), static_cast<std::int16_t>(c.k))), c.want)
+    EXPECT_EQ(
+        Str(Slice(S("abcdef"), static_cast<std::int16_t>(c.i), static_cast<std::int16_t>(c.k))),
+        c.want)
         << "i=" << c.i << " k=" << c.k;
   }
 }

@@ -16,8 +16,12 @@ ShortString T(const std::string& text) {
   }
   return MakeShortString(s.data(), s.size());
 }
-ShortString Raw(const std::string& s) { return MakeShortString(s.data(), s.size()); }
-std::string Str(const ShortString& s) { return std::string(reinterpret_cast<const char*>(s.chars), s.length); }
+ShortString Raw(const std::string& s) {
+  return MakeShortString(s.data(), s.size());
+}
+std::string Str(const ShortString& s) {
+  return std::string(reinterpret_cast<const char*>(s.chars), s.length);
+}
 
 TEST(WordPosition, TableOnPaddedFileLine) {
   const ShortString s = T("__FILE___foo.zip__");
@@ -27,7 +31,8 @@ TEST(WordPosition, TableOnPaddedFileLine) {
   } cases[] = {{1, 1, 3},  {1, 2, 10}, {1, 3, 0},  {3, 2, 10}, {4, 1, 4}, {4, 2, 10},
                {7, 1, 10}, {17, 1, 0}, {18, 1, 0}, {19, 1, 0}, {0, 1, 0}, {1, 0, 0}};
   for (const Case& c : cases) {
-    EXPECT_EQ(WordPosition(static_cast<std::uint8_t>(c.start), static_cast<std::uint8_t>(c.n), s), c.want)
+    EXPECT_EQ(WordPosition(static_cast<std::uint8_t>(c.start), static_cast<std::uint8_t>(c.n), s),
+              c.want)
         << "start=" << c.start << " n=" << c.n;
   }
 }
@@ -102,7 +107,8 @@ TEST(Padding, PadRightLeftPartUpperCase) {
   EXPECT_EQ(Str(PadRight(Raw("ABCDEFGHIJKLMN"), 12)), "ABCDEFGHIJKL");
   EXPECT_EQ(Str(PadRight(Raw(""), 3)), "   ");
   EXPECT_EQ(Str(PadRight(Raw("ABC"), 0)), "");
-  EXPECT_EQ(Str(PadRight(Raw(std::string(200, 'X')), 255)), std::string(200, 'X') + std::string(55, ' '));
+  EXPECT_EQ(Str(PadRight(Raw(std::string(200, 'X')), 255)),
+            std::string(200, 'X') + std::string(55, ' '));
   EXPECT_EQ(Str(LeftPart(3, Raw("ABCDEF"))), "ABC");
   EXPECT_EQ(Str(LeftPart(0, Raw("ABCDEF"))), "");
   EXPECT_EQ(Str(LeftPart(5, Raw("AB"))), "AB");

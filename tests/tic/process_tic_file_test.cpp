@@ -1,10 +1,9 @@
 // The rewrite of TIC files, end to end: the built binary in scratch
 // directories without a controlling terminal. CRC values come from the
 // published check value or from python3's zlib, never from our own code.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -44,29 +43,38 @@ TEST(ProcessTicFile, LineRules) {
        "file A.ZIP\r\nCRC CBF43926\r\nFiLe A.ZIP\r\nCRC CBF43926\r\n", " -> A.ZIP\r -> A.ZIP\r"},
       {"longer keys are ordinary", "CRC32 1\r\nCRCS 2\r\nFILES A.ZIP\r\nXFILE A.ZIP\r\n",
        "CRC32 1\r\nCRCS 2\r\nFILES A.ZIP\r\nXFILE A.ZIP\r\n", ""},
-      {"leading spaces", "   CRC 5\r\n  FILE A.ZIP\r\n", "  FILE A.ZIP\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
+      {"leading spaces", "   CRC 5\r\n  FILE A.ZIP\r\n", "  FILE A.ZIP\r\nCRC CBF43926\r\n",
+       " -> A.ZIP\r"},
       {"a tab joins words", "FILE\tA.ZIP\r\nCRC\t5\r\n", "FILE\tA.ZIP\r\nCRC\t5\r\n", ""},
       {"keys followed only by spaces", "CRC   \r\nFILE  \r\n", "CRC   \r\nFILE  \r\n", ""},
-      {"trailing spaces belong to the name", "FILE SP.ZIP  \r\n", "FILE SP.ZIP  \r\nCRC CBF43926\r\n",
-       " -> SP.ZIP  \r"},
+      {"trailing spaces belong to the name", "FILE SP.ZIP  \r\n",
+       "FILE SP.ZIP  \r\nCRC CBF43926\r\n", " -> SP.ZIP  \r"},
       {"further words after the name", "FILE A.ZIP is the check file\r\n",
        "FILE A.ZIP is the check file\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
-      {"a name with directories", "FILE sub/B.ZIP\r\n", "FILE sub/B.ZIP\r\nCRC CBF43926\r\n", " -> sub/B.ZIP\r"},
-      {"an empty data file", "FILE EMPTY.ZIP\r\n", "FILE EMPTY.ZIP\r\nCRC 0\r\n", " -> EMPTY.ZIP\r"},
+      {"a name with directories", "FILE sub/B.ZIP\r\n", "FILE sub/B.ZIP\r\nCRC CBF43926\r\n",
+       " -> sub/B.ZIP\r"},
+      {"an empty data file", "FILE EMPTY.ZIP\r\n", "FILE EMPTY.ZIP\r\nCRC 0\r\n",
+       " -> EMPTY.ZIP\r"},
       {"a missing data file", "FILE NOPE.ZIP\r\n", "FILE NOPE.ZIP\r\nCRC 0\r\n",
        " -> NOPE.ZIP (not found!)\r"},
       {"FILE without a name", "FILE\r\n", "FILE\r\nCRC 0\r\n", " ->  (not found!)\r"},
-      {"a name holding NUL", std::string("FILE A\0.ZIP\r\n", 13), std::string("FILE A\0.ZIP\r\nCRC 0\r\n", 20),
-       " -> A .ZIP (not found!)\r"},
-      {"mixed line ends, last line without end", "A\rB\r\nC\nD\r\r\nE", "A\r\nB\r\nC\nD\r\n\r\nE\r\n", ""},
-      {"0x1A ends the text", "AREA X\r\nDESC y\x1a rest\r\nFILE A.ZIP\r\n", "AREA X\r\nDESC y\r\n", ""},
-      {"0x1A first", "\x1a" "FILE A.ZIP\r\n", "", ""},
+      {"a name holding NUL", std::string("FILE A\0.ZIP\r\n", 13),
+       std::string("FILE A\0.ZIP\r\nCRC 0\r\n", 20), " -> A .ZIP (not found!)\r"},
+      {"mixed line ends, last line without end", "A\rB\r\nC\nD\r\r\nE",
+       "A\r\nB\r\nC\nD\r\n\r\nE\r\n", ""},
+      {"0x1A ends the text", "AREA X\r\nDESC y\x1a rest\r\nFILE A.ZIP\r\n", "AREA X\r\nDESC y\r\n",
+       ""},
+      {"0x1A first",
+       "\x1a"
+       "FILE A.ZIP\r\n",
+       "", ""},
       {"an empty TIC file", "", "", ""},
-      {"LF-only file is one line", "Area X\nFile A.ZIP\nCrc 1\n", "Area X\nFile A.ZIP\nCrc 1\n\r\n", ""},
-      {"a 600-byte line", "DESC " + d595 + "\r\nFILE A.ZIP\r\n", "DESC " + d595 + "\r\nFILE A.ZIP\r\nCRC CBF43926\r\n",
-       " -> A.ZIP\r"},
-      {"a 600-byte FILE line", "FILE A.ZIP " + x589 + "\r\n", "FILE A.ZIP " + x589 + "\r\nCRC CBF43926\r\n",
-       " -> A.ZIP\r"},
+      {"LF-only file is one line", "Area X\nFile A.ZIP\nCrc 1\n", "Area X\nFile A.ZIP\nCrc 1\n\r\n",
+       ""},
+      {"a 600-byte line", "DESC " + d595 + "\r\nFILE A.ZIP\r\n",
+       "DESC " + d595 + "\r\nFILE A.ZIP\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
+      {"a 600-byte FILE line", "FILE A.ZIP " + x589 + "\r\n",
+       "FILE A.ZIP " + x589 + "\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
       {"a 600-byte CRC line", "CRC " + std::string(596, '0') + "\r\nAREA X\r\n", "AREA X\r\n", ""},
   };
   for (const Case& c : cases) {
@@ -105,8 +113,8 @@ TEST(ProcessTicFile, ReadOnlyTicKeepsItsTextAndShowsTheRenameMessage) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
   EXPECT_EQ(dir.Read("NORKEL.TM!"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
-  EXPECT_EQ(ConsoleAfterBanner(r.err),
-            kStatus + " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n" + kClosing);
+  EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + " -> A.ZIP\r" + kSquare +
+                                           " Cannot rename NORKEL.TM! to T.TIC\r\n" + kClosing);
 }
 
 TEST(ProcessTicFile, OldTemporaryFileIsEmptiedAndGone) {
@@ -131,7 +139,9 @@ TEST(ProcessTicFile, TemporaryFileThatCannotBeCreatedSkipsTheTic) {
   EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + kClosing);
 }
 
-bool HaveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
+bool HaveStrace() {
+  return system("strace -V >/dev/null 2>&1") == 0;
+}
 
 // Runs norkel under strace with a fault injected into some calls.
 RunResult RunWithFault(const ScratchDir& dir, const std::vector<std::string>& straceArgs) {
@@ -168,8 +178,8 @@ TEST(ProcessTicFile, FailedRenameAfterThePassedEraseCheckKeepsTheOldText) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
   EXPECT_EQ(dir.Read("NORKEL.TM!"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
-  EXPECT_EQ(ConsoleAfterBanner(r.err),
-            kStatus + " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n" + kClosing);
+  EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + " -> A.ZIP\r" + kSquare +
+                                           " Cannot rename NORKEL.TM! to T.TIC\r\n" + kClosing);
 }
 
 // The real TIC files kept beside the project (public sources; see their SOURCES.md).
@@ -217,7 +227,8 @@ TEST(ProcessTicFile, RealTicFiles) {
         if (key == "FILE") {
           std::string data = line.substr(5);
           std::string path = crlf.Join(data);
-          want += "CRC " + (std::filesystem::exists(path) ? PythonCrcHex(path) : std::string("0")) + "\r\n";
+          want += "CRC " + (std::filesystem::exists(path) ? PythonCrcHex(path) : std::string("0")) +
+                  "\r\n";
         }
       }
       EXPECT_EQ(crlf.Read(name), want) << name;

@@ -1,9 +1,8 @@
 #include "tic/text_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -13,8 +12,12 @@
 
 namespace {
 
-ShortString S(const std::string& s) { return MakeShortString(s.data(), s.size()); }
-std::string Str(const ShortString& s) { return std::string(reinterpret_cast<const char*>(s.chars), s.length); }
+ShortString S(const std::string& s) {
+  return MakeShortString(s.data(), s.size());
+}
+std::string Str(const ShortString& s) {
+  return std::string(reinterpret_cast<const char*>(s.chars), s.length);
+}
 
 struct Piece {
   std::string text;
@@ -50,24 +53,34 @@ TEST(TextFile, LineCutting) {
     std::vector<Piece> lines;
   } cases[] = {
       {"empty file", "", {}},
-      {"0x1A first", "\x1a" "abc\r\n", {}},
+      {"0x1A first",
+       "\x1a"
+       "abc\r\n",
+       {}},
       {"CR LF", "abc\r\ndef\r\n", {{"abc", false}, {"def", false}}},
       {"CR alone", "ab\rcd", {{"ab", false}, {"cd", false}}},
       {"LF is data", "ab\ncd\r\n", {{"ab\ncd", false}}},
       {"CR CR LF", "ab\r\r\n", {{"ab", false}, {"", false}}},
       {"LF CR", "ab\n\rc", {{"ab\n", false}, {"c", false}}},
       {"no last line end", "abc", {{"abc", false}}},
-      {"0x1A mid-line", "ab\x1a" "cd\r\n", {{"ab", false}}},
+      {"0x1A mid-line",
+       "ab\x1a"
+       "cd\r\n",
+       {{"ab", false}}},
       {"0x1A after CR", "ab\r\x1a", {{"ab", false}}},
-      {"NUL and controls", std::string("a\0b\t\x01\x7f\xff", 7) + "\r\n",
+      {"NUL and controls",
+       std::string("a\0b\t\x01\x7f\xff", 7) + "\r\n",
        {{std::string("a\0b\t\x01\x7f\xff", 7), false}}},
       {"CR at byte 128, LF at 129", x127 + "\r\nz", {{x127, false}, {"z", false}}},
       {"exactly 255", y255 + "\r\nnext", {{y255, false}, {"next", false}}},
       {"255 at the end", y255, {{y255, false}}},
       {"256", y255 + "z\r\n", {{y255, true}, {"z", false}}},
       {"510", y255 + y255 + "\r\nq", {{y255, true}, {y255, false}, {"q", false}}},
-      {"600", std::string(600, 'w') + "\r\n",
-       {{std::string(255, 'w'), true}, {std::string(255, 'w'), true}, {std::string(90, 'w'), false}}},
+      {"600",
+       std::string(600, 'w') + "\r\n",
+       {{std::string(255, 'w'), true},
+        {std::string(255, 'w'), true},
+        {std::string(90, 'w'), false}}},
       {"256 then 0x1A", y255 + "z\x1a", {{y255, true}, {"z", false}}},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadAll(c.in), c.lines) << c.what;
