@@ -112,6 +112,21 @@ RunResult RunNorkel(const std::string& dir, const std::vector<std::string>& env)
   return r;
 }
 
+bool HaveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
+
+RunResult RunUnderStrace(const std::string& dir, const std::vector<std::string>& straceArgs) {
+  ScratchDir capture;
+  std::vector<std::string> prefix = {"strace", "-f", "-o", "/dev/null"};
+  prefix.insert(prefix.end(), straceArgs.begin(), straceArgs.end());
+  pid_t pid = StartNorkel(dir, capture.Join("out"), capture.Join("err"), prefix);
+  RunResult r;
+  r.status = WaitStatus(pid);
+  r.out = capture.Read("out");
+  r.err = capture.Read("err");
+  while (r.err.compare(0, 8, "strace: ") == 0) r.err.erase(0, r.err.find('\n') + 1);
+  return r;
+}
+
 std::string ConsoleAfterBanner(const std::string& err) {
   const std::string head = "\n\r" + kBannerTitle + "\r\n";
   if (err.compare(0, head.size(), head) != 0) return "<banner missing>" + err;

@@ -39,6 +39,11 @@ struct RunResult {
 // Extra environment entries ("NAME=value") may be given.
 RunResult RunNorkel(const std::string& dir, const std::vector<std::string>& env = {});
 
+// Runs norkel under strace with the given options (for instance a fault to
+// inject: "-e", "inject=read:error=EIO"); strace's own notes are cut out.
+RunResult RunUnderStrace(const std::string& dir, const std::vector<std::string>& straceArgs);
+bool HaveStrace();
+
 // Starts norkel in dir in a new session; standard output and error go to the
 // given files. Returns the child's pid.
 pid_t StartNorkel(const std::string& dir, const std::string& outPath, const std::string& errPath,

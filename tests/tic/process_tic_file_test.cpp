@@ -139,30 +139,11 @@ TEST(ProcessTicFile, TemporaryFileThatCannotBeCreatedSkipsTheTic) {
   EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + kClosing);
 }
 
-bool HaveStrace() {
-  return system("strace -V >/dev/null 2>&1") == 0;
-}
-
-// Runs norkel under strace with a fault injected into some calls.
-RunResult RunWithFault(const ScratchDir& dir, const std::vector<std::string>& straceArgs) {
-  ScratchDir capture;
-  std::vector<std::string> prefix = {"strace", "-f", "-o", "/dev/null"};
-  prefix.insert(prefix.end(), straceArgs.begin(), straceArgs.end());
-  pid_t pid = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"), prefix);
-  RunResult r;
-  r.status = WaitStatus(pid);
-  r.out = capture.Read("out");
-  r.err = capture.Read("err");
-  // strace's own notes come first, one line each.
-  while (r.err.compare(0, 8, "strace: ") == 0) r.err.erase(0, r.err.find('\n') + 1);
-  return r;
-}
-
 TEST(ProcessTicFile, TicThatCannotBeOpenedLeavesTheCursorInColumn20) {
   ASSERT_TRUE(HaveStrace()) << "strace is needed to make an open fail for root";
   ScratchDir dir;
   dir.Write("T.TIC", "CRC 1\r\n");
-  RunResult r = RunWithFault(dir, {"-P", "T.TIC", "-e", "inject=openat:error=EACCES"});
+  RunResult r = RunUnderStrace(dir.path(), {"-P", "T.TIC", "-e", "inject=openat:error=EACCES"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("T.TIC"), "CRC 1\r\n");
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
@@ -174,7 +155,7 @@ TEST(ProcessTicFile, FailedRenameAfterThePassedEraseCheckKeepsTheOldText) {
   ScratchDir dir;
   AddDataFiles(dir);
   dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
-  RunResult r = RunWithFault(dir, {"-e", "inject=rename:error=EIO"});
+  RunResult r = RunUnderStrace(dir.path(), {"-e", "inject=rename:error=EIO"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
   EXPECT_EQ(dir.Read("NORKEL.TM!"), "FILE A.ZIP\r\nCRC CBF43926\r\n");

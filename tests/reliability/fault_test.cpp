@@ -1,0 +1,139 @@
+// Faults injected into real runs of the binary: a full disk on a tiny tmpfs,
+// and host calls made to fail by strace. After each, the TIC file holds its
+// old text or its whole new text, and the run ends as the failure rules say.
+#include <dirent.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/norkel_run.h"
+
+namespace {
+
+const std::string kStatus = std::string(79, ' ') + "\r" + "Found: T.TIC       ";
+const std::string kClosing = "\n\r\r\n";
+
+bool IsFatalReport(const std::string& out, int code) {
+  char digits[8];
+  snprintf(digits, sizeof digits, "%03d", code);
+  return std::regex_match(out, std::regex(std::string("Error ") + digits + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"));
+}
+
+// A scratch tmpfs of a given number of 4 KiB pages, mounted for one test.
+class TinyDisk {
+ public:
+  explicit TinyDisk(int pages) {
+    std::string options = "size=" + std::to_string(pages * 4) + "k";
+    mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~TinyDisk() {
+    if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const ScratchDir& dir() const { return dir_; }
+
+ private:
+  ScratchDir dir_;
+  bool mounted_ = false;
+};
+
+// 8242 bytes of CR LF lines: three pages on the disk, and as many rewritten.
+std::string BigTic() {
+  std::string s;
+  for (int i = 0; i < 103; ++i) s += "DESC " + std::string(73, static_cast<char>('a' + i % 26)) + "\r\n";
+  return s + "\r\n";
+}
+
+// Two TIC files on the tiny disk; returns {first, second} in the order the
+// run will take them (the order the directory lists them).
+std::vector<std::string> TwoTics(const ScratchDir& dir) {
+  dir.Write("A.TIC", "");
+  dir.Write("B.TIC", "");
+  std::vector<std::string> order;
+  DIR* d = opendir(dir.path().c_str());
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "A.TIC" || n == "B.TIC") order.push_back(n);
+  }
+  closedir(d);
+  dir.Write(order[0], BigTic());
+  dir.Write(order[1], "CRC 1\r\nAREA X\r\n");
+  return order;
+}
+
+TEST(Faults, DiskFullAtA128ByteWriteOutEndsTheRun) {
+  TinyDisk disk(3 + 1 + 1);  // the two TIC files, and one page for NORKEL.TM!
+  ASSERT_TRUE(disk.mounted()) << "cannot mount a tmpfs here (root is needed): the fault cannot be arranged";
+  std::vector<std::string> tics = TwoTics(disk.dir());
+  RunResult r = RunNorkel(disk.dir().path());
+  EXPECT_EQ(r.status, 101);
+  EXPECT_TRUE(IsFatalReport(r.out, 101)) << r.out;
+  EXPECT_EQ(disk.dir().Read(tics[0]), BigTic());
+  EXPECT_EQ(disk.dir().Read(tics[1]), "CRC 1\r\nAREA X\r\n") << "the run ended before the next file";
+  EXPECT_EQ(disk.dir().Read("NORKEL.TM!"), BigTic().substr(0, 4096)) << "what had been written out";
+}
+
+TEST(Faults, DiskFullOnlyAtTheCloseSkipsTheFile) {
+  TinyDisk disk(3 + 1 + 2);  // NORKEL.TM! holds 8192 bytes: all but the last 50
+  ASSERT_TRUE(disk.mounted()) << "cannot mount a tmpfs here (root is needed): the fault cannot be arranged";
+  std::vector<std::string> tics = TwoTics(disk.dir());
+  RunResult r = RunNorkel(disk.dir().path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(disk.dir().Read(tics[0]), BigTic());
+  EXPECT_FALSE(disk.dir().Exists("NORKEL.TM!"));
+  EXPECT_EQ(disk.dir().Read(tics[1]), "AREA X\r\n") << "the run went on with the next file";
+  EXPECT_EQ(r.err.find("Cannot rename"), std::string::npos);
+}
+
+struct StraceFault {
+  const char* what;
+  std::vector<std::string> strace;
+  int status;           // exit status; a fatal report goes with every status but 0
+  bool tempLeft;        // NORKEL.TM! is still there, holding the new text
+  std::string console;  // after the status line, when the run goes through
+};
+
+TEST(Faults, InjectedHostFailures) {
+  ASSERT_TRUE(HaveStrace()) << "strace is needed to inject these faults";
+  const std::string oldText = "FILE A.ZIP\r\nCRC 1\r\n", newText = "FILE A.ZIP\r\nCRC CBF43926\r\n";
+  const std::string renameMessage = " -> A.ZIP\r\u25A0 Cannot rename NORKEL.TM! to T.TIC\r\n";
+  const StraceFault faults[] = {
+      {"read error on the TIC file", {"-P", "T.TIC", "-e", "inject=read:error=EIO"}, 162, false, ""},
+      {"read error on the data file", {"-P", "A.ZIP", "-e", "inject=read:error=EIO"}, 162, false, ""},
+      {"the data file's reopen fails", {"-P", "A.ZIP", "-e", "inject=openat:error=ENOENT:when=2"}, 2, false, ""},
+      {"closing the data file fails", {"-P", "A.ZIP", "-e", "inject=close:error=EIO:when=2"}, 162, false, ""},
+      {"flush of NORKEL.TM! fails", {"-e", "inject=fsync:error=EIO:when=1"}, 0, false, " -> A.ZIP\r"},
+      {"flush fails, then the erase of NORKEL.TM! fails",
+       {"-e", "inject=fsync:error=EIO:when=1", "-e", "inject=unlink:error=EIO"}, 162, true, ""},
+      {"the erase check of the TIC file fails",
+       {"-P", "T.TIC", "-e", "inject=newfstatat:error=EIO:when=2"}, 0, true, renameMessage},
+      {"the replacing rename fails", {"-e", "inject=rename:error=EROFS"}, 0, true, renameMessage},
+  };
+  for (const StraceFault& f : faults) {
+    ScratchDir dir;
+    dir.Write("A.ZIP", "123456789");
+    dir.Write("T.TIC", oldText);
+    RunResult r = RunUnderStrace(dir.path(), f.strace);
+    EXPECT_EQ(r.status, f.status) << f.what;
+    EXPECT_EQ(dir.Read("T.TIC"), oldText) << f.what;
+    if (f.status != 0) {
+      EXPECT_TRUE(IsFatalReport(r.out, f.status)) << f.what << ": " << r.out;
+    } else {
+      EXPECT_EQ(r.out, "") << f.what;
+      EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + f.console + kClosing) << f.what;
+    }
+    if (f.tempLeft) {
+      EXPECT_EQ(dir.Read("NORKEL.TM!"), newText) << f.what;
+    } else if (f.status == 0) {
+      EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << f.what;
+    }
+  }
+}
+
+}  // namespace
