@@ -46,6 +46,9 @@ void InstallRunHandlers() {
 }
 
 void RestoreDefaultHandlers() {
+  // The run is ending with its own status: a signal that comes now must not
+  // replace that status with death by the signal's default action.
+  BlockInterrupts();
   SetHandler(SIGINT, SIG_DFL);
   for (int s : kInterruptSignals) SetHandler(s, SIG_DFL);
 }

@@ -14,6 +14,8 @@ extern volatile std::sig_atomic_t BreakRequested;
 constexpr std::uint8_t kInterruptStatus = 255;
 
 void InstallRunHandlers();
+// Puts back the default actions, with the break key and the interrupt request
+// held back, since the process is about to exit with a status of its own.
 void RestoreDefaultHandlers();
 
 // Holds the break key and the interrupt request back until UnblockInterrupts;

@@ -1,0 +1,162 @@
+// Runs killed at many moments: after each, every TIC file holds either its old
+// text or its complete rewritten text, never a missing, empty or partial one.
+// The moments are random; the seed is printed (set NORKEL_KILL_SEED to replay).
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "support/norkel_run.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTics = 30;
+
+// Data files shared by every run (they are only read), and the TIC texts.
+struct KillSet {
+  ScratchDir data;
+  std::map<std::string, std::string> oldText, newText;
+  double runSeconds = 0;
+};
+
+std::string TicText(const KillSet& s, int i) {
+  std::string t = "Area KILLTEST\r\nCRC 0\r\n";
+  for (int f = 0; f < 3; ++f) {
+    int n = (i * 3 + f) % 8;
+    t += "File " + s.data.Join("D" + std::to_string(n) + ".BIN") + "\r\nCrc DEAD" + std::to_string(f) + "\r\n";
+  }
+  t += "Desc " + std::string(300 + i, 'd') + "\r\nPath 2:280/464\r\n";
+  return t;
+}
+
+const KillSet& Set() {
+  static KillSet* set = [] {
+    auto* s = new KillSet;
+    std::mt19937 fill(1);
+    for (int n = 0; n < 8; ++n) {
+      std::string bytes((1 + n % 4) << 20, 0);
+      for (char& c : bytes) c = static_cast<char>(fill());
+      s->data.Write("D" + std::to_string(n) + ".BIN", bytes);
+    }
+    for (int i = 0; i < kTics; ++i) s->oldText["K" + std::to_string(i) + ".TIC"] = TicText(*s, i);
+    ScratchDir clean;
+    for (const auto& [name, text] : s->oldText) clean.Write(name, text);
+    auto start = Clock::now();
+    EXPECT_EQ(RunNorkel(clean.path()).status, 0);
+    s->runSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    for (const auto& [name, text] : s->oldText) s->newText[name] = clean.Read(name);
+    return s;
+  }();
+  return *set;
+}
+
+unsigned Seed() {
+  const char* fixed = std::getenv("NORKEL_KILL_SEED");
+  unsigned seed = fixed != nullptr ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
+  std::cout << "kill test seed: " << seed << " (NORKEL_KILL_SEED=" << seed << " replays it)\n";
+  return seed;
+}
+
+struct Outcome {
+  int oldFiles = 0, newFiles = 0, broken = 0;
+};
+
+// Every TIC file holds its old or its new text.
+Outcome CheckPromise(const KillSet& s, const ScratchDir& dir, const std::string& context) {
+  Outcome o;
+  for (const auto& [name, oldText] : s.oldText) {
+    if (!dir.Exists(name)) {
+      ADD_FAILURE() << name << " is missing " << context;
+      ++o.broken;
+      continue;
+    }
+    std::string now = dir.Read(name);
+    if (now == oldText) {
+      ++o.oldFiles;
+    } else if (now == s.newText.at(name)) {
+      ++o.newFiles;
+    } else {
+      ADD_FAILURE() << name << " holds " << now.size() << " bytes of neither text " << context;
+      ++o.broken;
+    }
+  }
+  return o;
+}
+
+void WaitForBanner(const std::string& errPath) {
+  for (int i = 0; i < 4000; ++i) {
+    std::error_code ec;
+    std::uintmax_t size = std::filesystem::file_size(errPath, ec);
+    if (!ec && size > 0) return;
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
+  }
+}
+
+// Runs, each signalled at a random moment of the run; returns the statuses seen.
+std::map<int, int> KillRuns(int sig, int runs, unsigned seed) {
+  const KillSet& s = Set();
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> moment(0, s.runSeconds * 1.05);
+  std::map<int, int> statuses;
+  auto deadline = Clock::now() + std::chrono::seconds(120);
+  int oldTotal = 0, newTotal = 0;
+  for (int run = 0; run < runs && Clock::now() < deadline; ++run) {
+    ScratchDir dir, capture;
+    for (const auto& [name, text] : s.oldText) dir.Write(name, text);
+    pid_t pid = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"));
+    // SIGKILL may strike before the run has even started; the others are
+    // sent once the run's handlers are in place (the banner is shown after).
+    if (sig != SIGKILL) WaitForBanner(capture.Join("err"));
+    std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
+    kill(pid, sig);
+    int status = WaitStatus(pid);
+    ++statuses[status];
+    std::string context = "after signal " + std::to_string(sig) + " in run " + std::to_string(run);
+    Outcome o = CheckPromise(s, dir, context);
+    oldTotal += o.oldFiles;
+    newTotal += o.newFiles;
+    if (sig == SIGKILL) {
+      EXPECT_TRUE(status == 128 + SIGKILL || status == 0) << status << " " << context;
+    } else {
+      // 0 only when the signal came after the run had finished its work.
+      std::string err = capture.Read("err");
+      EXPECT_TRUE(status == 255 || (status == 0 && o.newFiles == kTics))
+          << status << " " << context << ", console ends " << testing::PrintToString(err.substr(err.size() > 60 ? err.size() - 60 : 0));
+      EXPECT_EQ(capture.Read("out"), "") << context;
+    }
+    if (o.broken > 0) break;
+  }
+  std::cout << "signal " << sig << ": ";
+  for (const auto& [status, count] : statuses) std::cout << count << " runs ended with " << status << "; ";
+  std::cout << oldTotal << " TIC files found old, " << newTotal << " new\n";
+  return statuses;
+}
+
+TEST(Kill, SigkillAtAnyMomentLosesNoTicText) {
+  std::map<int, int> statuses = KillRuns(SIGKILL, 200, Seed());
+  int total = 0;
+  for (const auto& [status, count] : statuses) total += count;
+  EXPECT_GE(total, 200);
+  EXPECT_GE(statuses[128 + SIGKILL], 120) << "most kills must land inside the run";
+}
+
+TEST(Kill, InterruptsEndTheRunWith255AndLoseNoTicText) {
+  unsigned seed = Seed();
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    std::map<int, int> statuses = KillRuns(sig, 40, seed + static_cast<unsigned>(sig));
+    EXPECT_GE(statuses[255], 25) << "signal " << sig;
+  }
+}
+
+}  // namespace
