@@ -1,0 +1,147 @@
+// The whole rewrite of one arbitrary TIC text, checked against a plain model
+// written here: only CR LF line ends and no 0x1A in the output, no CRC line but
+// the added ones, exactly one CRC line with the right value right after each
+// FILE line, and every other line in order, byte for byte.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "checksum/crc_kernels.h"
+#include "fuzz_scratch.h"
+#include "io/io_result.h"
+#include "tic/process_tic_file.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// CRC-32 bit by bit, independent of the program's tables.
+uint32_t BitwiseCrc(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
+}
+
+// Word n (1 or 2) of s as the program takes it: the last word of a line keeps
+// the spaces after it.
+std::string Word(const std::string& s, int n) {
+  std::vector<std::pair<size_t, size_t>> words;
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == ' ') {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < s.size() && s[j] != ' ') ++j;
+    words.push_back({i, j});
+    i = j;
+  }
+  if (static_cast<int>(words.size()) < n) return "";
+  size_t begin = words[n - 1].first;
+  size_t end = static_cast<int>(words.size()) > n ? words[n - 1].second : s.size();
+  return s.substr(begin, end - begin);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return s;
+}
+
+std::string CrcOfName(const std::string& name) {
+  struct stat st;
+  if (name.empty() || name.find('\0') != std::string::npos || stat(name.c_str(), &st) != 0 ||
+      !S_ISREG(st.st_mode)) {
+    return "0";
+  }
+  char hex[16];
+  snprintf(hex, sizeof hex, "%X", BitwiseCrc(ReadFile(name)));
+  return hex;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size() && text[i] != '\x1a'; ++i) {
+    if (text[i] == '\r') {
+      lines.push_back(line);
+      line.clear();
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += text[i];
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+void Setup() {
+  StartChecksum();
+  const std::string files[][2] = {{"A.ZIP", "123456789"}, {"E.ZIP", ""}, {"lz.zip", "lz16"}};
+  for (const auto& f : files) {
+    WriteScratchFile(FuzzScratchDir() + "/" + f[0], reinterpret_cast<const unsigned char*>(f[1].data()),
+                     f[1].size());
+  }
+}
+
+// The rewrite works in the current directory; the fuzzer's own files are
+// relative to the one it was started in.
+struct InScratchDir {
+  InScratchDir() : back(open(".", O_RDONLY | O_DIRECTORY)) {
+    if (back < 0 || chdir(FuzzScratchDir().c_str()) != 0) abort();
+  }
+  ~InScratchDir() {
+    if (fchdir(back) != 0) abort();
+    close(back);
+  }
+  int back;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = (Setup(), true);
+  (void)ready;
+  InScratchDir here;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  std::string expected;
+  for (const std::string& line : Lines(input)) {
+    const std::string firstPiece = line.substr(0, 255);  // the key and name come from it
+    const std::string key = Word(Upper(firstPiece), 1);
+    if (key == "CRC") continue;
+    expected += line + "\r\n";
+    if (key == "FILE") {
+      const std::string name = Word(firstPiece, 2);
+      // Names outside the scratch directory, or of the file being written,
+      // are not the model's business.
+      if (name.find('/') != std::string::npos || Upper(name).find("NORKEL") != std::string::npos) return 0;
+      expected += "CRC " + CrcOfName(name) + "\r\n";
+    }
+  }
+  WriteScratchFile("T.TIC", data, size);
+  ProcessTicFile(MakeShortString("T.TIC"));
+  if (IoResultCode != 0) abort();
+  const std::string rewritten = ReadFile("T.TIC");
+  if (rewritten != expected || access("NORKEL.TM!", F_OK) == 0) {
+    fprintf(stderr, "rewrite differs from the model\n");
+    abort();
+  }
+  return 0;
+}
