@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ class ComputeFileCrcTest : public testing::Test {
  protected:
   void SetUp() override {
     StartChecksum();
+    // The same tests once more over the portable kernel, where the processor has a faster one.
+    if (std::getenv("NORKEL_TEST_PORTABLE_CRC") != nullptr) ForcePortableCrcKernelForTests();
     dataReads.clear();
     SetReadObserverForTests(RecordRead);
   }

@@ -183,8 +183,7 @@ std::string RunOnTerminal(const ScratchDir& dir, const ScratchDir& capture, bool
     } else {
       unsetenv("NO_COLOR");
     }
-    execl(NORKEL_BINARY, NORKEL_BINARY, static_cast<char*>(nullptr));
-    _exit(121);
+    ExecNorkel();
   }
   std::string screen;
   char buf[4096];

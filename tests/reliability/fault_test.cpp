@@ -110,10 +110,10 @@ TEST(Faults, InjectedHostFailures) {
       {"closing the data file fails", {"-P", "A.ZIP", "-e", "inject=close:error=EIO:when=2"}, 162, false, ""},
       {"flush of NORKEL.TM! fails", {"-e", "inject=fsync:error=EIO:when=1"}, 0, false, " -> A.ZIP\r"},
       {"flush fails, then the erase of NORKEL.TM! fails",
-       {"-e", "inject=fsync:error=EIO:when=1", "-e", "inject=unlink:error=EIO"}, 162, true, ""},
+       {"-e", "inject=fsync:error=EIO:when=1", "-e", "inject=unlink,unlinkat:error=EIO"}, 162, true, ""},
       {"the erase check of the TIC file fails",
        {"-P", "T.TIC", "-e", "inject=newfstatat:error=EIO:when=2"}, 0, true, renameMessage},
-      {"the replacing rename fails", {"-e", "inject=rename:error=EROFS"}, 0, true, renameMessage},
+      {"the replacing rename fails", {"-e", "inject=rename,renameat:error=EROFS"}, 0, true, renameMessage},
   };
   for (const StraceFault& f : faults) {
     ScratchDir dir;

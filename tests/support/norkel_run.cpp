@@ -65,10 +65,21 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+void ExecNorkel(const std::vector<std::string>& argvPrefix) {
+  std::vector<std::string> args = argvPrefix;
+  // A cross build's program runs under the emulator the build names.
+  std::istringstream runner(NORKEL_RUNNER);
+  for (std::string word; runner >> word;) args.push_back(word);
+  args.push_back(NORKEL_BINARY);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(121);
+}
+
 pid_t StartNorkel(const std::string& dir, const std::string& outPath, const std::string& errPath,
                   const std::vector<std::string>& argvPrefix) {
-  std::vector<std::string> args = argvPrefix;
-  args.push_back(NORKEL_BINARY);
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -79,11 +90,7 @@ pid_t StartNorkel(const std::string& dir, const std::string& outPath, const std:
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(121);
+    ExecNorkel(argvPrefix);
   }
   return pid;
 }

@@ -49,6 +49,9 @@ bool HaveStrace();
 pid_t StartNorkel(const std::string& dir, const std::string& outPath, const std::string& errPath,
                   const std::vector<std::string>& argvPrefix = {});
 
+// Replaces this (child) process by norkel, behind the given command words.
+[[noreturn]] void ExecNorkel(const std::vector<std::string>& argvPrefix = {});
+
 // Waits for pid and returns its exit status, or 128 + signal number.
 int WaitStatus(pid_t pid);
 

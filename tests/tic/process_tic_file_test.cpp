@@ -155,7 +155,7 @@ TEST(ProcessTicFile, FailedRenameAfterThePassedEraseCheckKeepsTheOldText) {
   ScratchDir dir;
   AddDataFiles(dir);
   dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
-  RunResult r = RunUnderStrace(dir.path(), {"-e", "inject=rename:error=EIO"});
+  RunResult r = RunUnderStrace(dir.path(), {"-e", "inject=rename,renameat:error=EIO"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
   EXPECT_EQ(dir.Read("NORKEL.TM!"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
