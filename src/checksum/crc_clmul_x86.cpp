@@ -1,7 +1,8 @@
-// CRC-32 by carry-less multiplication (x86-64 PCLMULQDQ): eight 128-bit lanes
-// are folded forward 1024 bits at a time, then folded into one lane, reduced to
-// 64 bits and to the 32-bit register by Barrett reduction. All arithmetic is in
-// the bit-reflected domain of the polynomial, so no byte is swapped.
+// CRC-32 by carry-less multiplication on x86-64: eight 128-bit lanes (PCLMULQDQ)
+// or eight 256-bit lanes (VPCLMULQDQ) are folded forward over the data, then
+// folded into one 128-bit lane, reduced to 64 bits and to the 32-bit register
+// by Barrett reduction. All arithmetic is in the bit-reflected domain of the
+// polynomial, so no byte is swapped.
 #if defined(__x86_64__)
 
 #include <immintrin.h>
@@ -50,6 +51,10 @@ constexpr std::uint64_t BarrettQuotient() {
 constexpr unsigned kLanes = 8;
 constexpr std::uint64_t kFoldLanesLow = FoldConstant(kLanes * 128 + 32);
 constexpr std::uint64_t kFoldLanesHigh = FoldConstant(kLanes * 128 - 32);
+constexpr std::uint64_t kFoldWideLow = FoldConstant(kLanes * 256 + 32);
+constexpr std::uint64_t kFoldWideHigh = FoldConstant(kLanes * 256 - 32);
+constexpr std::uint64_t kFold256Low = FoldConstant(256 + 32);
+constexpr std::uint64_t kFold256High = FoldConstant(256 - 32);
 constexpr std::uint64_t kFold128Low = FoldConstant(128 + 32);
 constexpr std::uint64_t kFold128High = FoldConstant(128 - 32);
 constexpr std::uint64_t kFold64 = FoldConstant(64);
@@ -65,6 +70,8 @@ static_assert(kBarrettMu == 0x1F7011641ull && kReflectedPolynomial == 0x1DB71064
 
 constexpr std::size_t kLaneBytes = 16;
 constexpr std::size_t kBlockBytes = kLanes * kLaneBytes;
+constexpr std::size_t kWideLaneBytes = 32;
+constexpr std::size_t kWideBlockBytes = kLanes * kWideLaneBytes;
 
 __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i lane, __m128i k,
                                                              __m128i next) {
@@ -75,6 +82,38 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i lane, __m12
 
 inline __m128i Load(const unsigned char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Folds the remaining whole 16-byte blocks into the lane, reduces it to the
+// 32-bit register and finishes the last bytes with the table.
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t FoldTail(__m128i x0, const unsigned char* p,
+                                                                std::size_t count) {
+  const __m128i k128 =
+      _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
+  while (count >= kLaneBytes) {
+    x0 = Fold(x0, k128, Load(p));
+    p += kLaneBytes;
+    count -= kLaneBytes;
+  }
+
+  // 128 bits to 64: the low half times x^96, added to the high half.
+  const __m128i mask32 = _mm_setr_epi32(-1, 0, -1, 0);
+  __m128i t = _mm_clmulepi64_si128(x0, k128, 0x10);
+  x0 = _mm_xor_si128(_mm_srli_si128(x0, 8), t);
+  // 64 bits to 32 more, by x^64.
+  const __m128i k64 = _mm_set_epi64x(0, static_cast<long long>(kFold64));
+  t = _mm_srli_si128(x0, 4);
+  x0 = _mm_clmulepi64_si128(_mm_and_si128(x0, mask32), k64, 0x00);
+  x0 = _mm_xor_si128(x0, t);
+  // Barrett reduction to the 32-bit register.
+  const __m128i barrett = _mm_set_epi64x(static_cast<long long>(kBarrettMu),
+                                         static_cast<long long>(kReflectedPolynomial));
+  t = _mm_clmulepi64_si128(_mm_and_si128(x0, mask32), barrett, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), barrett, 0x00);
+  x0 = _mm_xor_si128(x0, t);
+  std::uint32_t crc = static_cast<std::uint32_t>(_mm_extract_epi32(x0, 1));
+
+  return CrcUpdateSlicing16(crc, p, count);
 }
 
 }  // namespace
@@ -102,30 +141,56 @@ __attribute__((target("pclmul,sse4.1"))) std::uint32_t CrcUpdateClmul(std::uint3
       _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
   __m128i x0 = x[0];
   for (unsigned i = 1; i < kLanes; ++i) x0 = Fold(x0, k128, x[i]);
-  while (count >= kLaneBytes) {
-    x0 = Fold(x0, k128, Load(p));
-    p += kLaneBytes;
-    count -= kLaneBytes;
+  return FoldTail(x0, p, count);
+}
+
+namespace {
+
+#define NORKEL_WIDE_TARGET __attribute__((target("vpclmulqdq,avx2,pclmul,sse4.1")))
+
+NORKEL_WIDE_TARGET inline __m256i LoadWide(const unsigned char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+NORKEL_WIDE_TARGET inline __m256i FoldWide(__m256i lane, __m256i k, __m256i next) {
+  __m256i low = _mm256_clmulepi64_epi128(lane, k, 0x00);
+  __m256i high = _mm256_clmulepi64_epi128(lane, k, 0x11);
+  return _mm256_xor_si256(_mm256_xor_si256(low, high), next);
+}
+
+}  // namespace
+
+NORKEL_WIDE_TARGET std::uint32_t CrcUpdateWideClmul(std::uint32_t crc, const unsigned char* p,
+                                                    std::size_t count) {
+  if (count < kWideBlockBytes) return CrcUpdateClmul(crc, p, count);
+  __m256i y[kLanes];
+  for (unsigned i = 0; i < kLanes; ++i) y[i] = LoadWide(p + i * kWideLaneBytes);
+  y[0] = _mm256_xor_si256(
+      y[0],
+      _mm256_inserti128_si256(_mm256_setzero_si256(), _mm_cvtsi32_si128(static_cast<int>(crc)), 0));
+  p += kWideBlockBytes;
+  count -= kWideBlockBytes;
+
+  const __m256i kWide = _mm256_set_epi64x(
+      static_cast<long long>(kFoldWideHigh), static_cast<long long>(kFoldWideLow),
+      static_cast<long long>(kFoldWideHigh), static_cast<long long>(kFoldWideLow));
+  while (count >= kWideBlockBytes) {
+    for (unsigned i = 0; i < kLanes; ++i)
+      y[i] = FoldWide(y[i], kWide, LoadWide(p + i * kWideLaneBytes));
+    p += kWideBlockBytes;
+    count -= kWideBlockBytes;
   }
 
-  // 128 bits to 64: the low half times x^96, added to the high half.
-  const __m128i mask32 = _mm_setr_epi32(-1, 0, -1, 0);
-  __m128i t = _mm_clmulepi64_si128(x0, k128, 0x10);
-  x0 = _mm_xor_si128(_mm_srli_si128(x0, 8), t);
-  // 64 bits to 32 more, by x^64.
-  const __m128i k64 = _mm_set_epi64x(0, static_cast<long long>(kFold64));
-  t = _mm_srli_si128(x0, 4);
-  x0 = _mm_clmulepi64_si128(_mm_and_si128(x0, mask32), k64, 0x00);
-  x0 = _mm_xor_si128(x0, t);
-  // Barrett reduction to the 32-bit register.
-  const __m128i barrett = _mm_set_epi64x(static_cast<long long>(kBarrettMu),
-                                         static_cast<long long>(kReflectedPolynomial));
-  t = _mm_clmulepi64_si128(_mm_and_si128(x0, mask32), barrett, 0x10);
-  t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), barrett, 0x00);
-  x0 = _mm_xor_si128(x0, t);
-  crc = static_cast<std::uint32_t>(_mm_extract_epi32(x0, 1));
-
-  return CrcUpdateSlicing16(crc, p, count);
+  const __m256i k256 =
+      _mm256_set_epi64x(static_cast<long long>(kFold256High), static_cast<long long>(kFold256Low),
+                        static_cast<long long>(kFold256High), static_cast<long long>(kFold256Low));
+  __m256i y0 = y[0];
+  for (unsigned i = 1; i < kLanes; ++i) y0 = FoldWide(y0, k256, y[i]);
+  // The low half holds the earlier bytes: fold it onto the high half.
+  const __m128i k128 =
+      _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
+  __m128i x0 = Fold(_mm256_castsi256_si128(y0), k128, _mm256_extracti128_si256(y0, 1));
+  return FoldTail(x0, p, count);
 }
 
 #endif

@@ -36,13 +36,14 @@ std::uint32_t CrcUpdateSlicing16(std::uint32_t crc, const unsigned char* p, std:
 }
 
 unsigned AvailableCrcKernels(NamedCrcKernel* out, unsigned room) {
-  NamedCrcKernel all[4];
+  NamedCrcKernel all[5];
   unsigned n = 0;
   all[n++] = {"bytewise", CrcUpdateBytewise};
   all[n++] = {"slicing16", CrcUpdateSlicing16};
   CpuFeatures cpu = DetectCpuFeatures();
 #if defined(__x86_64__)
   if (cpu.carrylessMultiply) all[n++] = {"clmul", CrcUpdateClmul};
+  if (cpu.wideCarrylessMultiply) all[n++] = {"wideclmul", CrcUpdateWideClmul};
 #endif
 #if defined(__aarch64__)
   if (cpu.armCrc32) all[n++] = {"armcrc", CrcUpdateArmCrc};
@@ -55,8 +56,8 @@ unsigned AvailableCrcKernels(NamedCrcKernel* out, unsigned room) {
 
 void StartChecksum() {
   CrcTableRef = &kCrcTable;
-  NamedCrcKernel kernels[4];
-  unsigned n = AvailableCrcKernels(kernels, 4);
+  NamedCrcKernel kernels[5];
+  unsigned n = AvailableCrcKernels(kernels, 5);
   CrcUpdate = kernels[n - 1].kernel;
 }
 

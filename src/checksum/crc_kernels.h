@@ -23,6 +23,7 @@ std::uint32_t CrcUpdateBytewise(std::uint32_t crc, const unsigned char* bytes, s
 std::uint32_t CrcUpdateSlicing16(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
 #if defined(__x86_64__)
 std::uint32_t CrcUpdateClmul(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
+std::uint32_t CrcUpdateWideClmul(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
 #endif
 #if defined(__aarch64__)
 std::uint32_t CrcUpdateArmCrc(std::uint32_t crc, const unsigned char* bytes, std::size_t count);

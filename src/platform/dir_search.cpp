@@ -47,8 +47,14 @@ void SplitAtLastDot(const char* text, unsigned& baseLength, const char*& ext, un
   }
 }
 
-bool Admitted(const char* name, std::uint16_t mask) {
+bool Admitted(const struct dirent* d, std::uint16_t mask) {
+  const char* name = d->d_name;
   if (name[0] == '.' && !(mask & kAttrHidden)) return false;
+  // The directory already tells the kind of most entries; links and file
+  // systems that do not say are asked.
+  if (d->d_type == DT_REG) return true;
+  if (d->d_type == DT_DIR) return (mask & kAttrDirectory) != 0;
+  if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) return false;
   struct stat st;
   if (stat(name, &st) != 0) return false;
   if (S_ISREG(st.st_mode)) return true;
@@ -74,7 +80,7 @@ void Advance(SearchEntry& entry) {
     if (n > kSearchNameMax) continue;
     if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
     if (!MatchesDosPattern(entry.pattern, d->d_name)) continue;
-    if (!Admitted(d->d_name, entry.mask)) continue;
+    if (!Admitted(d, entry.mask)) continue;
     memcpy(entry.name, d->d_name, n + 1);
     entry.nameLength = static_cast<std::uint8_t>(n);
     SearchError = 0;

@@ -183,8 +183,8 @@ std::uint16_t HostRenameReplacing(const char* oldName, const char* newName) {
 }
 
 void HostSyncCurrentDirectory() {
-  int fd = OpenRetrying(".", O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  // The run never changes directory, so one handle serves every flush.
+  static int directory = -1;
+  if (directory < 0) directory = OpenRetrying(".", O_RDONLY | O_DIRECTORY);
+  if (directory >= 0) fsync(directory);
 }
