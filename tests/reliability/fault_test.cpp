@@ -112,7 +112,7 @@ TEST(Faults, InjectedHostFailures) {
       {"flush fails, then the erase of NORKEL.TM! fails",
        {"-e", "inject=fsync:error=EIO:when=1", "-e", "inject=unlink,unlinkat:error=EIO"}, 162, true, ""},
       {"the erase check of the TIC file fails",
-       {"-P", "T.TIC", "-e", "inject=newfstatat:error=EIO:when=2"}, 0, true, renameMessage},
+       {"-P", "T.TIC", "-e", "inject=newfstatat:error=EIO:when=1"}, 0, true, renameMessage},
       {"the replacing rename fails", {"-e", "inject=rename,renameat:error=EROFS"}, 0, true, renameMessage},
   };
   for (const StraceFault& f : faults) {
