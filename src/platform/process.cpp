@@ -12,13 +12,25 @@ namespace {
 
 constexpr int kInterruptSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 
-void OnBreakKey(int) {
-  BreakRequested = 1;
+// While set, an interrupt request is only noted; it acts when the hold ends.
+// (Holding back in user space costs no system call, which matters since every
+// TIC file's replacement is held.)
+volatile std::sig_atomic_t holdingInterrupts = 0;
+volatile std::sig_atomic_t interruptNoted = 0;
+
+void OnBreakKey(int) { BreakRequested = 1; }
+
+[[noreturn]] void EndForInterrupt() {
+  HostConsoleResetColoursFromSignal();
+  _exit(kInterruptStatus);
 }
 
 void OnInterruptRequest(int) {
-  HostConsoleResetColoursFromSignal();
-  _exit(kInterruptStatus);
+  if (holdingInterrupts) {
+    interruptNoted = 1;
+    return;
+  }
+  EndForInterrupt();
 }
 
 void SetHandler(int signal, void (*handler)(int)) {
@@ -48,19 +60,17 @@ void InstallRunHandlers() {
 void RestoreDefaultHandlers() {
   // The run is ending with its own status: a signal that comes now must not
   // replace that status with death by the signal's default action.
-  BlockInterrupts();
+  sigset_t set = InterruptSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
   SetHandler(SIGINT, SIG_DFL);
   for (int s : kInterruptSignals) SetHandler(s, SIG_DFL);
 }
 
-void BlockInterrupts() {
-  sigset_t set = InterruptSet();
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-}
+void HoldInterrupts() { holdingInterrupts = 1; }
 
-void UnblockInterrupts() {
-  sigset_t set = InterruptSet();
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+void ReleaseInterrupts() {
+  holdingInterrupts = 0;
+  if (interruptNoted) EndForInterrupt();
 }
 
 void HostWriteStandardOutput(const char* bytes, std::size_t count) {

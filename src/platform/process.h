@@ -18,10 +18,11 @@ void InstallRunHandlers();
 // held back, since the process is about to exit with a status of its own.
 void RestoreDefaultHandlers();
 
-// Holds the break key and the interrupt request back until UnblockInterrupts;
-// one that arrived meanwhile acts then.
-void BlockInterrupts();
-void UnblockInterrupts();
+// Holds the interrupt request back until ReleaseInterrupts; one that arrived
+// meanwhile acts then. (The break key never acts inside a signal handler, only
+// at the next console write, so it needs no holding.)
+void HoldInterrupts();
+void ReleaseInterrupts();
 
 // One write to standard output; failures are ignored.
 void HostWriteStandardOutput(const char* bytes, std::size_t count);

@@ -30,12 +30,12 @@ void RenameFile(const ShortString& oldName, const ShortString& newName) {
 void ReplaceFile(const ShortString& target, const ShortString& source) {
   HostName to, from;
   if (!Convert(target, to) || !Convert(source, from)) return;
-  BlockInterrupts();
+  HoldInterrupts();
   std::uint16_t eraseError = HostEraseCheck(to);
   SetIoResult(eraseError);
   std::uint16_t renameError =
       eraseError == 0 ? HostRenameReplacing(from, to) : HostRename(from, to);
   SetIoResult(renameError);
   if (renameError == 0) HostSyncCurrentDirectory();
-  UnblockInterrupts();
+  ReleaseInterrupts();
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -50,12 +51,16 @@ const KillSet& Set() {
       s->data.Write("D" + std::to_string(n) + ".BIN", bytes);
     }
     for (int i = 0; i < kTics; ++i) s->oldText["K" + std::to_string(i) + ".TIC"] = TicText(*s, i);
-    ScratchDir clean;
-    for (const auto& [name, text] : s->oldText) clean.Write(name, text);
-    auto start = Clock::now();
-    EXPECT_EQ(RunNorkel(clean.path()).status, 0);
-    s->runSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    for (const auto& [name, text] : s->oldText) s->newText[name] = clean.Read(name);
+    // The shortest of a few clean runs, so that the moments fall inside runs.
+    s->runSeconds = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      ScratchDir clean;
+      for (const auto& [name, text] : s->oldText) clean.Write(name, text);
+      auto start = Clock::now();
+      EXPECT_EQ(RunNorkel(clean.path()).status, 0);
+      s->runSeconds = std::min(s->runSeconds, std::chrono::duration<double>(Clock::now() - start).count());
+      for (const auto& [name, text] : s->oldText) s->newText[name] = clean.Read(name);
+    }
     return s;
   }();
   return *set;
@@ -107,7 +112,7 @@ void WaitForBanner(const std::string& errPath) {
 std::map<int, int> KillRuns(int sig, int runs, unsigned seed) {
   const KillSet& s = Set();
   std::mt19937 random(seed);
-  std::uniform_real_distribution<double> moment(0, s.runSeconds * 1.05);
+  std::uniform_real_distribution<double> moment(0, s.runSeconds);
   std::map<int, int> statuses;
   auto deadline = Clock::now() + std::chrono::seconds(120);
   int oldTotal = 0, newTotal = 0;
