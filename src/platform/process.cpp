@@ -18,7 +18,9 @@ constexpr int kInterruptSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 volatile std::sig_atomic_t holdingInterrupts = 0;
 volatile std::sig_atomic_t interruptNoted = 0;
 
-void OnBreakKey(int) { BreakRequested = 1; }
+void OnBreakKey(int) {
+  BreakRequested = 1;
+}
 
 [[noreturn]] void EndForInterrupt() {
   HostConsoleResetColoursFromSignal();
@@ -66,7 +68,9 @@ void RestoreDefaultHandlers() {
   for (int s : kInterruptSignals) SetHandler(s, SIG_DFL);
 }
 
-void HoldInterrupts() { holdingInterrupts = 1; }
+void HoldInterrupts() {
+  holdingInterrupts = 1;
+}
 
 void ReleaseInterrupts() {
   holdingInterrupts = 0;

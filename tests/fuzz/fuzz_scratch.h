@@ -11,7 +11,8 @@
 inline const std::string& FuzzScratchDir() {
   // Never destroyed: the clean-up at exit still needs it.
   static const std::string& dir = *new std::string([] {
-    std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm/norkel-fuzz-XXXXXX" : "/tmp/norkel-fuzz-XXXXXX";
+    std::string pattern =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm/norkel-fuzz-XXXXXX" : "/tmp/norkel-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) abort();
     atexit([] { std::filesystem::remove_all(FuzzScratchDir()); });
     return pattern;

@@ -96,8 +96,8 @@ void Setup() {
   StartChecksum();
   const std::string files[][2] = {{"A.ZIP", "123456789"}, {"E.ZIP", ""}, {"lz.zip", "lz16"}};
   for (const auto& f : files) {
-    WriteScratchFile(FuzzScratchDir() + "/" + f[0], reinterpret_cast<const unsigned char*>(f[1].data()),
-                     f[1].size());
+    WriteScratchFile(FuzzScratchDir() + "/" + f[0],
+                     reinterpret_cast<const unsigned char*>(f[1].data()), f[1].size());
   }
 }
 
@@ -131,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::string name = Word(firstPiece, 2);
       // Names outside the scratch directory, or of the file being written,
       // are not the model's business.
-      if (name.find('/') != std::string::npos || Upper(name).find("NORKEL") != std::string::npos) return 0;
+      if (name.find('/') != std::string::npos || Upper(name).find("NORKEL") != std::string::npos)
+        return 0;
       expected += "CRC " + CrcOfName(name) + "\r\n";
     }
   }

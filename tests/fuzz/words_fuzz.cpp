@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string Str(const ShortString& s) { return std::string(reinterpret_cast<const char*>(s.chars), s.length); }
+std::string Str(const ShortString& s) {
+  return std::string(reinterpret_cast<const char*>(s.chars), s.length);
+}
 
 // Word starts (1-based) when a scan begins at start, counting a word that
 // start cuts into.
@@ -57,9 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ch == '_') ch = ' ';  // spaces are common in lines: let the fuzzer find them easily
   }
   const ShortString ss = MakeShortString(s.data(), s.size());
-  Check(WordPosition(static_cast<uint8_t>(a), static_cast<uint8_t>(b), ss) == PlainWordPosition(a, b, s),
+  Check(WordPosition(static_cast<uint8_t>(a), static_cast<uint8_t>(b), ss) ==
+            PlainWordPosition(a, b, s),
         "WordPosition");
-  Check(Str(ExtractWords(static_cast<uint8_t>(c), static_cast<uint8_t>(d), ss)) == PlainExtractWords(c, d, s),
+  Check(Str(ExtractWords(static_cast<uint8_t>(c), static_cast<uint8_t>(d), ss)) ==
+            PlainExtractWords(c, d, s),
         "ExtractWords");
   std::string padded = s.substr(0, a < s.size() ? a : s.size());
   padded.resize(a, ' ');

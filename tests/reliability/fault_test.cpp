@@ -2,10 +2,9 @@
 // and host calls made to fail by strace. After each, the TIC file holds its
 // old text or its whole new text, and the run ends as the failure rules say.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
@@ -21,7 +20,8 @@ const std::string kClosing = "\n\r\r\n";
 bool IsFatalReport(const std::string& out, int code) {
   char digits[8];
   snprintf(digits, sizeof digits, "%03d", code);
-  return std::regex_match(out, std::regex(std::string("Error ") + digits + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"));
+  return std::regex_match(
+      out, std::regex(std::string("Error ") + digits + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"));
 }
 
 // A scratch tmpfs of a given number of 4 KiB pages, mounted for one test.
@@ -45,7 +45,8 @@ class TinyDisk {
 // 8242 bytes of CR LF lines: three pages on the disk, and as many rewritten.
 std::string BigTic() {
   std::string s;
-  for (int i = 0; i < 103; ++i) s += "DESC " + std::string(73, static_cast<char>('a' + i % 26)) + "\r\n";
+  for (int i = 0; i < 103; ++i)
+    s += "DESC " + std::string(73, static_cast<char>('a' + i % 26)) + "\r\n";
   return s + "\r\n";
 }
 
@@ -68,19 +69,22 @@ std::vector<std::string> TwoTics(const ScratchDir& dir) {
 
 TEST(Faults, DiskFullAtA128ByteWriteOutEndsTheRun) {
   TinyDisk disk(3 + 1 + 1);  // the two TIC files, and one page for NORKEL.TM!
-  ASSERT_TRUE(disk.mounted()) << "cannot mount a tmpfs here (root is needed): the fault cannot be arranged";
+  ASSERT_TRUE(disk.mounted())
+      << "cannot mount a tmpfs here (root is needed): the fault cannot be arranged";
   std::vector<std::string> tics = TwoTics(disk.dir());
   RunResult r = RunNorkel(disk.dir().path());
   EXPECT_EQ(r.status, 101);
   EXPECT_TRUE(IsFatalReport(r.out, 101)) << r.out;
   EXPECT_EQ(disk.dir().Read(tics[0]), BigTic());
-  EXPECT_EQ(disk.dir().Read(tics[1]), "CRC 1\r\nAREA X\r\n") << "the run ended before the next file";
+  EXPECT_EQ(disk.dir().Read(tics[1]), "CRC 1\r\nAREA X\r\n")
+      << "the run ended before the next file";
   EXPECT_EQ(disk.dir().Read("NORKEL.TM!"), BigTic().substr(0, 4096)) << "what had been written out";
 }
 
 TEST(Faults, DiskFullOnlyAtTheCloseSkipsTheFile) {
   TinyDisk disk(3 + 1 + 2);  // NORKEL.TM! holds 8192 bytes: all but the last 50
-  ASSERT_TRUE(disk.mounted()) << "cannot mount a tmpfs here (root is needed): the fault cannot be arranged";
+  ASSERT_TRUE(disk.mounted())
+      << "cannot mount a tmpfs here (root is needed): the fault cannot be arranged";
   std::vector<std::string> tics = TwoTics(disk.dir());
   RunResult r = RunNorkel(disk.dir().path());
   EXPECT_EQ(r.status, 0);
@@ -104,16 +108,46 @@ TEST(Faults, InjectedHostFailures) {
   const std::string oldText = "FILE A.ZIP\r\nCRC 1\r\n", newText = "FILE A.ZIP\r\nCRC CBF43926\r\n";
   const std::string renameMessage = " -> A.ZIP\r\u25A0 Cannot rename NORKEL.TM! to T.TIC\r\n";
   const StraceFault faults[] = {
-      {"read error on the TIC file", {"-P", "T.TIC", "-e", "inject=read:error=EIO"}, 162, false, ""},
-      {"read error on the data file", {"-P", "A.ZIP", "-e", "inject=read:error=EIO"}, 162, false, ""},
-      {"the data file's reopen fails", {"-P", "A.ZIP", "-e", "inject=openat:error=ENOENT:when=2"}, 2, false, ""},
-      {"closing the data file fails", {"-P", "A.ZIP", "-e", "inject=close:error=EIO:when=2"}, 162, false, ""},
-      {"flush of NORKEL.TM! fails", {"-e", "inject=fsync:error=EIO:when=1"}, 0, false, " -> A.ZIP\r"},
+      {"read error on the TIC file",
+       {"-P", "T.TIC", "-e", "inject=read:error=EIO"},
+       162,
+       false,
+       ""},
+      {"read error on the data file",
+       {"-P", "A.ZIP", "-e", "inject=read:error=EIO"},
+       162,
+       false,
+       ""},
+      {"the data file's reopen fails",
+       {"-P", "A.ZIP", "-e", "inject=openat:error=ENOENT:when=2"},
+       2,
+       false,
+       ""},
+      {"closing the data file fails",
+       {"-P", "A.ZIP", "-e", "inject=close:error=EIO:when=2"},
+       162,
+       false,
+       ""},
+      {"flush of NORKEL.TM! fails",
+       {"-e", "inject=fsync:error=EIO:when=1"},
+       0,
+       false,
+       " -> A.ZIP\r"},
       {"flush fails, then the erase of NORKEL.TM! fails",
-       {"-e", "inject=fsync:error=EIO:when=1", "-e", "inject=unlink,unlinkat:error=EIO"}, 162, true, ""},
+       {"-e", "inject=fsync:error=EIO:when=1", "-e", "inject=unlink,unlinkat:error=EIO"},
+       162,
+       true,
+       ""},
       {"the erase check of the TIC file fails",
-       {"-P", "T.TIC", "-e", "inject=newfstatat:error=EIO:when=1"}, 0, true, renameMessage},
-      {"the replacing rename fails", {"-e", "inject=rename,renameat:error=EROFS"}, 0, true, renameMessage},
+       {"-P", "T.TIC", "-e", "inject=newfstatat:error=EIO:when=1"},
+       0,
+       true,
+       renameMessage},
+      {"the replacing rename fails",
+       {"-e", "inject=rename,renameat:error=EROFS"},
+       0,
+       true,
+       renameMessage},
   };
   for (const StraceFault& f : faults) {
     ScratchDir dir;

@@ -1,13 +1,12 @@
 // Runs killed at many moments: after each, every TIC file holds either its old
 // text or its complete rewritten text, never a missing, empty or partial one.
 // The moments are random; the seed is printed (set NORKEL_KILL_SEED to replay).
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -35,7 +34,8 @@ std::string TicText(const KillSet& s, int i) {
   std::string t = "Area KILLTEST\r\nCRC 0\r\n";
   for (int f = 0; f < 3; ++f) {
     int n = (i * 3 + f) % 8;
-    t += "File " + s.data.Join("D" + std::to_string(n) + ".BIN") + "\r\nCrc DEAD" + std::to_string(f) + "\r\n";
+    t += "File " + s.data.Join("D" + std::to_string(n) + ".BIN") + "\r\nCrc DEAD" +
+         std::to_string(f) + "\r\n";
   }
   t += "Desc " + std::string(300 + i, 'd') + "\r\nPath 2:280/464\r\n";
   return t;
@@ -58,7 +58,8 @@ const KillSet& Set() {
       for (const auto& [name, text] : s->oldText) clean.Write(name, text);
       auto start = Clock::now();
       EXPECT_EQ(RunNorkel(clean.path()).status, 0);
-      s->runSeconds = std::min(s->runSeconds, std::chrono::duration<double>(Clock::now() - start).count());
+      s->runSeconds =
+          std::min(s->runSeconds, std::chrono::duration<double>(Clock::now() - start).count());
       for (const auto& [name, text] : s->oldText) s->newText[name] = clean.Read(name);
     }
     return s;
@@ -68,7 +69,8 @@ const KillSet& Set() {
 
 unsigned Seed() {
   const char* fixed = std::getenv("NORKEL_KILL_SEED");
-  unsigned seed = fixed != nullptr ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
+  unsigned seed = fixed != nullptr ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10))
+                                   : std::random_device{}();
   std::cout << "kill test seed: " << seed << " (NORKEL_KILL_SEED=" << seed << " replays it)\n";
   return seed;
 }
@@ -137,13 +139,15 @@ std::map<int, int> KillRuns(int sig, int runs, unsigned seed) {
       // 0 only when the signal came after the run had finished its work.
       std::string err = capture.Read("err");
       EXPECT_TRUE(status == 255 || (status == 0 && o.newFiles == kTics))
-          << status << " " << context << ", console ends " << testing::PrintToString(err.substr(err.size() > 60 ? err.size() - 60 : 0));
+          << status << " " << context << ", console ends "
+          << testing::PrintToString(err.substr(err.size() > 60 ? err.size() - 60 : 0));
       EXPECT_EQ(capture.Read("out"), "") << context;
     }
     if (o.broken > 0) break;
   }
   std::cout << "signal " << sig << ": ";
-  for (const auto& [status, count] : statuses) std::cout << count << " runs ended with " << status << "; ";
+  for (const auto& [status, count] : statuses)
+    std::cout << count << " runs ended with " << status << "; ";
   std::cout << oldTotal << " TIC files found old, " << newTotal << " new\n";
   return statuses;
 }

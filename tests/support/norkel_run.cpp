@@ -119,7 +119,9 @@ RunResult RunNorkel(const std::string& dir, const std::vector<std::string>& env)
   return r;
 }
 
-bool HaveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
+bool HaveStrace() {
+  return system("strace -V >/dev/null 2>&1") == 0;
+}
 
 RunResult RunUnderStrace(const std::string& dir, const std::vector<std::string>& straceArgs) {
   ScratchDir capture;
