@@ -6,7 +6,6 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,18 @@ namespace {
 const std::string kStatus = std::string(79, ' ') + "\r" + "Found: T.TIC       ";
 const std::string kClosing = "\n\r\r\n";
 
+// "Error ccc at ffff:llll." CR LF, with the code given.
 bool IsFatalReport(const std::string& out, int code) {
-  char digits[8];
-  snprintf(digits, sizeof digits, "%03d", code);
-  return std::regex_match(
-      out, std::regex(std::string("Error ") + digits + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"));
+  char head[16];
+  snprintf(head, sizeof head, "Error %03d at ", code);
+  if (out.size() != 25 || out.compare(0, 13, head) != 0 || out.compare(22, 3, ".\r\n") != 0)
+    return false;
+  for (std::size_t i : {13, 14, 15, 16, 18, 19, 20, 21}) {
+    if (!isxdigit(static_cast<unsigned char>(out[i])) ||
+        islower(static_cast<unsigned char>(out[i])))
+      return false;
+  }
+  return out[17] == ':';
 }
 
 // A scratch tmpfs of a given number of 4 KiB pages, mounted for one test.

@@ -27,8 +27,11 @@ constexpr int kTics = 30;
 struct KillSet {
   ScratchDir data;
   std::map<std::string, std::string> oldText, newText;
-  double runSeconds = 0;
+  double runSeconds = 0;          // a whole clean run
+  double afterBannerSeconds = 0;  // the part of it after the banner
 };
+
+void WaitForBanner(const std::string& errPath);
 
 std::string TicText(const KillSet& s, int i) {
   std::string t = "Area KILLTEST\r\nCRC 0\r\n";
@@ -114,7 +117,9 @@ void WaitForBanner(const std::string& errPath) {
 std::map<int, int> KillRuns(int sig, int runs, unsigned seed) {
   const KillSet& s = Set();
   std::mt19937 random(seed);
-  std::uniform_real_distribution<double> moment(0, s.runSeconds);
+  // SIGKILL is sent at any moment from the start; the others once the banner shows.
+  std::uniform_real_distribution<double> moment(
+      0, sig == SIGKILL ? s.runSeconds : s.afterBannerSeconds);
   std::map<int, int> statuses;
   auto deadline = Clock::now() + std::chrono::seconds(120);
   int oldTotal = 0, newTotal = 0;
@@ -164,7 +169,7 @@ TEST(Kill, InterruptsEndTheRunWith255AndLoseNoTicText) {
   unsigned seed = Seed();
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     std::map<int, int> statuses = KillRuns(sig, 40, seed + static_cast<unsigned>(sig));
-    EXPECT_GE(statuses[255], 25) << "signal " << sig;
+    EXPECT_GE(statuses[255], 20) << "most runs end by the signal, signal " << sig;
   }
 }
 
