@@ -55,14 +55,19 @@ const KillSet& Set() {
     }
     for (int i = 0; i < kTics; ++i) s->oldText["K" + std::to_string(i) + ".TIC"] = TicText(*s, i);
     // The shortest of a few clean runs, so that the moments fall inside runs.
-    s->runSeconds = 1e9;
+    s->runSeconds = s->afterBannerSeconds = 1e9;
     for (int run = 0; run < 3; ++run) {
-      ScratchDir clean;
+      ScratchDir clean, capture;
       for (const auto& [name, text] : s->oldText) clean.Write(name, text);
       auto start = Clock::now();
-      EXPECT_EQ(RunNorkel(clean.path()).status, 0);
-      s->runSeconds =
-          std::min(s->runSeconds, std::chrono::duration<double>(Clock::now() - start).count());
+      pid_t pid = StartNorkel(clean.path(), capture.Join("out"), capture.Join("err"));
+      WaitForBanner(capture.Join("err"));
+      auto banner = Clock::now();
+      EXPECT_EQ(WaitStatus(pid), 0);
+      auto end = Clock::now();
+      s->runSeconds = std::min(s->runSeconds, std::chrono::duration<double>(end - start).count());
+      s->afterBannerSeconds =
+          std::min(s->afterBannerSeconds, std::chrono::duration<double>(end - banner).count());
       for (const auto& [name, text] : s->oldText) s->newText[name] = clean.Read(name);
     }
     return s;
@@ -113,16 +118,23 @@ void WaitForBanner(const std::string& errPath) {
   }
 }
 
-// Runs, each signalled at a random moment of the run; returns the statuses seen.
-std::map<int, int> KillRuns(int sig, int runs, unsigned seed) {
+struct KillSummary {
+  std::map<int, int> statuses;  // exit status -> runs
+  int oldFiles = 0, newFiles = 0;
+};
+
+// Runs, each signalled at a random moment of the run.
+KillSummary KillRuns(int sig, int runs, unsigned seed) {
   const KillSet& s = Set();
   std::mt19937 random(seed);
   // SIGKILL is sent at any moment from the start; the others once the banner shows.
   std::uniform_real_distribution<double> moment(
       0, sig == SIGKILL ? s.runSeconds : s.afterBannerSeconds);
-  std::map<int, int> statuses;
+  KillSummary summary;
+  std::map<int, int>& statuses = summary.statuses;
   auto deadline = Clock::now() + std::chrono::seconds(120);
-  int oldTotal = 0, newTotal = 0;
+  int& oldTotal = summary.oldFiles;
+  int& newTotal = summary.newFiles;
   for (int run = 0; run < runs && Clock::now() < deadline; ++run) {
     ScratchDir dir, capture;
     for (const auto& [name, text] : s.oldText) dir.Write(name, text);
@@ -154,11 +166,14 @@ std::map<int, int> KillRuns(int sig, int runs, unsigned seed) {
   for (const auto& [status, count] : statuses)
     std::cout << count << " runs ended with " << status << "; ";
   std::cout << oldTotal << " TIC files found old, " << newTotal << " new\n";
-  return statuses;
+  return summary;
 }
 
 TEST(Kill, SigkillAtAnyMomentLosesNoTicText) {
-  std::map<int, int> statuses = KillRuns(SIGKILL, 200, Seed());
+  KillSummary summary = KillRuns(SIGKILL, 200, Seed());
+  std::map<int, int>& statuses = summary.statuses;
+  EXPECT_GT(summary.oldFiles, 0);
+  EXPECT_GT(summary.newFiles, 0) << "the moments must spread over the run";
   int total = 0;
   for (const auto& [status, count] : statuses) total += count;
   EXPECT_GE(total, 200);
@@ -168,8 +183,10 @@ TEST(Kill, SigkillAtAnyMomentLosesNoTicText) {
 TEST(Kill, InterruptsEndTheRunWith255AndLoseNoTicText) {
   unsigned seed = Seed();
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
-    std::map<int, int> statuses = KillRuns(sig, 40, seed + static_cast<unsigned>(sig));
-    EXPECT_GE(statuses[255], 20) << "most runs end by the signal, signal " << sig;
+    KillSummary summary = KillRuns(sig, 40, seed + static_cast<unsigned>(sig));
+    EXPECT_GE(summary.statuses[255], 20) << "most runs end by the signal, signal " << sig;
+    EXPECT_GT(summary.oldFiles, 0) << sig;
+    EXPECT_GT(summary.newFiles, 0) << "the moments must spread over the run, signal " << sig;
   }
 }
 
