@@ -14,12 +14,9 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "support/norkel_run.h"
+#include "support/short_text.h"
 
 namespace {
-
-ShortString S(const std::string& s) {
-  return MakeShortString(s.data(), s.size());
-}
 
 std::vector<std::size_t> dataReads;
 void RecordRead(std::size_t asked, std::size_t got) {

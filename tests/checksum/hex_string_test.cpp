@@ -4,11 +4,9 @@
 
 #include <string>
 
-namespace {
+#include "support/short_text.h"
 
-std::string Str(const ShortString& s) {
-  return std::string(reinterpret_cast<const char*>(s.chars), s.length);
-}
+namespace {
 
 TEST(HexString, Examples) {
   struct Case {

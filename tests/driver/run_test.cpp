@@ -19,8 +19,6 @@
 
 namespace {
 
-const std::string kClosing = "\n\r\r\n";
-
 std::string Pad12(const std::string& name) {
   return name + std::string(12 - name.size(), ' ');
 }
@@ -55,7 +53,7 @@ TEST(Run, NoTicFiles) {
   RunResult r = RunNorkel(dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(ConsoleAfterBanner(r.err), "No *.TIC files found.\r\n" + kClosing);
+  EXPECT_EQ(ConsoleAfterBanner(r.err), "No *.TIC files found.\r\n" + kClosingLines);
 }
 
 TEST(Run, BannerBytesAndNoticeLine) {
@@ -101,9 +99,9 @@ TEST(Run, StatusLinesInDirectoryOrderWithPaddedNames) {
                     ? std::string(79, ' ') + "\r"
                     : std::string(61, ' ') + "\r\n" + std::string(18, ' ') + "\r";
     expected += "Found: " + Pad12(order[i]);
-    if (order[i] == "RO.TIC") expected += "\u25A0 Cannot rename NORKEL.TM! to RO.TIC\r\n";
+    if (order[i] == "RO.TIC") expected += kSquare + " Cannot rename NORKEL.TM! to RO.TIC\r\n";
   }
-  EXPECT_EQ(ConsoleAfterBanner(r.err), expected + kClosing);
+  EXPECT_EQ(ConsoleAfterBanner(r.err), expected + kClosingLines);
 }
 
 TEST(Run, AtMostOneHundredFilesAreProcessed) {
@@ -119,7 +117,7 @@ TEST(Run, AtMostOneHundredFilesAreProcessed) {
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> order = DirectoryOrder(dir, names);
     order.resize(100);
-    EXPECT_EQ(ConsoleAfterBanner(r.err), StatusLinesFromColumn20(order) + kClosing) << files;
+    EXPECT_EQ(ConsoleAfterBanner(r.err), StatusLinesFromColumn20(order) + kClosingLines) << files;
     int rewritten = 0;
     for (const std::string& name : names) rewritten += dir.Read(name).empty() ? 1 : 0;
     EXPECT_EQ(rewritten, 100) << files;

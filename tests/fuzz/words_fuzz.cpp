@@ -5,13 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "../support/short_text.h"
 #include "text/words.h"
 
 namespace {
-
-std::string Str(const ShortString& s) {
-  return std::string(reinterpret_cast<const char*>(s.chars), s.length);
-}
 
 // Word starts (1-based) when a scan begins at start, counting a word that
 // start cuts into.

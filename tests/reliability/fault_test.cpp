@@ -13,8 +13,7 @@
 
 namespace {
 
-const std::string kStatus = std::string(79, ' ') + "\r" + "Found: T.TIC       ";
-const std::string kClosing = "\n\r\r\n";
+const std::string kStatus = StatusLine("T.TIC");
 
 // "Error ccc at ffff:llll." CR LF, with the code given.
 bool IsFatalReport(const std::string& out, int code) {
@@ -112,7 +111,8 @@ struct StraceFault {
 TEST(Faults, InjectedHostFailures) {
   ASSERT_TRUE(HaveStrace()) << "strace is needed to inject these faults";
   const std::string oldText = "FILE A.ZIP\r\nCRC 1\r\n", newText = "FILE A.ZIP\r\nCRC CBF43926\r\n";
-  const std::string renameMessage = " -> A.ZIP\r\u25A0 Cannot rename NORKEL.TM! to T.TIC\r\n";
+  const std::string renameMessage =
+      " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n";
   const StraceFault faults[] = {
       {"read error on the TIC file",
        {"-P", "T.TIC", "-e", "inject=read:error=EIO"},
@@ -166,7 +166,7 @@ TEST(Faults, InjectedHostFailures) {
       EXPECT_TRUE(IsFatalReport(r.out, f.status)) << f.what << ": " << r.out;
     } else {
       EXPECT_EQ(r.out, "") << f.what;
-      EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + f.console + kClosing) << f.what;
+      EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + f.console + kClosingLines) << f.what;
     }
     if (f.tempLeft) {
       EXPECT_EQ(dir.Read("NORKEL.TM!"), newText) << f.what;

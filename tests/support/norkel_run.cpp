@@ -17,6 +17,13 @@ namespace fs = std::filesystem;
 const std::string kBannerTitle =
     "NORKEL v1.0 - Rebuilds every TIC file in current dir with correct CRC values.";
 
+const std::string kClosingLines = "\n\r\r\n";
+const std::string kSquare = "\u25A0";
+
+std::string StatusLine(const std::string& ticName) {
+  return std::string(79, ' ') + "\r" + "Found: " + ticName + std::string(12 - ticName.size(), ' ');
+}
+
 ScratchDir::ScratchDir() {
   char pattern[] = "/tmp/norkel-test-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");

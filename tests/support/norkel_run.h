@@ -61,5 +61,12 @@ std::string ConsoleAfterBanner(const std::string& err);
 
 extern const std::string kBannerTitle;
 
+// What the console shows for a TIC file's status line written from column 1
+// ("Found: " and the name padded to 12), the run's closing lines, and the
+// byte 0xFE that begins the program's messages.
+std::string StatusLine(const std::string& ticName);
+extern const std::string kClosingLines;
+extern const std::string kSquare;
+
 // CRC-32 as computed by python3's zlib, an implementation independent of ours.
 std::string PythonCrcHex(const std::string& path);

@@ -4,14 +4,9 @@
 
 #include <string>
 
-namespace {
+#include "support/short_text.h"
 
-ShortString S(const std::string& text) {
-  return MakeShortString(text.data(), text.size());
-}
-std::string Str(const ShortString& s) {
-  return std::string(reinterpret_cast<const char*>(s.chars), s.length);
-}
+namespace {
 
 TEST(ShortString, SliceRules) {
   struct Case {

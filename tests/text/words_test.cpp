@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/short_text.h"
+
 namespace {
 
 // In the tables "_" stands for a space and ">" for a tab, so the spacing of
@@ -16,13 +18,6 @@ ShortString T(const std::string& text) {
   }
   return MakeShortString(s.data(), s.size());
 }
-ShortString Raw(const std::string& s) {
-  return MakeShortString(s.data(), s.size());
-}
-std::string Str(const ShortString& s) {
-  return std::string(reinterpret_cast<const char*>(s.chars), s.length);
-}
-
 TEST(WordPosition, TableOnPaddedFileLine) {
   const ShortString s = T("__FILE___foo.zip__");
   ASSERT_EQ(s.length, 18);
@@ -84,39 +79,39 @@ TEST(ExtractWords, Table) {
 }
 
 TEST(Words, FullLengthStrings) {
-  const ShortString noSpace = Raw(std::string(255, 'X'));
+  const ShortString noSpace = S(std::string(255, 'X'));
   EXPECT_EQ(WordPosition(1, 1, noSpace), 1);
   EXPECT_EQ(WordPosition(1, 2, noSpace), 0);
   EXPECT_EQ(Str(ExtractWords(1, 1, noSpace)), std::string(255, 'X'));
 
-  const ShortString trailing = Raw("A B" + std::string(252, ' '));
+  const ShortString trailing = S("A B" + std::string(252, ' '));
   EXPECT_EQ(WordPosition(1, 2, trailing), 3);
   EXPECT_EQ(WordPosition(1, 3, trailing), 0);
   EXPECT_EQ(WordPosition(1, 4, trailing), 0);
   EXPECT_EQ(Str(ExtractWords(2, 1, trailing)), "B" + std::string(252, ' '));
 
-  const ShortString leading = Raw("  " + std::string(253, 'Y'));
+  const ShortString leading = S("  " + std::string(253, 'Y'));
   EXPECT_EQ(WordPosition(1, 1, leading), 3);
   EXPECT_EQ(WordPosition(1, 2, leading), 0);
   EXPECT_EQ(Str(ExtractWords(1, 1, leading)), std::string(253, 'Y'));
 }
 
 TEST(Padding, PadRightLeftPartUpperCase) {
-  EXPECT_EQ(Str(PadRight(Raw(" "), 79)), std::string(79, ' '));
-  EXPECT_EQ(Str(PadRight(Raw("ABC.TIC"), 12)), "ABC.TIC     ");
-  EXPECT_EQ(Str(PadRight(Raw("ABCDEFGHIJKLMN"), 12)), "ABCDEFGHIJKL");
-  EXPECT_EQ(Str(PadRight(Raw(""), 3)), "   ");
-  EXPECT_EQ(Str(PadRight(Raw("ABC"), 0)), "");
-  EXPECT_EQ(Str(PadRight(Raw(std::string(200, 'X')), 255)),
+  EXPECT_EQ(Str(PadRight(S(" "), 79)), std::string(79, ' '));
+  EXPECT_EQ(Str(PadRight(S("ABC.TIC"), 12)), "ABC.TIC     ");
+  EXPECT_EQ(Str(PadRight(S("ABCDEFGHIJKLMN"), 12)), "ABCDEFGHIJKL");
+  EXPECT_EQ(Str(PadRight(S(""), 3)), "   ");
+  EXPECT_EQ(Str(PadRight(S("ABC"), 0)), "");
+  EXPECT_EQ(Str(PadRight(S(std::string(200, 'X')), 255)),
             std::string(200, 'X') + std::string(55, ' '));
-  EXPECT_EQ(Str(LeftPart(3, Raw("ABCDEF"))), "ABC");
-  EXPECT_EQ(Str(LeftPart(0, Raw("ABCDEF"))), "");
-  EXPECT_EQ(Str(LeftPart(5, Raw("AB"))), "AB");
-  EXPECT_EQ(Str(LeftPart(5, Raw(""))), "");
-  EXPECT_EQ(Str(UpperCase(Raw("file Foo.zip"))), "FILE FOO.ZIP");
-  EXPECT_EQ(Str(UpperCase(Raw("a\tz"))), "A\tZ");
+  EXPECT_EQ(Str(LeftPart(3, S("ABCDEF"))), "ABC");
+  EXPECT_EQ(Str(LeftPart(0, S("ABCDEF"))), "");
+  EXPECT_EQ(Str(LeftPart(5, S("AB"))), "AB");
+  EXPECT_EQ(Str(LeftPart(5, S(""))), "");
+  EXPECT_EQ(Str(UpperCase(S("file Foo.zip"))), "FILE FOO.ZIP");
+  EXPECT_EQ(Str(UpperCase(S("a\tz"))), "A\tZ");
   const std::string untouched = "\x40\x5B\x60\x7B\x7E\x84\xE4";
-  EXPECT_EQ(Str(UpperCase(Raw(untouched))), untouched);
+  EXPECT_EQ(Str(UpperCase(S(untouched))), untouched);
 }
 
 }  // namespace

@@ -13,9 +13,7 @@
 
 namespace {
 
-const std::string kStatus = std::string(79, ' ') + "\r" + "Found: T.TIC       ";
-const std::string kClosing = "\n\r\r\n";
-const std::string kSquare = "\u25A0";  // how the console shows the byte 0xFE
+const std::string kStatus = StatusLine("T.TIC");
 
 // Data files every case can name: A.ZIP holds the check value's nine digits.
 void AddDataFiles(const ScratchDir& dir) {
@@ -89,7 +87,7 @@ TEST(ProcessTicFile, LineRules) {
     for (char& ch : console) {
       if (ch == 0) ch = ' ';  // the console shows NUL as a blank
     }
-    EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + console + kClosing) << c.what;
+    EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + console + kClosingLines) << c.what;
     EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << c.what;
   }
 }
@@ -113,8 +111,9 @@ TEST(ProcessTicFile, ReadOnlyTicKeepsItsTextAndShowsTheRenameMessage) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
   EXPECT_EQ(dir.Read("NORKEL.TM!"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
-  EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + " -> A.ZIP\r" + kSquare +
-                                           " Cannot rename NORKEL.TM! to T.TIC\r\n" + kClosing);
+  EXPECT_EQ(
+      ConsoleAfterBanner(r.err),
+      kStatus + " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n" + kClosingLines);
 }
 
 TEST(ProcessTicFile, OldTemporaryFileIsEmptiedAndGone) {
@@ -136,7 +135,7 @@ TEST(ProcessTicFile, TemporaryFileThatCannotBeCreatedSkipsTheTic) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("T.TIC"), "CRC 1\r\n");
   EXPECT_EQ(dir.Read("VICTIM"), "precious");
-  EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + kClosing);
+  EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + kClosingLines);
 }
 
 TEST(ProcessTicFile, TicThatCannotBeOpenedLeavesTheCursorInColumn20) {
@@ -147,7 +146,7 @@ TEST(ProcessTicFile, TicThatCannotBeOpenedLeavesTheCursorInColumn20) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("T.TIC"), "CRC 1\r\n");
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
-  EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + kClosing);
+  EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + kClosingLines);
 }
 
 TEST(ProcessTicFile, FailedRenameAfterThePassedEraseCheckKeepsTheOldText) {
@@ -159,8 +158,9 @@ TEST(ProcessTicFile, FailedRenameAfterThePassedEraseCheckKeepsTheOldText) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
   EXPECT_EQ(dir.Read("NORKEL.TM!"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
-  EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + " -> A.ZIP\r" + kSquare +
-                                           " Cannot rename NORKEL.TM! to T.TIC\r\n" + kClosing);
+  EXPECT_EQ(
+      ConsoleAfterBanner(r.err),
+      kStatus + " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n" + kClosingLines);
 }
 
 // The real TIC files kept beside the project (public sources; see their SOURCES.md).

@@ -9,15 +9,9 @@
 
 #include "io/io_result.h"
 #include "support/norkel_run.h"
+#include "support/short_text.h"
 
 namespace {
-
-ShortString S(const std::string& s) {
-  return MakeShortString(s.data(), s.size());
-}
-std::string Str(const ShortString& s) {
-  return std::string(reinterpret_cast<const char*>(s.chars), s.length);
-}
 
 struct Piece {
   std::string text;
