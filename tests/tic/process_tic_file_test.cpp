@@ -102,18 +102,23 @@ TEST(ProcessTicFile, ReadOnlyDataFileGetsItsTrueCrc) {
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
 }
 
-TEST(ProcessTicFile, ReadOnlyTicKeepsItsTextAndShowsTheRenameMessage) {
-  ScratchDir dir;
-  AddDataFiles(dir);
-  dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
-  chmod(dir.Join("T.TIC").c_str(), 0444);
-  RunResult r = RunNorkel(dir.path());
+// T.TIC held "FILE A.ZIP" and an old CRC line and could not be replaced.
+void ExpectReplacementRefused(const ScratchDir& dir, const RunResult& r) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
   EXPECT_EQ(dir.Read("NORKEL.TM!"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
   EXPECT_EQ(
       ConsoleAfterBanner(r.err),
       kStatus + " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n" + kClosingLines);
+}
+
+TEST(ProcessTicFile, ReadOnlyTicKeepsItsTextAndShowsTheRenameMessage) {
+  ScratchDir dir;
+  AddDataFiles(dir);
+  dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
+  chmod(dir.Join("T.TIC").c_str(), 0444);
+  RunResult r = RunNorkel(dir.path());
+  ExpectReplacementRefused(dir, r);
 }
 
 TEST(ProcessTicFile, OldTemporaryFileIsEmptiedAndGone) {
@@ -155,12 +160,7 @@ TEST(ProcessTicFile, FailedRenameAfterThePassedEraseCheckKeepsTheOldText) {
   AddDataFiles(dir);
   dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
   RunResult r = RunUnderStrace(dir.path(), {"-e", "inject=rename,renameat:error=EIO"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
-  EXPECT_EQ(dir.Read("NORKEL.TM!"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
-  EXPECT_EQ(
-      ConsoleAfterBanner(r.err),
-      kStatus + " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n" + kClosingLines);
+  ExpectReplacementRefused(dir, r);
 }
 
 // The real TIC files kept beside the project (public sources; see their SOURCES.md).
