@@ -6,7 +6,6 @@
 #include <cstdint>
 
 constexpr std::uint16_t kDosFileNotFound = 2;
-constexpr std::uint16_t kDosPathNotFound = 3;
 constexpr std::uint16_t kDosAccessDenied = 5;
 constexpr std::uint16_t kDosNoMoreFiles = 18;
 constexpr std::uint16_t kDosGeneralFailure = 162;

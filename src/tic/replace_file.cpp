@@ -22,11 +22,6 @@ void EraseFile(const ShortString& name) {
   if (Convert(name, path)) SetIoResult(HostErase(path));
 }
 
-void RenameFile(const ShortString& oldName, const ShortString& newName) {
-  HostName from, to;
-  if (Convert(oldName, from) && Convert(newName, to)) SetIoResult(HostRename(from, to));
-}
-
 void ReplaceFile(const ShortString& target, const ShortString& source) {
   HostName to, from;
   if (!Convert(target, to) || !Convert(source, from)) return;

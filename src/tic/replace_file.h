@@ -1,4 +1,4 @@
-// Erasing and renaming files by name, with their failures in IoResultCode.
+// Erasing and replacing files by name, with their failures in IoResultCode.
 // ReplaceFile puts a finished file in another's place so that the target name
 // always holds either its old or its whole new content.
 #pragma once
@@ -6,9 +6,6 @@
 #include "text/short_string.h"
 
 void EraseFile(const ShortString& name);
-
-// Rename; fails with 5 when a file of the new name exists.
-void RenameFile(const ShortString& oldName, const ShortString& newName);
 
 // The erase of target followed by the rename of source to target, done without
 // a moment in which target is missing: when the erase's checks pass (target
