@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/console_host.h"
 
 volatile std::sig_atomic_t BreakRequested = 0;
@@ -68,11 +70,14 @@ void RestoreDefaultHandlers() {
   for (int s : kInterruptSignals) SetHandler(s, SIG_DFL);
 }
 
+// The fences keep the compiler from moving the held work out of the hold.
 void HoldInterrupts() {
   holdingInterrupts = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void ReleaseInterrupts() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   holdingInterrupts = 0;
   if (interruptNoted) EndForInterrupt();
 }
