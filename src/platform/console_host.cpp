@@ -128,16 +128,11 @@ void HostConsoleSetAttribute(std::uint8_t attribute) {
 
 void HostConsoleWrite(const unsigned char* bytes, std::size_t count) {
   if (!consoleOpen) return;
-  constexpr std::size_t kChunk = 300;
-  char out[ConsoleRenderRoom(kChunk)];
-  while (count > 0) {
-    std::size_t take = count < kChunk ? count : kChunk;
-    std::size_t n = RenderConsoleBytes(console, bytes, take, out);
-    signalColourSent = console.colourSent;
-    WriteWhole(consoleFd, out, n);
-    bytes += take;
-    count -= take;
-  }
+  if (count > kConsoleWriteMax) count = kConsoleWriteMax;
+  char out[ConsoleRenderRoom(kConsoleWriteMax)];
+  std::size_t n = RenderConsoleBytes(console, bytes, count, out);
+  signalColourSent = console.colourSent;
+  WriteWhole(consoleFd, out, n);
 }
 
 void HostConsoleDiscardInput() {

@@ -20,6 +20,9 @@ struct ConsoleRender {
   bool colourSent = false;
 };
 
+// A console write holds at most one line of text (255 bytes).
+constexpr std::size_t kConsoleWriteMax = 255;
+
 // Room that rendering count input bytes may need.
 constexpr std::size_t ConsoleRenderRoom(std::size_t count) {
   return 16 + 6 * count;
@@ -34,6 +37,7 @@ std::size_t RenderColourEscape(std::uint8_t attribute, char* out);
 
 void HostConsoleOpen();
 void HostConsoleSetAttribute(std::uint8_t attribute);
+// Shows at most kConsoleWriteMax bytes, in one write call.
 void HostConsoleWrite(const unsigned char* bytes, std::size_t count);
 // Drops keystrokes waiting on the terminal (nothing to do off a terminal).
 void HostConsoleDiscardInput();

@@ -19,10 +19,6 @@
 
 namespace {
 
-std::string Pad12(const std::string& name) {
-  return name + std::string(12 - name.size(), ' ');
-}
-
 // The names readdir lists, in its order, that norkel should collect.
 std::vector<std::string> DirectoryOrder(const ScratchDir& dir,
                                         const std::set<std::string>& wanted) {
@@ -42,7 +38,7 @@ std::string StatusLinesFromColumn20(const std::vector<std::string>& names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     s += i == 0 ? std::string(79, ' ') + "\r"
                 : std::string(61, ' ') + "\r\n" + std::string(18, ' ') + "\r";
-    s += "Found: " + Pad12(names[i]);
+    s += FoundText(names[i]);
   }
   return s;
 }
@@ -98,7 +94,7 @@ TEST(Run, StatusLinesInDirectoryOrderWithPaddedNames) {
     expected += i == 0 || afterMessage
                     ? std::string(79, ' ') + "\r"
                     : std::string(61, ' ') + "\r\n" + std::string(18, ' ') + "\r";
-    expected += "Found: " + Pad12(order[i]);
+    expected += FoundText(order[i]);
     if (order[i] == "RO.TIC") expected += kSquare + " Cannot rename NORKEL.TM! to RO.TIC\r\n";
   }
   EXPECT_EQ(ConsoleAfterBanner(r.err), expected + kClosingLines);

@@ -20,8 +20,12 @@ const std::string kBannerTitle =
 const std::string kClosingLines = "\n\r\r\n";
 const std::string kSquare = "\u25A0";
 
+std::string FoundText(const std::string& ticName) {
+  return "Found: " + ticName + std::string(12 - ticName.size(), ' ');
+}
+
 std::string StatusLine(const std::string& ticName) {
-  return std::string(79, ' ') + "\r" + "Found: " + ticName + std::string(12 - ticName.size(), ' ');
+  return std::string(79, ' ') + "\r" + FoundText(ticName);
 }
 
 ScratchDir::ScratchDir() {
@@ -111,13 +115,11 @@ int WaitStatus(pid_t pid) {
   return -1;
 }
 
-RunResult RunNorkel(const std::string& dir, const std::vector<std::string>& env) {
+namespace {
+
+// Runs norkel behind the given command words, standard output and error captured.
+RunResult RunBehind(const std::string& dir, const std::vector<std::string>& prefix) {
   ScratchDir capture;
-  std::vector<std::string> prefix;
-  if (!env.empty()) {
-    prefix.push_back("env");
-    prefix.insert(prefix.end(), env.begin(), env.end());
-  }
   pid_t pid = StartNorkel(dir, capture.Join("out"), capture.Join("err"), prefix);
   RunResult r;
   r.status = WaitStatus(pid);
@@ -126,19 +128,20 @@ RunResult RunNorkel(const std::string& dir, const std::vector<std::string>& env)
   return r;
 }
 
+}  // namespace
+
+RunResult RunNorkel(const std::string& dir) {
+  return RunBehind(dir, {});
+}
+
 bool HaveStrace() {
   return system("strace -V >/dev/null 2>&1") == 0;
 }
 
 RunResult RunUnderStrace(const std::string& dir, const std::vector<std::string>& straceArgs) {
-  ScratchDir capture;
   std::vector<std::string> prefix = {"strace", "-f", "-o", "/dev/null"};
   prefix.insert(prefix.end(), straceArgs.begin(), straceArgs.end());
-  pid_t pid = StartNorkel(dir, capture.Join("out"), capture.Join("err"), prefix);
-  RunResult r;
-  r.status = WaitStatus(pid);
-  r.out = capture.Read("out");
-  r.err = capture.Read("err");
+  RunResult r = RunBehind(dir, prefix);
   while (r.err.compare(0, 8, "strace: ") == 0) r.err.erase(0, r.err.find('\n') + 1);
   return r;
 }

@@ -36,8 +36,7 @@ struct RunResult {
   std::string err;  // standard error: the console when there is no terminal
 };
 
-// Extra environment entries ("NAME=value") may be given.
-RunResult RunNorkel(const std::string& dir, const std::vector<std::string>& env = {});
+RunResult RunNorkel(const std::string& dir);
 
 // Runs norkel under strace with the given options (for instance a fault to
 // inject: "-e", "inject=read:error=EIO"); strace's own notes are cut out.
@@ -61,9 +60,10 @@ std::string ConsoleAfterBanner(const std::string& err);
 
 extern const std::string kBannerTitle;
 
-// What the console shows for a TIC file's status line written from column 1
-// ("Found: " and the name padded to 12), the run's closing lines, and the
-// byte 0xFE that begins the program's messages.
+// What the console shows for a TIC file's status ("Found: " and the name
+// padded to 12), and for its whole status line written from column 1; the
+// run's closing lines; the byte 0xFE that begins the program's messages.
+std::string FoundText(const std::string& ticName);
 std::string StatusLine(const std::string& ticName);
 extern const std::string kClosingLines;
 extern const std::string kSquare;
