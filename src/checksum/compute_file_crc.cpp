@@ -17,17 +17,16 @@ std::uint32_t ComputeFileCrc(DataFile& file) {
     EndRun(kOutOfMemoryStatus);
   }
   OpenDataFile(file, 1);
-  CheckIo();
+  if (IoPending()) return 0;
   auto* buffer = static_cast<unsigned char*>(HostAllocate(bufferSize));
   if (buffer == nullptr) FatalStop(kNoMemoryBlock, LocationOf(__FILE__, __LINE__));
   std::uint32_t crc = 0xFFFFFFFFu;
   for (;;) {
     std::uint16_t got = ReadBlock(file, buffer, bufferSize);
-    CheckIo();
+    if (IoPending()) break;
     crc = CrcUpdate(crc, buffer, got);
     bool atEnd = DataAtEnd(file);
-    CheckIo();
-    if (atEnd || got < bufferSize) break;
+    if (IoPending() || atEnd || got < bufferSize) break;
   }
   HostRelease(buffer);
   return ~crc;

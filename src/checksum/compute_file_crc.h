@@ -1,8 +1,9 @@
 // The CRC-32 of a data file's whole content. The caller has opened the file;
-// ComputeFileCrc opens it anew with 1-byte records, reads it through one buffer
-// of up to 62000 bytes (as large as memory allows, allocated and released per
-// call) and leaves it open for the caller to close. Its file operations are
-// checked: a failure ends the run. With no memory at all the run stops with a
+// ComputeFileCrc starts it again at its first byte with 1-byte records, reads
+// it through one buffer of up to 62000 bytes (as large as memory allows,
+// allocated and released per call) and leaves it open for the caller to
+// close. A failed read leaves its code pending for the caller to test (the
+// result is then of no use). With no memory at all the run stops with a
 // message and status 1.
 #pragma once
 

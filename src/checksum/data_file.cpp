@@ -1,5 +1,7 @@
 #include "checksum/data_file.h"
 
+#include <cstring>
+
 #include "io/io_result.h"
 #include "platform/dos_errors.h"
 #include "platform/files.h"
@@ -9,15 +11,40 @@ void BindDataFile(DataFile& file, const ShortString& name) {
   file.bound = true;
 }
 
+namespace {
+
+// A FILE line names a file of the inbound: a name that is absolute or climbs
+// out with ".." would let a remote system learn about any file of the host.
+bool StaysInWorkingDirectory(const char* path) {
+  if (path[0] == '/') return false;
+  for (const char* p = path; *p != 0;) {
+    const char* end = std::strchr(p, '/');
+    std::size_t n = end == nullptr ? std::strlen(p) : static_cast<std::size_t>(end - p);
+    if (n == 2 && p[0] == '.' && p[1] == '.') return false;
+    if (end == nullptr) break;
+    p = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 void OpenDataFile(DataFile& file, std::uint16_t recordSize) {
   if (!file.bound) {
     SetIoResult(kFileNotBound);
     return;
   }
-  if (file.open) CloseDataFile(file);
+  if (file.open) {
+    // The file in hand is the one to read again: a name that a mailer removes
+    // or replaces meanwhile must not change what is read.
+    file.recordSize = recordSize;
+    file.position = 0;
+    SetIoResult(HostRewind(file.handle));
+    return;
+  }
   file.recordSize = recordSize;
   char path[kShortStringCapacity + 1];
-  if (file.name.length == 0 || !ToCString(file.name, path)) {
+  if (file.name.length == 0 || !ToCString(file.name, path) || !StaysInWorkingDirectory(path)) {
     SetIoResult(kDosFileNotFound);
     return;
   }
@@ -39,8 +66,12 @@ std::uint16_t ReadBlock(DataFile& file, void* buffer, std::uint16_t count) {
     SetIoResult(kFileNotOpen);
     return 0;
   }
+  if (file.recordSize == 0) return 0;
+  std::size_t asked = std::size_t{count} * file.recordSize;
+  std::uint64_t left = file.size > file.position ? file.size - file.position : 0;
+  std::size_t expected = left < asked ? static_cast<std::size_t>(left) : asked;
   std::size_t got = 0;
-  std::uint16_t error = HostRead(file.handle, buffer, std::size_t{count} * file.recordSize, got);
+  std::uint16_t error = HostRead(file.handle, buffer, asked, expected, got);
   if (error != 0) {
     SetIoResult(error);
     return 0;

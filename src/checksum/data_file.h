@@ -1,11 +1,14 @@
 // DataFile: a file named by a FILE line, opened by name and read in blocks of
 // records. The open is for reading only and admits only regular files, so a
 // read-only file gets its CRC and a FIFO, device or directory never hangs or
-// floods the run. The name is used whole (up to 255 bytes); an empty name or
-// one holding a NUL byte names no file (code 2). Every operation acts even
-// while a result code is pending and reports failure through IoResultCode.
-// The object is the file's only reader, so it keeps the position itself; the
-// size is the one the open found.
+// floods the run. The name is used whole (up to 255 bytes) and, where it does
+// not exist as written, found without regard to letter case; an empty name,
+// one holding a NUL byte, an absolute name and one with a ".." component name
+// no file (code 2). Opening an object that is already open starts it again at
+// its first byte on the same open file. Every operation acts even while a
+// result code is pending and reports failure through IoResultCode. The object
+// is the file's only reader, so it keeps the position itself; the size is the
+// one the first open found, and reads go on until they reach it.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +27,12 @@ struct DataFile {
 
 void BindDataFile(DataFile& file, const ShortString& name);
 
-// Opens the bound file anew at its first byte; an open file is closed first.
+// Opens the bound file at its first byte; an open file is rewound.
 void OpenDataFile(DataFile& file, std::uint16_t recordSize);
 
 // Reads up to count records into buffer; returns the number of whole records
-// read (0 on failure). A short read at the end is no failure.
+// read (0 on failure). A short read at the end is no failure; before the end
+// a read that brings fewer bytes is continued.
 std::uint16_t ReadBlock(DataFile& file, void* buffer, std::uint16_t count);
 
 // True when the position is at or past the file's size.

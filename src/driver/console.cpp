@@ -47,3 +47,7 @@ void ConsoleWriteLineEnd() {
   static const unsigned char kLineEnd[] = {0x0D, 0x0A};
   Write(kLineEnd, sizeof kLineEnd);
 }
+
+void ConsoleCheckBreakKey() {
+  ActOnBreakKey();
+}

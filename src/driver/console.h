@@ -16,3 +16,5 @@ void SetConsoleAttribute(std::uint8_t attribute);
 void ConsoleWrite(const ShortString& text);
 void ConsoleWriteChar(unsigned char c);
 void ConsoleWriteLineEnd();
+// Acts on the break key now, as a console write would after its text.
+void ConsoleCheckBreakKey();

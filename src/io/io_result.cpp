@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "platform/console_host.h"
+#include "platform/current_directory.h"
 #include "platform/process.h"
 
 std::uint16_t IoResultCode = 0;
+std::uint16_t RunFailureCode = 0;
 
 namespace {
 
@@ -47,6 +49,10 @@ std::uint16_t TakeIoResult() {
   return code;
 }
 
+void NoteRunFailure(std::uint16_t code) {
+  if (RunFailureCode == 0) RunFailureCode = code;
+}
+
 CodeLocation LocationOf(const char* sourceFile, unsigned line) {
   CodeLocation where{0, static_cast<std::uint16_t>(line)};
   for (const SourceNumber& s : kSourceNumbers) {
@@ -62,6 +68,7 @@ void CheckIo(const char* sourceFile, unsigned line) {
 void FatalStop(std::uint16_t code, CodeLocation where) {
   HostConsoleClose();
   RestoreDefaultHandlers();
+  HostFlushDirectory();
   char report[] = "Error 000 at 0000:0000.\r\n";
   report[6] = static_cast<char>('0' + code / 100 % 10);
   report[7] = static_cast<char>('0' + code / 10 % 10);
@@ -75,5 +82,6 @@ void FatalStop(std::uint16_t code, CodeLocation where) {
 void EndRun(std::uint8_t status) {
   HostConsoleClose();
   RestoreDefaultHandlers();
+  HostFlushDirectory();
   HostExit(status);
 }

@@ -35,13 +35,20 @@ inline void SetIoResult(std::uint16_t code) {
 
 std::uint16_t TakeIoResult();
 
+// The first failure a run passed over (a TIC file it could not rewrite) and
+// went on; it becomes the status of a run that otherwise ends normally.
+extern std::uint16_t RunFailureCode;
+void NoteRunFailure(std::uint16_t code);
+
 CodeLocation LocationOf(const char* sourceFile, unsigned line);
 
 void CheckIo(const char* sourceFile = __builtin_FILE(), unsigned line = __builtin_LINE());
 
-// Ends the run: closes the console, removes the run's signal handlers, writes
-// "Error ccc at ffff:llll." CR LF to standard output in one write, exits with code.
+// Ends the run: closes the console, removes the run's signal handlers, flushes
+// the directory if a rename changed it, writes "Error ccc at ffff:llll." CR LF
+// to standard output in one write, exits with code.
 [[noreturn]] void FatalStop(std::uint16_t code, CodeLocation where);
 
-// Ends the run without a report. Files still open are neither flushed nor closed.
+// Ends the run without a report, after the directory's pending flush. Files
+// still open are neither flushed nor closed.
 [[noreturn]] void EndRun(std::uint8_t status);

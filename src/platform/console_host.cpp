@@ -45,12 +45,16 @@ std::size_t PutText(const char* text, char* out) {
   return n;
 }
 
+// A terminal may take a write in parts; the rest follows.
 void WriteWhole(int fd, const char* bytes, std::size_t count) {
-  if (fd < 0 || count == 0) return;
-  ssize_t rc;
-  do {
-    rc = write(fd, bytes, count);
-  } while (rc < 0 && errno == EINTR);
+  if (fd < 0) return;
+  while (count > 0) {
+    ssize_t rc = write(fd, bytes, count);
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc <= 0) return;
+    bytes += rc;
+    count -= static_cast<std::size_t>(rc);
+  }
 }
 
 }  // namespace

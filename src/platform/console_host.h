@@ -5,7 +5,7 @@
 // CR, LF, BEL and BS act, every other byte shows as its code page 437 glyph in
 // UTF-8, and column 80 wraps at once. Only on a terminal are the column after
 // LF and the colour attribute sent as escapes. Each write reaches the target in
-// one write call and never fails.
+// one write call (completed when the target takes only a part) and never fails.
 #pragma once
 
 #include <cstddef>

@@ -50,13 +50,14 @@ void SplitAtLastDot(const char* text, unsigned& baseLength, const char*& ext, un
 bool Admitted(const struct dirent* d, std::uint16_t mask) {
   const char* name = d->d_name;
   if (name[0] == '.' && !(mask & kAttrHidden)) return false;
-  // The directory already tells the kind of most entries; links and file
-  // systems that do not say are asked.
+  // The directory already tells the kind of most entries; file systems that
+  // do not say are asked. A symbolic link is never followed: its target may lie
+  // anywhere, and a run must not copy it into a file of the directory.
   if (d->d_type == DT_REG) return true;
   if (d->d_type == DT_DIR) return (mask & kAttrDirectory) != 0;
-  if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) return false;
+  if (d->d_type != DT_UNKNOWN) return false;
   struct stat st;
-  if (stat(name, &st) != 0) return false;
+  if (lstat(name, &st) != 0) return false;
   if (S_ISREG(st.st_mode)) return true;
   return S_ISDIR(st.st_mode) && (mask & kAttrDirectory);
 }

@@ -1,9 +1,9 @@
 // Directory search of the current directory, DOS style: SearchFirst and
 // SearchNext yield, in the order the host lists them, the entries whose names
 // match a pattern and whose kind the attribute mask admits. The mask 0x20
-// admits regular files (symbolic links followed, read-only ones included);
-// 0x10 adds directories, 0x02 hidden files (names that begin with a dot).
-// Devices, FIFOs and sockets are never admitted. Names longer than 12 bytes are
+// admits regular files (read-only ones included); 0x10 adds directories, 0x02
+// hidden files (names that begin with a dot). Symbolic links, devices, FIFOs
+// and sockets are never admitted. Names longer than 12 bytes are
 // not 8.3 names and are passed over. Patterns are DOS wildcards (* and ?),
 // matched without regard to ASCII letter case, name and extension apart.
 #pragma once

@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include "platform/dos_errors.h"
+#include "platform/dos_names.h"
 
 namespace {
 
 ReadObserver readObserver = nullptr;
+
+// Room for a name of up to 255 bytes and its NUL.
+constexpr std::size_t kNameRoom = 256;
 
 std::uint16_t LastError() {
   return DosErrorFromErrno(errno);
@@ -28,78 +32,75 @@ int OpenRetrying(const char* name, int flags, mode_t mode = 0) {
   return fd;
 }
 
-}  // namespace
-
-std::uint16_t HostOpenRead(const char* name, int& handle) {
-  int fd = OpenRetrying(name, O_RDONLY | O_NOCTTY);
-  if (fd < 0) return LastError();
-  handle = fd;
-  return 0;
-}
-
-std::uint16_t HostOpenDataRead(const char* name, int& handle, std::uint64_t& size) {
+// Opens without waiting, then admits only a regular file; missing tells
+// whether the name (or a directory on its way) does not exist.
+std::uint16_t OpenRegular(const char* name, int& handle, std::uint64_t& size, bool& missing) {
   int fd = OpenRetrying(name, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  missing = fd < 0 && errno == ENOENT;
   if (fd < 0) return LastError();
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return kDosAccessDenied;
   }
-  // Below the kernel's own read-ahead window the advice changes nothing but
-  // costs a call per file.
-  constexpr off_t kReadAheadWindow = 256 * 1024;
-  if (st.st_size > kReadAheadWindow) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   size = static_cast<std::uint64_t>(st.st_size);
   handle = fd;
   return 0;
 }
 
+}  // namespace
+
+std::uint16_t HostOpenRead(const char* name, int& handle, std::uint64_t& size) {
+  bool missing;
+  return OpenRegular(name, handle, size, missing);
+}
+
+std::uint16_t HostOpenDataRead(const char* name, int& handle, std::uint64_t& size) {
+  bool missing;
+  std::uint16_t error = OpenRegular(name, handle, size, missing);
+  if (missing) {
+    char found[kNameRoom];
+    if (ResolveDosName(name, found, sizeof found) != 0) return kDosFileNotFound;
+    error = OpenRegular(found, handle, size, missing);
+  }
+  if (error != 0) return error;
+  // Below the kernel's own read-ahead window the advice changes nothing but
+  // costs a call per file.
+  constexpr std::uint64_t kReadAheadWindow = 256 * 1024;
+  if (size > kReadAheadWindow) posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return 0;
+}
+
 std::uint16_t HostCreate(const char* name, int& handle) {
-  int fd = OpenRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
-  if (fd >= 0) {
-    handle = fd;
-    return 0;
-  }
-  if (errno != EEXIST) return LastError();
-  fd = OpenRetrying(name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-  // A symbolic link at the name is refused as DOS refuses a file it may not replace.
-  if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    std::uint16_t error = LastError();
-    close(fd);
-    return error;
-  }
-  if (S_ISREG(st.st_mode)) {
-    if (IsReadOnly(st)) {
-      close(fd);
-      return kDosAccessDenied;
-    }
-    if (ftruncate(fd, 0) != 0) {
-      std::uint16_t error = LastError();
-      close(fd);
-      return error;
-    }
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (unlink(name) != 0 && errno != ENOENT) return LastError();
+  int fd = OpenRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
+  if (fd < 0) return LastError();
   handle = fd;
   return 0;
 }
 
-std::uint16_t HostRead(int handle, void* buffer, std::size_t count, std::size_t& got) {
-  ssize_t n;
-  do {
-    n = read(handle, buffer, count);
-  } while (n < 0 && errno == EINTR);
-  std::uint16_t error = n < 0 ? LastError() : 0;
-  got = n < 0 ? 0 : static_cast<std::size_t>(n);
-  if (readObserver != nullptr) readObserver(count, got);
-  return error;
+std::uint16_t HostRead(int handle, void* buffer, std::size_t count, std::size_t expected,
+                       std::size_t& got) {
+  got = 0;
+  char* p = static_cast<char*>(buffer);
+  if (expected > count) expected = count;
+  for (;;) {
+    ssize_t n = read(handle, p + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (readObserver != nullptr) readObserver(count - got, n < 0 ? 0 : static_cast<std::size_t>(n));
+    if (n < 0) return LastError();
+    got += static_cast<std::size_t>(n);
+    if (n == 0 || got >= expected) return 0;
+  }
 }
 
 void SetReadObserverForTests(ReadObserver observer) {
   readObserver = observer;
+}
+
+std::uint16_t HostRewind(int handle) {
+  if (lseek(handle, 0, SEEK_SET) != 0) return LastError();
+  return 0;
 }
 
 std::uint16_t HostWrite(int handle, const void* bytes, std::size_t count, std::size_t& written) {
@@ -138,25 +139,16 @@ std::uint16_t HostClose(int handle) {
   return 0;
 }
 
-std::uint16_t HostFileSize(int handle, std::uint64_t& size) {
-  struct stat st;
-  if (fstat(handle, &st) != 0) return LastError();
-  size = static_cast<std::uint64_t>(st.st_size);
-  return 0;
-}
-
-std::uint16_t HostFilePosition(int handle, std::uint64_t& position) {
-  off_t at = lseek(handle, 0, SEEK_CUR);
-  if (at < 0) return LastError();
-  position = static_cast<std::uint64_t>(at);
-  return 0;
-}
-
-std::uint16_t HostEraseCheck(const char* name) {
+std::uint16_t HostEraseCheck(const char* name, FileAttributes* attributes) {
   struct stat st;
   if (lstat(name, &st) != 0) return LastError();
   if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
   if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return kDosAccessDenied;
+  if (attributes != nullptr) {
+    attributes->permissions = st.st_mode & 0777;
+    attributes->owner = st.st_uid;
+    attributes->group = st.st_gid;
+  }
   return 0;
 }
 
@@ -165,6 +157,19 @@ std::uint16_t HostErase(const char* name) {
   if (error != 0) return error;
   if (unlink(name) != 0) return LastError();
   return 0;
+}
+
+void HostGiveAttributes(int handle, const FileAttributes& attributes) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return;
+  if (st.st_uid != attributes.owner || st.st_gid != attributes.group) {
+    // An ordinary user may still hand the file to one of its own groups.
+    int rc = fchown(handle, attributes.owner, attributes.group);
+    if (rc != 0 && st.st_gid != attributes.group)
+      rc = fchown(handle, static_cast<uid_t>(-1), attributes.group);
+    (void)rc;
+  }
+  if ((st.st_mode & 0777) != attributes.permissions) fchmod(handle, attributes.permissions);
 }
 
 std::uint16_t HostRename(const char* oldName, const char* newName) {
@@ -180,11 +185,4 @@ std::uint16_t HostRename(const char* oldName, const char* newName) {
 std::uint16_t HostRenameReplacing(const char* oldName, const char* newName) {
   if (rename(oldName, newName) != 0) return LastError();
   return 0;
-}
-
-void HostSyncCurrentDirectory() {
-  // The run never changes directory, so one handle serves every flush.
-  static int directory = -1;
-  if (directory < 0) directory = OpenRetrying(".", O_RDONLY | O_DIRECTORY);
-  if (directory >= 0) fsync(directory);
 }

@@ -3,8 +3,11 @@
 // failure (see dos_errors.h), never prompts, and restarts a call that a signal
 // interrupted. DOS rules the host lacks are kept here:
 // - a file is read-only when its owner-write bit is clear, and that holds for
-//   every user, root included: it cannot be emptied by a create or erased;
-// - a create never follows a symbolic link at the name;
+//   every user, root included: it cannot be erased;
+// - only regular files are opened for reading, and an open never waits (a
+//   FIFO or device put in a file's place cannot hang the run);
+// - a create never writes into anything that stood at the name before: it
+//   removes the name and makes a new file;
 // - a write that meets a full disk (ENOSPC, EDQUOT) takes fewer bytes than it
 //   was given and reports no error, as DOS does;
 // - rename never replaces an existing file; replacing is a separate call.
@@ -13,23 +16,35 @@
 #include <cstddef>
 #include <cstdint>
 
-// Open an existing file for reading only.
-std::uint16_t HostOpenRead(const char* name, int& handle);
+// Open an existing regular file for reading only (anything else gives 5);
+// size is its size at the open.
+std::uint16_t HostOpenRead(const char* name, int& handle, std::uint64_t& size);
 
-// Open a data file for reading only: it must be a regular file (a directory,
-// FIFO, device or socket gives 5), and the open never waits. size is the
-// file's size at the open. The host is told that a file larger than its
-// read-ahead window will be read once from start to end.
+// HostOpenRead for a data file named by someone else: when the name as written
+// does not exist, it is looked up as DOS would, without regard to letter case
+// (dos_names.h). The host is told that a file larger than its read-ahead
+// window will be read once from start to end.
 std::uint16_t HostOpenDataRead(const char* name, int& handle, std::uint64_t& size);
 
-// Create a file (mode 0666 less the umask) or empty an existing one, for writing.
+// Removes whatever stands at the name (a file, a link, a FIFO, a device node)
+// and creates a new file there, mode 0600 less the umask, for writing. When
+// the name cannot be removed (a directory, a directory the run may not write)
+// the create fails with the code of that failure.
 std::uint16_t HostCreate(const char* name, int& handle);
 
-std::uint16_t HostRead(int handle, void* buffer, std::size_t count, std::size_t& got);
+// Reads up to count bytes. A read that brings fewer is continued until at
+// least expected bytes (at most count) have come or a read brings none: some
+// file systems hand out less than asked before the end of a file.
+std::uint16_t HostRead(int handle, void* buffer, std::size_t count, std::size_t expected,
+                       std::size_t& got);
 
-// Tests only: called after every HostRead with the bytes asked for and read.
+// Tests only: called after every read call with the bytes asked for and read.
 using ReadObserver = void (*)(std::size_t asked, std::size_t got);
 void SetReadObserverForTests(ReadObserver observer);
+
+// Back to the first byte of an open file.
+std::uint16_t HostRewind(int handle);
+
 std::uint16_t HostWrite(int handle, const void* bytes, std::size_t count, std::size_t& written);
 
 // Flush a file's data to stable storage; diskFull is set when the flush ran out
@@ -38,19 +53,25 @@ std::uint16_t HostSync(int handle, bool& diskFull);
 
 std::uint16_t HostClose(int handle);
 
-std::uint16_t HostFileSize(int handle, std::uint64_t& size);
-std::uint16_t HostFilePosition(int handle, std::uint64_t& position);
+// What a replacement takes over from the file it replaces.
+struct FileAttributes {
+  unsigned permissions = 0;  // the 0777 bits
+  unsigned owner = 0;
+  unsigned group = 0;
+};
 
 // The checks an erase makes: the file exists (else 2) and is no directory and
-// not read-only (else 5).
-std::uint16_t HostEraseCheck(const char* name);
+// not read-only (else 5). When they pass and attributes is given, it gets the
+// file's permissions, owner and group.
+std::uint16_t HostEraseCheck(const char* name, FileAttributes* attributes = nullptr);
 std::uint16_t HostErase(const char* name);
+
+// Gives an open file the permissions and, where the process may, the owner and
+// group; a refused change of owner is no failure (as for cp -p).
+void HostGiveAttributes(int handle, const FileAttributes& attributes);
 
 // Rename; fails with 5 when a file of the new name exists (atomic).
 std::uint16_t HostRename(const char* oldName, const char* newName);
 
 // Rename that replaces an existing file of the new name in one atomic step.
 std::uint16_t HostRenameReplacing(const char* oldName, const char* newName);
-
-// Flush the current directory's entries to stable storage; failures are ignored.
-void HostSyncCurrentDirectory();

@@ -22,6 +22,11 @@ void* HostAllocate(std::size_t count) {
   return malloc(count == 0 ? 1 : count);
 }
 
+void* HostResize(void* block, std::size_t count) {
+  if (budget >= 0 && static_cast<std::int64_t>(count) > budget) return nullptr;
+  return realloc(block, count == 0 ? 1 : count);
+}
+
 void HostRelease(void* block) {
   free(block);
 }

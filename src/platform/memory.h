@@ -1,6 +1,7 @@
-// Memory for the one read buffer of the run. The host has no "largest free
-// block" query, so the size is found by trying: 62000 bytes first, and when
-// that fails the largest size that can be had, found by halving down to 1 byte.
+// Memory for the run: the one read buffer and the table of TIC names. The host
+// has no "largest free block" query, so the buffer's size is found by trying:
+// 62000 bytes first, and when that fails the largest size that can be had,
+// found by halving down to 1 byte.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,9 @@ std::uint32_t HostLargestBlock(std::uint32_t limit);
 // A block of count bytes, or nullptr.
 void* HostAllocate(std::size_t count);
 void HostRelease(void* block);
+// The block (or nullptr for none) grown or shrunk to count bytes, its content
+// kept; nullptr when it cannot be had, the old block then still held.
+void* HostResize(void* block, std::size_t count);
 
 // Tests only: pretend that no more than budget bytes can be allocated in one
 // block; a negative budget removes the limit.

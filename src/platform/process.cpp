@@ -1,12 +1,14 @@
 #include "platform/process.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 
 #include "platform/console_host.h"
+#include "platform/current_directory.h"
 
 volatile std::sig_atomic_t BreakRequested = 0;
 
@@ -20,11 +22,15 @@ constexpr int kInterruptSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 volatile std::sig_atomic_t holdingInterrupts = 0;
 volatile std::sig_atomic_t interruptNoted = 0;
 
+// The signals the caller had set to be ignored when the run started.
+bool ignoredAtStart[NSIG] = {};
+
 void OnBreakKey(int) {
   BreakRequested = 1;
 }
 
 [[noreturn]] void EndForInterrupt() {
+  HostFlushDirectory();
   HostConsoleResetColoursFromSignal();
   _exit(kInterruptStatus);
 }
@@ -37,12 +43,19 @@ void OnInterruptRequest(int) {
   EndForInterrupt();
 }
 
-void SetHandler(int signal, void (*handler)(int)) {
+void SetHandler(int signal, void (*handler)(int), int flags = SA_RESTART) {
+  if (ignoredAtStart[signal]) return;
   struct sigaction action = {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = flags;
   sigaction(signal, &action, nullptr);
+}
+
+void NoteIgnored(int signal) {
+  struct sigaction current = {};
+  ignoredAtStart[signal] =
+      sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 sigset_t InterruptSet() {
@@ -55,10 +68,24 @@ sigset_t InterruptSet() {
 
 }  // namespace
 
+void OpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is the one just found closed.
+    int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
+
 void InstallRunHandlers() {
+  for (int s : {SIGINT, SIGHUP, SIGQUIT}) NoteIgnored(s);
   SetHandler(SIGPIPE, SIG_IGN);
   SetHandler(SIGINT, OnBreakKey);
   for (int s : kInterruptSignals) SetHandler(s, OnInterruptRequest);
+}
+
+void LetBreakKeyInterruptWaits(bool on) {
+  SetHandler(SIGINT, OnBreakKey, on ? 0 : SA_RESTART);
 }
 
 void RestoreDefaultHandlers() {

@@ -1,8 +1,10 @@
-// The process services of the run: the break key, the operating system's
-// interrupt request, the one write of the fatal report and the exit.
-// Ctrl-C (SIGINT) is the break key: it only sets BreakRequested, which the
-// console acts on after its next write. SIGTERM, SIGHUP and SIGQUIT are the
-// operating system's interrupt request: the run ends at once with status 255.
+// The process services of the run: the standard descriptors, the break key,
+// the operating system's interrupt request, the one write of the fatal report
+// and the exit. Ctrl-C (SIGINT) is the break key: it only sets BreakRequested,
+// which the console acts on after its next write. SIGTERM, SIGHUP and SIGQUIT
+// are the operating system's interrupt request: the run ends at once with
+// status 255, after the directory's pending flush. SIGINT, SIGHUP and SIGQUIT
+// that the caller had set to be ignored (nohup, background jobs) stay ignored.
 #pragma once
 
 #include <csignal>
@@ -13,7 +15,15 @@ extern volatile std::sig_atomic_t BreakRequested;
 
 constexpr std::uint8_t kInterruptStatus = 255;
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no
+// file the run opens can take their place (and receive console text).
+void OpenStandardDescriptors();
+
 void InstallRunHandlers();
+
+// While on, the break key also cuts short a wait in the host (it then fails
+// with EINTR) instead of the wait going on.
+void LetBreakKeyInterruptWaits(bool on);
 // Puts back the default actions, with the break key and the interrupt request
 // held back, since the process is about to exit with a status of its own.
 void RestoreDefaultHandlers();

@@ -5,100 +5,233 @@
 #include "checksum/hex_string.h"
 #include "driver/console.h"
 #include "io/io_result.h"
+#include "platform/dos_errors.h"
 #include "text/words.h"
 #include "tic/replace_file.h"
 #include "tic/text_file.h"
 
 namespace {
 
-constexpr unsigned char kCr = 0x0D;
+constexpr unsigned char kCr = 0x0D, kSpace = 0x20;
 constexpr std::uint16_t kDataRecordSize = 128;
+// Receivers compare the CRC as eight hexadecimal digits.
+constexpr std::uint8_t kCrcDigits = 8;
 
 const ShortString kTempName = MakeShortString("NORKEL.TM!");
 const ShortString kCrcKey = MakeShortString("CRC");
 const ShortString kFileKey = MakeShortString("FILE");
 
+// One TIC file's rewrite. The new text is the TIC file's text exactly when
+// every line is copied with CR LF, each CRC line written is the very next line
+// of the TIC file, and nothing else is dropped.
+struct Rewrite {
+  TextFile tic, temp;
+  bool dataMissing = false;  // a FILE line's data file could not be opened
+  bool changed = false;
+  bool crcAwaited = false;  // awaitedCrc was written and is to be the next line read
+  ShortString awaitedCrc;
+};
+
+// CR, the byte 0xFE, the message, " (error NNN)", a line end; the code becomes
+// the run's status if it is its first failure.
+void ShowFailure(const char* message, const ShortString& name, std::uint16_t code) {
+  ShortString text = MakeShortString("\xFE ");
+  Append(text, MakeShortString(message));
+  Append(text, name);
+  Append(text, MakeShortString(" (error "));
+  AppendChar(text, static_cast<unsigned char>('0' + code / 100 % 10));
+  AppendChar(text, static_cast<unsigned char>('0' + code / 10 % 10));
+  AppendChar(text, static_cast<unsigned char>('0' + code % 10));
+  AppendChar(text, ')');
+  ConsoleWriteChar(kCr);
+  CheckIo();
+  ConsoleWrite(text);
+  CheckIo();
+  ConsoleWriteLineEnd();
+  CheckIo();
+  NoteRunFailure(code);
+}
+
+// Ends a rewrite that is not to replace the TIC file: NORKEL.TM! goes.
+void Abandon(Rewrite& r) {
+  if (r.tic.state != TextState::Closed) DiscardText(r.tic);
+  if (r.temp.state != TextState::Closed) DiscardText(r.temp);
+  TakeIoResult();
+  EraseFile(kTempName);
+  CheckIo();
+}
+
 // Reads the pieces of a long line that follow the one in hand, writing each
-// to out when out is given; the line end follows the last piece.
-void FinishLine(TextFile& tic, TextFile* out, ShortString piece) {
+// to out when out is given; the line end follows the last piece. runsOn tells
+// whether the first piece's last word goes on in the next piece. Returns false
+// when a read failed; its code is then pending.
+bool FinishLine(TextFile& tic, TextFile* out, ShortString piece, bool& runsOn) {
+  runsOn = false;
+  bool first = true;
   while (TextLineContinues(tic)) {
     if (out != nullptr) {
       WriteText(*out, piece);
       CheckIo();
     }
     ReadTextLine(tic, piece);
-    CheckIo();
+    if (IoPending()) return false;
+    if (first) runsOn = piece.length > 0 && CharAt(piece, 1) != kSpace;
+    first = false;
   }
   if (out != nullptr) {
     WriteTextLine(*out, piece);
     CheckIo();
   }
+  return true;
 }
 
-void WriteCrcLine(TextFile& temp, const ShortString& dataName) {
+// The name a FILE line gives, as written. A name that the line's first piece
+// cuts off names no file.
+ShortString DataName(const ShortString& line, bool continues, bool runsOn, bool& cut) {
+  ShortString name = ExtractWords(2, 1, line);
+  std::uint8_t at = WordPosition(1, 2, line);
+  bool reachesEnd = at != 0 && at + name.length - 1 == line.length;
+  cut = continues && reachesEnd && (runsOn || CharAt(line, line.length) == kSpace);
+  return name;
+}
+
+// The CRC line after a FILE line. Returns false when a read of the data file
+// failed; the failure has then been shown.
+bool WriteCrcLine(Rewrite& r, const ShortString& dataName, bool nameCut) {
   ConsoleWrite(Concat(MakeShortString(" -> "), dataName));
   CheckIo();
   DataFile data;
   BindDataFile(data, dataName);
-  OpenDataFile(data, kDataRecordSize);
+  if (nameCut) {
+    SetIoResult(kDosFileNotFound);
+  } else {
+    OpenDataFile(data, kDataRecordSize);
+  }
   if (TakeIoResult() != 0) {
     ConsoleWrite(MakeShortString(" (not found!)"));
     ConsoleWriteChar(kCr);
     CheckIo();
-    WriteTextLine(temp, MakeShortString("CRC 0"));
-    CheckIo();
-    return;
+    r.dataMissing = true;
+    return true;
   }
-  WriteText(temp, MakeShortString("CRC "));
+  const ShortString lead = MakeShortString("CRC ");
+  WriteText(r.temp, lead);
   CheckIo();
   std::uint32_t crc = ComputeFileCrc(data);
-  WriteTextLine(temp, HexString(crc, 0));
+  std::uint16_t readError = TakeIoResult();
+  if (readError != 0) {
+    CloseDataFile(data);
+    CheckIo();
+    ShowFailure("Cannot read ", dataName, readError);
+    return false;
+  }
+  ShortString digits = HexString(crc, kCrcDigits);
+  WriteTextLine(r.temp, digits);
   CheckIo();
   CloseDataFile(data);
   CheckIo();
   ConsoleWriteChar(kCr);
   CheckIo();
+  r.awaitedCrc = Concat(lead, digits);
+  r.crcAwaited = true;
+  return true;
+}
+
+// Copies the TIC file into NORKEL.TM! line by line. Returns false when the
+// rewrite failed and its failure has been shown.
+bool CopyLines(Rewrite& r, const ShortString& ticName) {
+  for (;;) {
+    bool atEnd = TextAtEnd(r.tic);
+    if (IoPending()) break;
+    if (atEnd) return true;
+    ShortString line;
+    ReadTextLine(r.tic, line);
+    if (IoPending()) break;
+    bool continues = TextLineContinues(r.tic);
+    ShortString key = ExtractWords(1, 1, UpperCase(line));
+    bool isCrc = key == kCrcKey;
+    bool runsOn;
+    if (!FinishLine(r.tic, isCrc ? nullptr : &r.temp, line, runsOn)) break;
+    if (r.tic.lastLineEnd != LineEnd::CrLf) r.changed = true;
+    if (isCrc) {
+      if (!r.crcAwaited || continues || !(line == r.awaitedCrc)) r.changed = true;
+      r.crcAwaited = false;
+      continue;
+    }
+    if (r.crcAwaited) r.changed = true;
+    r.crcAwaited = false;
+    if (key == kFileKey) {
+      bool cut;
+      ShortString name = DataName(line, continues, runsOn, cut);
+      if (!WriteCrcLine(r, name, cut)) return false;
+    }
+  }
+  ShowFailure("Cannot read ", ticName, TakeIoResult());
+  return false;
 }
 
 }  // namespace
 
 void ProcessTicFile(ShortString ticName) {
-  TextFile tic, temp;
-  OpenTextRead(tic, ticName);
-  if (TakeIoResult() != 0) return;
-  CreateTextWrite(temp, kTempName);
-  if (TakeIoResult() != 0) {
-    CloseText(tic);
-    CheckIo();
+  Rewrite r;
+  OpenTextRead(r.tic, ticName);
+  std::uint16_t openError = TakeIoResult();
+  if (openError == kDosFileNotFound) return;  // taken away since the search
+  if (openError != 0) {
+    ShowFailure("Cannot read ", ticName, openError);
     return;
   }
-  for (;;) {
-    bool atEnd = TextAtEnd(tic);
-    CheckIo();
-    if (atEnd) break;
-    ShortString line;
-    ReadTextLine(tic, line);
-    CheckIo();
-    ShortString key = ExtractWords(1, 1, UpperCase(line));
-    if (key == kCrcKey) {
-      FinishLine(tic, nullptr, line);
-      continue;
-    }
-    FinishLine(tic, &temp, line);
-    if (key == kFileKey) WriteCrcLine(temp, ExtractWords(2, 1, line));
-  }
-  CloseText(tic);
-  CloseText(temp);
-  if (TakeIoResult() != 0) {
-    EraseFile(kTempName);
-    CheckIo();
+  CreateTextWrite(r.temp, kTempName);
+  std::uint16_t createError = TakeIoResult();
+  if (createError != 0) {
+    DiscardText(r.tic);
+    TakeIoResult();
+    ShowFailure("Cannot create ", kTempName, createError);
     return;
   }
-  ReplaceFile(ticName, kTempName);
-  if (TakeIoResult() != 0) {
-    ConsoleWrite(MakeShortString("\xFE Cannot rename NORKEL.TM! to "));
-    ConsoleWrite(ticName);
-    ConsoleWriteLineEnd();
-    CheckIo();
+  if (!CopyLines(r, ticName)) {
+    Abandon(r);
+    return;
+  }
+  if (r.crcAwaited || r.tic.endMarkSeen) r.changed = true;
+  CloseText(r.tic);
+  std::uint16_t closeError = TakeIoResult();
+  if (closeError != 0) {
+    ShowFailure("Cannot read ", ticName, closeError);
+    Abandon(r);
+    return;
+  }
+  // A TIC file already right, or one whose data file is still to come, keeps
+  // its text, its inode and its times; nothing is flushed for it.
+  if (r.dataMissing || !r.changed) {
+    Abandon(r);
+    return;
+  }
+  FlushText(r.temp);
+  std::uint16_t flushError = TakeIoResult();
+  if (flushError != 0) {
+    ShowFailure("Cannot write ", kTempName, flushError);
+    Abandon(r);
+    return;
+  }
+  switch (ReplaceFile(ticName, kTempName, r.temp)) {
+    case Replacement::Done:
+      return;
+    case Replacement::TargetGone:
+      TakeIoResult();
+      EraseFile(kTempName);
+      CheckIo();
+      return;
+    case Replacement::CannotClose:
+      ShowFailure("Cannot write ", kTempName, TakeIoResult());
+      Abandon(r);
+      return;
+    case Replacement::Refused:
+      TakeIoResult();
+      ConsoleWrite(MakeShortString("\xFE Cannot rename NORKEL.TM! to "));
+      ConsoleWrite(ticName);
+      ConsoleWriteLineEnd();
+      CheckIo();
+      return;
   }
 }

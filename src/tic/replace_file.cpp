@@ -1,6 +1,7 @@
 #include "tic/replace_file.h"
 
 #include "io/io_result.h"
+#include "platform/current_directory.h"
 #include "platform/dos_errors.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -22,15 +23,40 @@ void EraseFile(const ShortString& name) {
   if (Convert(name, path)) SetIoResult(HostErase(path));
 }
 
-void ReplaceFile(const ShortString& target, const ShortString& source) {
+Replacement ReplaceFile(const ShortString& target, const ShortString& source,
+                        TextFile& sourceFile) {
   HostName to, from;
-  if (!Convert(target, to) || !Convert(source, from)) return;
+  if (!Convert(target, to) || !Convert(source, from)) {
+    DiscardText(sourceFile);
+    return Replacement::CannotClose;
+  }
   HoldInterrupts();
-  std::uint16_t eraseError = HostEraseCheck(to);
-  SetIoResult(eraseError);
-  std::uint16_t renameError =
-      eraseError == 0 ? HostRenameReplacing(from, to) : HostRename(from, to);
-  SetIoResult(renameError);
-  if (renameError == 0) HostSyncCurrentDirectory();
+  FileAttributes attributes;
+  std::uint16_t eraseError = HostEraseCheck(to, &attributes);
+  Replacement result = Replacement::Done;
+  if (eraseError == kDosFileNotFound) {
+    // Taken away meanwhile (by a tosser, say): it must not come back.
+    DiscardText(sourceFile);
+    result = Replacement::TargetGone;
+  } else {
+    if (eraseError == 0) HostGiveAttributes(sourceFile.handle, attributes);
+    CloseText(sourceFile);
+    if (IoPending()) {
+      result = Replacement::CannotClose;
+    } else {
+      SetIoResult(eraseError);
+      std::uint16_t renameError =
+          eraseError == 0 ? HostRenameReplacing(from, to) : HostRename(from, to);
+      if (renameError == 0) {
+        // In place after all (the target went between check and rename).
+        TakeIoResult();
+        HostNoteDirectoryChanged();
+      } else {
+        SetIoResult(renameError);
+        result = Replacement::Refused;
+      }
+    }
+  }
   ReleaseInterrupts();
+  return result;
 }

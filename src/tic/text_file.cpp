@@ -25,6 +25,11 @@ void StartOpen(TextFile& file, const ShortString& name) {
   file.position = 0;
   file.fill = 0;
   file.lineContinues = false;
+  file.lastLineEnd = LineEnd::None;
+  file.endMarkSeen = false;
+  file.size = 0;
+  file.taken = 0;
+  file.unflushed = false;
 }
 
 // True when a byte is buffered, refilling once if needed; a failed refill
@@ -32,8 +37,11 @@ void StartOpen(TextFile& file, const ShortString& name) {
 bool HaveByte(TextFile& file) {
   if (file.position < file.fill) return true;
   std::size_t got = 0;
-  std::uint16_t error = HostRead(file.handle, file.buffer, kTextBufferSize, got);
+  std::uint64_t left = file.size > file.taken ? file.size - file.taken : 0;
+  std::size_t expected = left < kTextBufferSize ? static_cast<std::size_t>(left) : kTextBufferSize;
+  std::uint16_t error = HostRead(file.handle, file.buffer, kTextBufferSize, expected, got);
   SetIoResult(error);
+  file.taken += got;
   file.position = 0;
   file.fill = static_cast<std::uint16_t>(got);
   return file.fill > 0;
@@ -65,6 +73,7 @@ void WriteBytes(TextFile& file, const unsigned char* bytes, std::size_t count) {
     file.position = static_cast<std::uint16_t>(file.position + take);
     bytes += take;
     count -= take;
+    file.unflushed = true;
     if (file.position == kTextBufferSize) {
       WriteOut(file);
       if (IoPending()) return;
@@ -77,12 +86,14 @@ void WriteBytes(TextFile& file, const unsigned char* bytes, std::size_t count) {
 void OpenTextRead(TextFile& file, const ShortString& name) {
   StartOpen(file, name);
   int handle;
-  std::uint16_t error = HostOpenRead(file.name, handle);
+  std::uint64_t size = 0;
+  std::uint16_t error = HostOpenRead(file.name, handle, size);
   if (error != 0) {
     SetIoResult(error);
     return;
   }
   file.handle = handle;
+  file.size = size;
   file.state = TextState::Reading;
 }
 
@@ -105,7 +116,9 @@ bool TextAtEnd(TextFile& file) {
     return true;
   }
   if (!HaveByte(file)) return true;
-  return file.buffer[file.position] == kEndOfText;
+  if (file.buffer[file.position] != kEndOfText) return false;
+  file.endMarkSeen = true;
+  return true;
 }
 
 void ReadTextLine(TextFile& file, ShortString& line) {
@@ -116,9 +129,10 @@ void ReadTextLine(TextFile& file, ShortString& line) {
     return;
   }
   file.lineContinues = false;
+  file.lastLineEnd = LineEnd::None;
   while (HaveByte(file)) {
     unsigned char c = file.buffer[file.position];
-    if (c == kCr || c == kEndOfText) break;
+    if (c == kCr || c == kLf || c == kEndOfText) break;
     if (line.length == kShortStringCapacity) {
       // The line goes on past 255 bytes: the rest comes with the next read.
       file.lineContinues = true;
@@ -127,10 +141,21 @@ void ReadTextLine(TextFile& file, ShortString& line) {
     line.chars[line.length++] = c;
     ++file.position;
   }
-  if (IoPending()) return;
-  if (file.position < file.fill && file.buffer[file.position] == kCr) {
+  if (IoPending() || file.position >= file.fill) return;
+  unsigned char end = file.buffer[file.position];
+  if (end == kEndOfText) {
+    file.lastLineEnd = LineEnd::EndMark;
+    file.endMarkSeen = true;
+    return;
+  }
+  ++file.position;
+  if (end == kLf) {
+    file.lastLineEnd = LineEnd::Lf;
+  } else if (HaveByte(file) && file.buffer[file.position] == kLf) {
     ++file.position;
-    if (HaveByte(file) && file.buffer[file.position] == kLf) ++file.position;
+    file.lastLineEnd = LineEnd::CrLf;
+  } else {
+    file.lastLineEnd = LineEnd::Cr;
   }
 }
 
@@ -148,16 +173,31 @@ void WriteTextLine(TextFile& file, const ShortString& text) {
   WriteBytes(file, kLineEnd, sizeof kLineEnd);
 }
 
+void FlushText(TextFile& file) {
+  if (file.state != TextState::Writing) {
+    SetIoResult(kNotOpenForWriting);
+    return;
+  }
+  WriteOut(file);
+  bool diskFull = false;
+  std::uint16_t error = HostSync(file.handle, diskFull);
+  SetIoResult(diskFull ? kDiskFull : error);
+  file.unflushed = false;
+}
+
 void CloseText(TextFile& file) {
   if (file.state == TextState::Closed) {
     SetIoResult(kFileNotOpen);
     return;
   }
-  if (file.state == TextState::Writing) {
-    WriteOut(file);
-    bool diskFull = false;
-    std::uint16_t error = HostSync(file.handle, diskFull);
-    SetIoResult(diskFull ? kDiskFull : error);
+  if (file.state == TextState::Writing && (file.unflushed || file.position > 0)) FlushText(file);
+  DiscardText(file);
+}
+
+void DiscardText(TextFile& file) {
+  if (file.state == TextState::Closed) {
+    SetIoResult(kFileNotOpen);
+    return;
   }
   SetIoResult(HostClose(file.handle));
   file.state = TextState::Closed;

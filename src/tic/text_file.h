@@ -1,13 +1,15 @@
 // TextFile: a text file read as lines or written as CR LF lines through its own
-// 128-byte buffer. Reading: CR ends a line (one LF right after it belongs to
-// the line end, across a block boundary too), LF and every other byte are data,
-// the first 0x1A ends the text. A line longer than 255 bytes is delivered in
-// pieces of up to 255 bytes; TextLineContinues tells whether the piece just
-// read goes on in the next one. Writing: bytes leave the buffer when it holds
-// 128 and at the close; no 0x1A is ever written. Failures set IoResultCode:
-// the host's DOS number, 101 for a short write (disk full), 103/104/105 for
-// misuse. While a code is pending, reads and end tests read nothing (empty
-// line; at end) and writes do nothing; opening and closing still act.
+// 128-byte buffer. Reading: CR, LF and CR LF each end a line (an LF right after
+// a CR belongs to that line end, across a block boundary too), the first 0x1A
+// ends the text, and lastLineEnd tells how the line just read ended. A line
+// longer than 255 bytes is delivered in pieces of up to 255 bytes;
+// TextLineContinues tells whether the piece just read goes on in the next one.
+// Only regular files are read. Writing: bytes leave the buffer when it holds
+// 128, at FlushText and at the close; no 0x1A is ever written. Failures set
+// IoResultCode: the host's DOS number, 101 for a short write (disk full),
+// 103/104/105 for misuse. While a code is pending, reads and end tests read
+// nothing (empty line; at end) and writes do nothing; opening and closing
+// still act.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,10 @@ constexpr std::uint8_t kTextNameMax = 79;
 
 enum class TextState : std::uint8_t { Closed, Reading, Writing };
 
+// How a line read ended: at the physical end of the file (or in the middle of
+// a long line's pieces), at CR LF, CR, LF, or at the 0x1A that ends the text.
+enum class LineEnd : std::uint8_t { None, CrLf, Cr, Lf, EndMark };
+
 struct TextFile {
   int handle = -1;
   TextState state = TextState::Closed;
@@ -27,6 +33,11 @@ struct TextFile {
   std::uint16_t fill = 0;
   char name[kTextNameMax + 1] = {};
   bool lineContinues = false;
+  LineEnd lastLineEnd = LineEnd::None;
+  bool endMarkSeen = false;  // the text ended at a 0x1A, not at the file's end
+  std::uint64_t size = 0;    // reading: the file's size at the open
+  std::uint64_t taken = 0;   // reading: bytes read from the file so far
+  bool unflushed = false;    // writing: bytes written since the last flush
 };
 
 void OpenTextRead(TextFile& file, const ShortString& name);
@@ -36,4 +47,10 @@ void ReadTextLine(TextFile& file, ShortString& line);
 bool TextLineContinues(const TextFile& file);
 void WriteText(TextFile& file, const ShortString& text);
 void WriteTextLine(TextFile& file, const ShortString& text);
+// Writes out the buffer and flushes the file to stable storage.
+void FlushText(TextFile& file);
+// Closes; a file being written is written out and flushed first, unless
+// nothing was written since the last FlushText.
 void CloseText(TextFile& file);
+// Closes without writing out or flushing anything: for a file to be erased.
+void DiscardText(TextFile& file);

@@ -32,8 +32,11 @@ class ComputeFileCrcTest : public testing::Test {
     if (std::getenv("NORKEL_TEST_PORTABLE_CRC") != nullptr) ForcePortableCrcKernelForTests();
     dataReads.clear();
     SetReadObserverForTests(RecordRead);
+    // FILE lines name files of the working directory.
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
   }
   void TearDown() override {
+    EXPECT_EQ(chdir("/"), 0);
     SetReadObserverForTests(nullptr);
     SetMemoryBudgetForTests(-1);
     TakeIoResult();
@@ -62,9 +65,9 @@ std::string Bytes(std::size_t n) {
 TEST_F(ComputeFileCrcTest, CheckValueAndEmptyFile) {
   dir.Write("CHECK", "123456789");
   dir.Write("EMPTY", "");
-  EXPECT_EQ(CrcOf(dir.Join("CHECK")), 0xCBF43926u);
+  EXPECT_EQ(CrcOf("CHECK"), 0xCBF43926u);
   dataReads.clear();
-  EXPECT_EQ(CrcOf(dir.Join("EMPTY")), 0u);
+  EXPECT_EQ(CrcOf("EMPTY"), 0u);
   EXPECT_EQ(dataReads, std::vector<std::size_t>{0}) << "one read of 0 bytes";
 }
 
@@ -85,7 +88,7 @@ TEST_F(ComputeFileCrcTest, ReadSizes) {
     SetMemoryBudgetForTests(c.budget);
     dir.Write("F", Bytes(c.fileSize));
     dataReads.clear();
-    CrcOf(dir.Join("F"));
+    CrcOf("F");
     EXPECT_EQ(dataReads, c.reads) << "budget " << c.budget << " size " << c.fileSize;
   }
 }
@@ -94,19 +97,33 @@ TEST_F(ComputeFileCrcTest, ResultDoesNotDependOnTheBufferSize) {
   dir.Write("F", Bytes(62001));
   for (std::int64_t budget : {1, 7, 256, 61999, 62000, -1}) {
     SetMemoryBudgetForTests(budget);
-    EXPECT_EQ(CrcOf(dir.Join("F")), 0x4B57BB0Au) << "budget " << budget;  // python3 zlib.crc32
+    EXPECT_EQ(CrcOf("F"), 0x4B57BB0Au) << "budget " << budget;  // python3 zlib.crc32
   }
 }
 
 TEST_F(ComputeFileCrcTest, ReadOnlyFileAndWholeLongName) {
   dir.Write("RO", "123456789");
   chmod(dir.Join("RO").c_str(), 0444);
-  EXPECT_EQ(CrcOf(dir.Join("RO")), 0xCBF43926u);
-  std::string longName = std::string(200 - dir.path().size() - 1, 'n');
+  EXPECT_EQ(CrcOf("RO"), 0xCBF43926u);
+  mkdir(dir.Join("sub").c_str(), 0755);
+  std::string longName = "sub/" + std::string(196, 'n');
   dir.Write(longName, "123456789");
-  std::string full = dir.Join(longName);
-  ASSERT_EQ(full.size(), 200u);
-  EXPECT_EQ(CrcOf(full), 0xCBF43926u);
+  EXPECT_EQ(CrcOf(longName), 0xCBF43926u);
+}
+
+TEST_F(ComputeFileCrcTest, TheFileOpenedIsTheFileRead) {
+  dir.Write("F", "123456789");
+  DataFile f;
+  BindDataFile(f, S("F"));
+  OpenDataFile(f, 128);
+  ASSERT_EQ(TakeIoResult(), 0);
+  // A mailer replaces the payload between the open and the CRC.
+  unlink("F");
+  dir.Write("F", "another payload");
+  EXPECT_EQ(ComputeFileCrc(f), 0xCBF43926u);
+  EXPECT_EQ(TakeIoResult(), 0);
+  CloseDataFile(f);
+  EXPECT_EQ(TakeIoResult(), 0);
 }
 
 TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
@@ -115,12 +132,18 @@ TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
   struct Case {
     std::string name;
     std::uint16_t code;
-  } cases[] = {{dir.Join("DIR"), 5},
-               {dir.Join("FIFO"), 5},
-               {"/dev/zero", 5},
-               {dir.Join("MISSING"), 2},
+  } cases[] = {{"DIR", 5},
+               {"FIFO", 5},
+               {"MISSING", 2},
                {"", 2},
-               {std::string("CHECK\0X", 7), 2}};
+               {std::string("CHECK\0X", 7), 2},
+               // Names that leave the working directory are never opened.
+               {"/dev/zero", 2},
+               {dir.Join("CHECK"), 2},
+               {"../" + dir.path().substr(dir.path().rfind('/') + 1) + "/CHECK", 2},
+               {"DIR/../CHECK", 2},
+               {"..", 2}};
+  dir.Write("CHECK", "123456789");
   for (const Case& c : cases) {
     DataFile f;
     BindDataFile(f, S(c.name));
@@ -149,7 +172,7 @@ TEST_F(ComputeFileCrcTest, NoMemoryStopsTheRunWithStatus1) {
     OpenConsole();
     SetMemoryBudgetForTests(0);
     DataFile f;
-    BindDataFile(f, S(dir.Join("F")));
+    BindDataFile(f, S("F"));
     OpenDataFile(f, 128);
     ComputeFileCrc(f);
     _exit(99);

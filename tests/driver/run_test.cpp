@@ -69,18 +69,21 @@ TEST(Run, StatusLinesInDirectoryOrderWithPaddedNames) {
   ScratchDir dir;
   const std::set<std::string> tics = {"A.TIC", "LONGNAME.TIC", "lower.tic", "Mixed.Tic", "RO.TIC"};
   for (const std::string& name : tics) dir.Write(name, "AREA TEST\r\n");
+  dir.Write("RO.TIC", "CRC 1\r\nAREA TEST\r\n");
   chmod(dir.Join("RO.TIC").c_str(), 0444);
-  // Not collected: hidden, directory, FIFO, other extension, a name over 12 bytes, dangling link.
+  // Not collected: hidden, directory, FIFO, other extension, a name over 12
+  // bytes, and symbolic links, dangling or to a secret or to a read-only TIC.
   dir.Write(".HIDDEN.TIC", "x\r\n");
   mkdir(dir.Join("SUBDIR.TIC").c_str(), 0755);
   mkfifo(dir.Join("PIPE.TIC").c_str(), 0644);
   dir.Write("A.TICX", "x\r\n");
   dir.Write("VERYLONGNAME.TIC", "x\r\n");
   symlink("nowhere", dir.Join("GONE.TIC").c_str());
-  // Collected: a link to a regular file.
-  symlink("A.TIC", dir.Join("LINK.TIC").c_str());
-  std::set<std::string> wanted = tics;
-  wanted.insert("LINK.TIC");
+  ScratchDir elsewhere;
+  elsewhere.Write("secret", "CRC 1\r\npassword\r\n");
+  symlink(elsewhere.Join("secret").c_str(), dir.Join("LEAK.TIC").c_str());
+  symlink("RO.TIC", dir.Join("LINK.TIC").c_str());
+  const std::set<std::string>& wanted = tics;
 
   RunResult r = RunNorkel(dir.path());
   EXPECT_EQ(r.status, 0);
@@ -98,10 +101,15 @@ TEST(Run, StatusLinesInDirectoryOrderWithPaddedNames) {
     if (order[i] == "RO.TIC") expected += kSquare + " Cannot rename NORKEL.TM! to RO.TIC\r\n";
   }
   EXPECT_EQ(ConsoleAfterBanner(r.err), expected + kClosingLines);
+  struct stat st;
+  ASSERT_EQ(lstat(dir.Join("LEAK.TIC").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "a linked TIC name is left alone";
+  EXPECT_EQ(elsewhere.Read("secret"), "CRC 1\r\npassword\r\n");
+  EXPECT_EQ(dir.Read("RO.TIC"), "CRC 1\r\nAREA TEST\r\n");
 }
 
-TEST(Run, AtMostOneHundredFilesAreProcessed) {
-  for (int files : {100, 101}) {
+TEST(Run, EveryTicFileIsProcessed) {
+  for (int files : {150, 1000}) {
     ScratchDir dir;
     std::set<std::string> names;
     for (int i = 0; i < files; ++i) {
@@ -112,11 +120,10 @@ TEST(Run, AtMostOneHundredFilesAreProcessed) {
     RunResult r = RunNorkel(dir.path());
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> order = DirectoryOrder(dir, names);
-    order.resize(100);
     EXPECT_EQ(ConsoleAfterBanner(r.err), StatusLinesFromColumn20(order) + kClosingLines) << files;
     int rewritten = 0;
     for (const std::string& name : names) rewritten += dir.Read(name).empty() ? 1 : 0;
-    EXPECT_EQ(rewritten, 100) << files;
+    EXPECT_EQ(rewritten, files);
   }
 }
 

@@ -1,6 +1,6 @@
 // The line reader over arbitrary bytes: the pieces it delivers, each followed
 // by CR LF unless it continues, give back the input up to its first 0x1A with
-// every line end (CR, CR LF, or none on the last line) written as CR LF.
+// every line end (CR, LF, CR LF, or none on the last line) written as CR LF.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +15,10 @@ namespace {
 std::string Normalised(const unsigned char* data, size_t size) {
   std::string out, line;
   for (size_t i = 0; i < size && data[i] != 0x1A; ++i) {
-    if (data[i] == '\r') {
+    if (data[i] == '\r' || data[i] == '\n') {
       out += line + "\r\n";
       line.clear();
-      if (i + 1 < size && data[i + 1] == '\n') ++i;
+      if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
     } else {
       line += static_cast<char>(data[i]);
     }

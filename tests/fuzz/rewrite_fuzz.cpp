@@ -1,7 +1,9 @@
 // The whole rewrite of one arbitrary TIC text, checked against a plain model
 // written here: only CR LF line ends and no 0x1A in the output, no CRC line but
-// the added ones, exactly one CRC line with the right value right after each
-// FILE line, and every other line in order, byte for byte.
+// the added ones, exactly one CRC line of eight hex digits with the right value
+// right after each FILE line, and every other line in order, byte for byte;
+// and a TIC file naming a data file that cannot be found left as it was.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,25 +67,36 @@ std::string Upper(std::string s) {
   return s;
 }
 
-std::string CrcOfName(const std::string& name) {
+// The data file a name finds: as written, else the one entry of the directory
+// that equals it without regard to ASCII letter case.
+std::string FindData(const std::string& name) {
   struct stat st;
-  if (name.empty() || name.find('\0') != std::string::npos || stat(name.c_str(), &st) != 0 ||
-      !S_ISREG(st.st_mode)) {
-    return "0";
+  if (name.empty() || name.find('\0') != std::string::npos) return "";
+  if (lstat(name.c_str(), &st) == 0)
+    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? name : "";
+  std::string found;
+  int matches = 0;
+  if (DIR* d = opendir(".")) {
+    while (dirent* e = readdir(d)) {
+      if (Upper(e->d_name) == Upper(name)) {
+        found = e->d_name;
+        ++matches;
+      }
+    }
+    closedir(d);
   }
-  char hex[16];
-  snprintf(hex, sizeof hex, "%X", BitwiseCrc(ReadFile(name)));
-  return hex;
+  if (matches != 1 || stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  return found;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;
   for (size_t i = 0; i < text.size() && text[i] != '\x1a'; ++i) {
-    if (text[i] == '\r') {
+    if (text[i] == '\r' || text[i] == '\n') {
       lines.push_back(line);
       line.clear();
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     } else {
       line += text[i];
     }
@@ -121,7 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   InScratchDir here;
   const std::string input(reinterpret_cast<const char*>(data), size);
+  WriteScratchFile("T.TIC", data, size);
   std::string expected;
+  bool missing = false;
   for (const std::string& line : Lines(input)) {
     const std::string firstPiece = line.substr(0, 255);  // the key and name come from it
     const std::string key = Word(Upper(firstPiece), 1);
@@ -133,12 +148,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // are not the model's business.
       if (name.find('/') != std::string::npos || Upper(name).find("NORKEL") != std::string::npos)
         return 0;
-      expected += "CRC " + CrcOfName(name) + "\r\n";
+      // A name that the first 255 bytes cut off names no file.
+      bool cut = line.size() > 255 && !name.empty() && firstPiece.size() == 255 &&
+                 firstPiece.compare(255 - name.size(), name.size(), name) == 0 &&
+                 (line[255] != ' ' || firstPiece[254] == ' ');
+      const std::string found = cut ? "" : FindData(name);
+      if (found.empty()) {
+        missing = true;
+        continue;
+      }
+      char hex[16];
+      snprintf(hex, sizeof hex, "%08X", BitwiseCrc(ReadFile(found)));
+      expected += "CRC " + std::string(hex) + "\r\n";
     }
   }
-  WriteScratchFile("T.TIC", data, size);
+  if (missing) expected = input;
   ProcessTicFile(MakeShortString("T.TIC"));
-  if (IoResultCode != 0) abort();
+  if (IoResultCode != 0 || RunFailureCode != 0) abort();
   const std::string rewritten = ReadFile("T.TIC");
   if (rewritten != expected || access("NORKEL.TM!", F_OK) == 0) {
     fprintf(stderr, "rewrite differs from the model\n");

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/dos_errors.h"
 #include "support/norkel_run.h"
 
@@ -21,41 +23,82 @@ TEST(DosErrors, HostErrorsMapToDosNumbers) {
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.host), c.dos) << c.host;
 }
 
-TEST(Files, ReadOnlyFileRefusesCreateAndEraseEvenForRoot) {
+TEST(Files, ReadOnlyFileRefusesEraseEvenForRoot) {
   ScratchDir dir;
   dir.Write("RO", "keep");
   chmod(dir.Join("RO").c_str(), 0444);
-  int fd = -1;
-  EXPECT_EQ(HostCreate(dir.Join("RO").c_str(), fd), kDosAccessDenied);
   EXPECT_EQ(HostErase(dir.Join("RO").c_str()), kDosAccessDenied);
   EXPECT_EQ(HostEraseCheck(dir.Join("RO").c_str()), kDosAccessDenied);
   EXPECT_EQ(dir.Read("RO"), "keep");
-  ASSERT_EQ(HostOpenRead(dir.Join("RO").c_str(), fd), 0) << "reading a read-only file works";
+  int fd = -1;
+  std::uint64_t size = 0;
+  ASSERT_EQ(HostOpenRead(dir.Join("RO").c_str(), fd, size), 0) << "reading a read-only file works";
+  EXPECT_EQ(size, 4u);
   EXPECT_EQ(HostClose(fd), 0);
   EXPECT_EQ(HostErase(dir.Join("MISSING").c_str()), kDosFileNotFound);
 }
 
-TEST(Files, CreateEmptiesAnExistingFileAndRefusesALink) {
+TEST(Files, OnlyRegularFilesAreOpenedForReading) {
   ScratchDir dir;
-  dir.Write("F", "old text");
+  mkfifo(dir.Join("FIFO").c_str(), 0644);
+  mkdir(dir.Join("DIR").c_str(), 0755);
   int fd = -1;
-  ASSERT_EQ(HostCreate(dir.Join("F").c_str(), fd), 0);
-  EXPECT_EQ(HostClose(fd), 0);
-  EXPECT_EQ(dir.Read("F"), "");
+  std::uint64_t size = 0;
+  for (const char* name : {"FIFO", "DIR"}) {
+    EXPECT_EQ(HostOpenRead(dir.Join(name).c_str(), fd, size), kDosAccessDenied) << name;
+    EXPECT_EQ(HostOpenDataRead(dir.Join(name).c_str(), fd, size), kDosAccessDenied) << name;
+  }
+  EXPECT_EQ(HostOpenRead("/dev/null", fd, size), kDosAccessDenied);
+  EXPECT_EQ(HostOpenRead(dir.Join("MISSING").c_str(), fd, size), kDosFileNotFound);
+}
 
+// Whatever stands at the name is removed by name, never written through; the
+// new file is private until it replaces another.
+TEST(Files, CreateMakesANewFileWhateverStoodThere) {
+  ScratchDir dir;
   dir.Write("VICTIM", "precious");
+  dir.Write("RO", "read-only");
+  chmod(dir.Join("RO").c_str(), 0444);
   symlink("VICTIM", dir.Join("LINK").c_str());
   symlink("NOWHERE", dir.Join("DANGLING").c_str());
-  EXPECT_EQ(HostCreate(dir.Join("LINK").c_str(), fd), kDosAccessDenied);
-  EXPECT_EQ(HostCreate(dir.Join("DANGLING").c_str(), fd), kDosAccessDenied);
+  link(dir.Join("VICTIM").c_str(), dir.Join("HARD").c_str());
+  mkfifo(dir.Join("FIFO").c_str(), 0644);
+  for (const char* name : {"NEW", "RO", "LINK", "DANGLING", "HARD", "FIFO"}) {
+    int fd = -1;
+    ASSERT_EQ(HostCreate(dir.Join(name).c_str(), fd), 0) << name;
+    std::size_t written = 0;
+    EXPECT_EQ(HostWrite(fd, "new", 3, written), 0);
+    struct stat st;
+    fstat(fd, &st);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    EXPECT_EQ(st.st_nlink, 1u) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600 & ~static_cast<unsigned>(umask(022))) << name;
+    EXPECT_EQ(HostClose(fd), 0);
+    EXPECT_EQ(dir.Read(name), "new") << name;
+  }
   EXPECT_EQ(dir.Read("VICTIM"), "precious");
   EXPECT_FALSE(dir.Exists("NOWHERE"));
 
+  mkdir(dir.Join("SUB").c_str(), 0755);
+  int fd = -1;
+  EXPECT_EQ(HostCreate(dir.Join("SUB").c_str(), fd), kDosAccessDenied) << "a directory stays";
+}
+
+TEST(Files, AttributesAreTakenOverByTheReplacement) {
+  ScratchDir dir;
+  dir.Write("OLD", "old");
+  chmod(dir.Join("OLD").c_str(), 0640);
+  FileAttributes attributes;
+  ASSERT_EQ(HostEraseCheck(dir.Join("OLD").c_str(), &attributes), 0);
+  EXPECT_EQ(attributes.permissions, 0640u);
+  int fd = -1;
   ASSERT_EQ(HostCreate(dir.Join("NEW").c_str(), fd), 0);
+  HostGiveAttributes(fd, attributes);
   struct stat st;
   fstat(fd, &st);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0666 & ~static_cast<unsigned>(umask(022)));
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(st.st_uid, attributes.owner);
+  EXPECT_EQ(st.st_gid, attributes.group);
   HostClose(fd);
 }
 
@@ -75,22 +118,24 @@ TEST(Files, RenameNeverReplacesButReplacingDoes) {
   EXPECT_EQ(HostRename(dir.Join("GONE").c_str(), dir.Join("D").c_str()), kDosFileNotFound);
 }
 
-TEST(Files, SizeAndPosition) {
+TEST(Files, RewindStartsAgainOnTheSameFile) {
   ScratchDir dir;
   dir.Write("F", "0123456789");
   int fd;
-  std::uint64_t openSize = 0, size = 0, position = 0;
-  ASSERT_EQ(HostOpenDataRead(dir.Join("F").c_str(), fd, openSize), 0);
-  EXPECT_EQ(openSize, 10u);
-  char buf[4];
-  std::size_t got;
-  EXPECT_EQ(HostRead(fd, buf, 4, got), 0);
-  EXPECT_EQ(HostFileSize(fd, size), 0);
-  EXPECT_EQ(HostFilePosition(fd, position), 0);
+  std::uint64_t size = 0;
+  ASSERT_EQ(HostOpenDataRead(dir.Join("F").c_str(), fd, size), 0);
   EXPECT_EQ(size, 10u);
-  EXPECT_EQ(position, 4u);
+  char buf[16];
+  std::size_t got;
+  EXPECT_EQ(HostRead(fd, buf, 4, 4, got), 0);
+  EXPECT_EQ(std::string(buf, got), "0123");
+  unlink(dir.Join("F").c_str());
+  dir.Write("F", "another file");
+  EXPECT_EQ(HostRewind(fd), 0);
+  EXPECT_EQ(HostRead(fd, buf, sizeof buf, 10, got), 0);
+  EXPECT_EQ(std::string(buf, got), "0123456789") << "the file opened, not the name";
   HostClose(fd);
-  EXPECT_EQ(HostFilePosition(fd, position), 6) << "a closed handle";
+  EXPECT_EQ(HostRewind(fd), 6) << "a closed handle";
 }
 
 }  // namespace

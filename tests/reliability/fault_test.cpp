@@ -47,12 +47,17 @@ class TinyDisk {
   bool mounted_ = false;
 };
 
-// 8242 bytes of CR LF lines: three pages on the disk, and as many rewritten.
+// 8249 bytes of CR LF lines beginning with a CRC line to drop: three pages on
+// the disk; rewritten, 8242 bytes, three pages again.
 std::string BigTic() {
-  std::string s;
+  std::string s = "CRC 1\r\n";
   for (int i = 0; i < 103; ++i)
     s += "DESC " + std::string(73, static_cast<char>('a' + i % 26)) + "\r\n";
   return s + "\r\n";
+}
+
+std::string NewBigTic() {
+  return BigTic().substr(7);
 }
 
 // Two TIC files on the tiny disk; returns {first, second} in the order the
@@ -83,27 +88,33 @@ TEST(Faults, DiskFullAtA128ByteWriteOutEndsTheRun) {
   EXPECT_EQ(disk.dir().Read(tics[0]), BigTic());
   EXPECT_EQ(disk.dir().Read(tics[1]), "CRC 1\r\nAREA X\r\n")
       << "the run ended before the next file";
-  EXPECT_EQ(disk.dir().Read("NORKEL.TM!"), BigTic().substr(0, 4096)) << "what had been written out";
+  EXPECT_EQ(disk.dir().Read("NORKEL.TM!"), NewBigTic().substr(0, 4096))
+      << "what had been written out";
 }
 
-TEST(Faults, DiskFullOnlyAtTheCloseSkipsTheFile) {
+TEST(Faults, DiskFullOnlyAtTheCloseIsShownAndTheRunGoesOn) {
   TinyDisk disk(3 + 1 + 2);  // NORKEL.TM! holds 8192 bytes: all but the last 50
   ASSERT_TRUE(disk.mounted())
       << "cannot mount a tmpfs here (root is needed): the fault cannot be arranged";
   std::vector<std::string> tics = TwoTics(disk.dir());
   RunResult r = RunNorkel(disk.dir().path());
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 101);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(disk.dir().Read(tics[0]), BigTic());
   EXPECT_FALSE(disk.dir().Exists("NORKEL.TM!"));
   EXPECT_EQ(disk.dir().Read(tics[1]), "AREA X\r\n") << "the run went on with the next file";
+  EXPECT_NE(
+      r.err.find(StatusLine(tics[0]) + "\r" + kSquare + " Cannot write NORKEL.TM! (error 101)\r\n"),
+      std::string::npos)
+      << r.err;
   EXPECT_EQ(r.err.find("Cannot rename"), std::string::npos);
 }
 
 struct StraceFault {
   const char* what;
   std::vector<std::string> strace;
-  int status;           // exit status; a fatal report goes with every status but 0
+  int status;           // exit status
+  bool fatal;           // the run ended at once with the fatal report
   bool tempLeft;        // NORKEL.TM! is still there, holding the new text
   std::string console;  // after the status line, when the run goes through
 };
@@ -118,40 +129,60 @@ TEST(Faults, InjectedHostFailures) {
        {"-P", "T.TIC", "-e", "inject=read:error=EIO"},
        162,
        false,
-       ""},
+       false,
+       "\r" + kSquare + " Cannot read T.TIC (error 162)\r\n"},
       {"read error on the data file",
        {"-P", "A.ZIP", "-e", "inject=read:error=EIO"},
        162,
        false,
-       ""},
-      {"the data file's reopen fails",
-       {"-P", "A.ZIP", "-e", "inject=openat:error=ENOENT:when=2"},
-       2,
        false,
-       ""},
-      {"closing the data file fails",
-       {"-P", "A.ZIP", "-e", "inject=close:error=EIO:when=2"},
-       162,
-       false,
-       ""},
-      {"flush of NORKEL.TM! fails",
-       {"-e", "inject=fsync:error=EIO:when=1"},
+       " -> A.ZIP\r" + kSquare + " Cannot read A.ZIP (error 162)\r\n"},
+      {"the data file cannot be opened",
+       {"-P", "A.ZIP", "-e", "inject=openat:error=EACCES"},
        0,
        false,
-       " -> A.ZIP\r"},
-      {"flush fails, then the erase of NORKEL.TM! fails",
-       {"-e", "inject=fsync:error=EIO:when=1", "-e", "inject=unlink,unlinkat:error=EIO"},
+       false,
+       " -> A.ZIP (not found!)\r"},
+      {"closing the TIC file fails",
+       {"-P", "T.TIC", "-e", "inject=close:error=EIO"},
        162,
+       false,
+       false,
+       " -> A.ZIP\r\r" + kSquare + " Cannot read T.TIC (error 162)\r\n"},
+      {"closing the data file fails",
+       {"-P", "A.ZIP", "-e", "inject=close:error=EIO"},
+       162,
+       true,
+       false,
+       ""},
+      {"NORKEL.TM! cannot be created",
+       {"-P", "NORKEL.TM!", "-e", "inject=openat:error=EROFS"},
+       150,
+       false,
+       false,
+       "\r" + kSquare + " Cannot create NORKEL.TM! (error 150)\r\n"},
+      {"flush of NORKEL.TM! fails",
+       {"-e", "inject=fsync:error=EIO"},
+       162,
+       false,
+       false,
+       " -> A.ZIP\r\r" + kSquare + " Cannot write NORKEL.TM! (error 162)\r\n"},
+      {"flush fails, then the erase of NORKEL.TM! fails",
+       {"-e", "inject=fsync:error=EIO", "-e", "inject=unlink,unlinkat:error=EIO:when=2"},
+       162,
+       true,
        true,
        ""},
       {"the erase check of the TIC file fails",
-       {"-P", "T.TIC", "-e", "inject=newfstatat:error=EIO:when=1"},
+       {"-P", "T.TIC", "-e", "inject=newfstatat:error=EIO:when=2"},
        0,
+       false,
        true,
        renameMessage},
       {"the replacing rename fails",
        {"-e", "inject=rename,renameat:error=EROFS"},
        0,
+       false,
        true,
        renameMessage},
   };
@@ -162,15 +193,15 @@ TEST(Faults, InjectedHostFailures) {
     RunResult r = RunUnderStrace(dir.path(), f.strace);
     EXPECT_EQ(r.status, f.status) << f.what;
     EXPECT_EQ(dir.Read("T.TIC"), oldText) << f.what;
-    if (f.status != 0) {
+    if (f.fatal) {
       EXPECT_TRUE(IsFatalReport(r.out, f.status)) << f.what << ": " << r.out;
     } else {
       EXPECT_EQ(r.out, "") << f.what;
       EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + f.console + kClosingLines) << f.what;
     }
     if (f.tempLeft) {
-      EXPECT_EQ(dir.Read("NORKEL.TM!"), newText) << f.what;
-    } else if (f.status == 0) {
+      EXPECT_TRUE(dir.Exists("NORKEL.TM!") && dir.Read("NORKEL.TM!") == newText) << f.what;
+    } else if (!f.fatal) {
       EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << f.what;
     }
   }

@@ -33,12 +33,18 @@ struct KillSet {
 
 void WaitForBanner(const std::string& errPath);
 
-std::string TicText(const KillSet& s, int i) {
+// A run's directory: the TIC files, and the shared data files reached through
+// a link, since FILE lines name files of the directory.
+void FillRunDirectory(const KillSet& s, const ScratchDir& dir) {
+  for (const auto& [name, text] : s.oldText) dir.Write(name, text);
+  symlink(s.data.path().c_str(), dir.Join("data").c_str());
+}
+
+std::string TicText(int i) {
   std::string t = "Area KILLTEST\r\nCRC 0\r\n";
   for (int f = 0; f < 3; ++f) {
     int n = (i * 3 + f) % 8;
-    t += "File " + s.data.Join("D" + std::to_string(n) + ".BIN") + "\r\nCrc DEAD" +
-         std::to_string(f) + "\r\n";
+    t += "File data/D" + std::to_string(n) + ".BIN\r\nCrc DEAD" + std::to_string(f) + "\r\n";
   }
   t += "Desc " + std::string(300 + i, 'd') + "\r\nPath 2:280/464\r\n";
   return t;
@@ -53,12 +59,12 @@ const KillSet& Set() {
       for (char& c : bytes) c = static_cast<char>(fill());
       s->data.Write("D" + std::to_string(n) + ".BIN", bytes);
     }
-    for (int i = 0; i < kTics; ++i) s->oldText["K" + std::to_string(i) + ".TIC"] = TicText(*s, i);
+    for (int i = 0; i < kTics; ++i) s->oldText["K" + std::to_string(i) + ".TIC"] = TicText(i);
     // The shortest of a few clean runs, so that the moments fall inside runs.
     s->runSeconds = s->afterBannerSeconds = 1e9;
     for (int run = 0; run < 3; ++run) {
       ScratchDir clean, capture;
-      for (const auto& [name, text] : s->oldText) clean.Write(name, text);
+      FillRunDirectory(*s, clean);
       auto start = Clock::now();
       pid_t pid = StartNorkel(clean.path(), capture.Join("out"), capture.Join("err"));
       WaitForBanner(capture.Join("err"));
@@ -137,7 +143,7 @@ KillSummary KillRuns(int sig, int runs, unsigned seed) {
   int& newTotal = summary.newFiles;
   for (int run = 0; run < runs && Clock::now() < deadline; ++run) {
     ScratchDir dir, capture;
-    for (const auto& [name, text] : s.oldText) dir.Write(name, text);
+    FillRunDirectory(s, dir);
     pid_t pid = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"));
     // SIGKILL may strike before the run has even started; the others are
     // sent once the run's handlers are in place (the banner is shown after).

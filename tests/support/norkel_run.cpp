@@ -167,3 +167,51 @@ std::string PythonCrcHex(const std::string& path) {
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
+
+void ExecNorkelWithArgs(const std::vector<std::string>& argvPrefix,
+                        const std::vector<std::string>& args) {
+  std::vector<std::string> words = argvPrefix;
+  std::istringstream runner(NORKEL_RUNNER);
+  for (std::string word; runner >> word;) words.push_back(word);
+  words.push_back(NORKEL_BINARY);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(121);
+}
+
+RunResult RunNorkelWithArgs(const std::string& dir, const std::vector<std::string>& args,
+                            const std::vector<std::string>& argvPrefix) {
+  ScratchDir capture;
+  const std::string outPath = capture.Join("out"), errPath = capture.Join("err");
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    ExecNorkelWithArgs(argvPrefix, args);
+  }
+  RunResult r;
+  r.status = WaitStatus(pid);
+  r.out = capture.Read("out");
+  r.err = capture.Read("err");
+  return r;
+}
+
+RunResult RunNorkelAsUser(const std::string& dir, unsigned id,
+                          const std::vector<std::string>& args) {
+  const std::string n = std::to_string(id);
+  return RunNorkelWithArgs(dir, args,
+                           {"setpriv", "--reuid=" + n, "--regid=" + n, "--clear-groups"});
+}
+
+bool HaveSetpriv() {
+  return system("setpriv --version >/dev/null 2>&1") == 0;
+}

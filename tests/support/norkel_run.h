@@ -51,6 +51,21 @@ pid_t StartNorkel(const std::string& dir, const std::string& outPath, const std:
 // Replaces this (child) process by norkel, behind the given command words.
 [[noreturn]] void ExecNorkel(const std::vector<std::string>& argvPrefix = {});
 
+// As ExecNorkel, with args after the program's name.
+[[noreturn]] void ExecNorkelWithArgs(const std::vector<std::string>& argvPrefix,
+                                     const std::vector<std::string>& args);
+
+// Runs norkel in dir as RunNorkel does, with args after the program's name and
+// the given command words before it.
+RunResult RunNorkelWithArgs(const std::string& dir, const std::vector<std::string>& args,
+                            const std::vector<std::string>& argvPrefix = {});
+
+// The same run as the user and group id (as root, through setpriv, with no
+// supplementary groups).
+RunResult RunNorkelAsUser(const std::string& dir, unsigned id,
+                          const std::vector<std::string>& args);
+bool HaveSetpriv();
+
 // Waits for pid and returns its exit status, or 128 + signal number.
 int WaitStatus(pid_t pid);
 

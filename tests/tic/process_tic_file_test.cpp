@@ -1,13 +1,16 @@
 // The rewrite of TIC files, end to end: the built binary in scratch
 // directories without a controlling terminal. CRC values come from the
 // published check value or from python3's zlib, never from our own code.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -19,12 +22,30 @@ const std::string kStatus = StatusLine("T.TIC");
 
 // Data files every case can name: A.ZIP holds the check value's nine digits.
 void AddDataFiles(const ScratchDir& dir) {
-  dir.Write("A.ZIP", "123456789");     // CBF43926
-  dir.Write("EMPTY.ZIP", "");          // 0
-  dir.Write("LZ.ZIP", "lz16");         // 35E80A, leading zeros dropped
-  dir.Write("SP.ZIP  ", "123456789");  // a name with trailing spaces
+  dir.Write("A.ZIP", "123456789");                // CBF43926
+  dir.Write("EMPTY.ZIP", "");                     // 0
+  dir.Write("LZ.ZIP", "lz16");                    // 0035E80A: eight digits, leading zeros kept
+  dir.Write(std::string(250, 'n'), "123456789");  // what a cut-off name would find
+  dir.Write("SP.ZIP  ", "123456789");             // a name with trailing spaces
   std::filesystem::create_directory(dir.Join("sub"));
   dir.Write("sub/B.ZIP", "123456789");
+}
+
+// Console text as an 80-column console shows it: a byte written in column 80
+// is followed by a wrap to the next line.
+std::string Wrapped(const std::string& text) {
+  std::string out;
+  int column = 1;
+  for (char c : text) {
+    out += c;
+    if (c == '\r') {
+      column = 1;
+    } else if (c != '\n' && column++ == 80) {
+      out += "\r\n";
+      column = 1;
+    }
+  }
+  return out;
 }
 
 TEST(ProcessTicFile, LineRules) {
@@ -37,7 +58,8 @@ TEST(ProcessTicFile, LineRules) {
       {"FILE and its old CRC", "FILE A.ZIP\r\nCRC 12345678\r\nDESC d\r\n",
        "FILE A.ZIP\r\nCRC CBF43926\r\nDESC d\r\n", " -> A.ZIP\r"},
       {"several FILE lines, one file twice", "FILE A.ZIP\r\nFILE LZ.ZIP\r\nFILE A.ZIP\r\n",
-       "FILE A.ZIP\r\nCRC CBF43926\r\nFILE LZ.ZIP\r\nCRC 35E80A\r\nFILE A.ZIP\r\nCRC CBF43926\r\n",
+       "FILE A.ZIP\r\nCRC CBF43926\r\nFILE LZ.ZIP\r\nCRC 0035E80A\r\nFILE A.ZIP\r\nCRC "
+       "CBF43926\r\n",
        " -> A.ZIP\r -> LZ.ZIP\r -> A.ZIP\r"},
       {"keys in any case", "file A.ZIP\r\nCrc 1\r\nFiLe A.ZIP\r\ncRC 2\r\n",
        "file A.ZIP\r\nCRC CBF43926\r\nFiLe A.ZIP\r\nCRC CBF43926\r\n", " -> A.ZIP\r -> A.ZIP\r"},
@@ -53,15 +75,33 @@ TEST(ProcessTicFile, LineRules) {
        "FILE A.ZIP is the check file\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
       {"a name with directories", "FILE sub/B.ZIP\r\n", "FILE sub/B.ZIP\r\nCRC CBF43926\r\n",
        " -> sub/B.ZIP\r"},
-      {"an empty data file", "FILE EMPTY.ZIP\r\n", "FILE EMPTY.ZIP\r\nCRC 0\r\n",
+      {"an empty data file", "FILE EMPTY.ZIP\r\n", "FILE EMPTY.ZIP\r\nCRC 00000000\r\n",
        " -> EMPTY.ZIP\r"},
-      {"a missing data file", "FILE NOPE.ZIP\r\n", "FILE NOPE.ZIP\r\nCRC 0\r\n",
+      // A payload still to come: the sender's CRC line stays for the tosser to check.
+      {"a missing data file", "FILE NOPE.ZIP\r\nCrc 1\r\n", "FILE NOPE.ZIP\r\nCrc 1\r\n",
        " -> NOPE.ZIP (not found!)\r"},
-      {"FILE without a name", "FILE\r\n", "FILE\r\nCRC 0\r\n", " ->  (not found!)\r"},
+      {"a missing data file beside a present one", "FILE A.ZIP\r\nFILE NOPE.ZIP\r\nFILE LZ.ZIP\r\n",
+       "FILE A.ZIP\r\nFILE NOPE.ZIP\r\nFILE LZ.ZIP\r\n",
+       " -> A.ZIP\r -> NOPE.ZIP (not found!)\r -> LZ.ZIP\r"},
+      {"FILE without a name", "FILE\r\n", "FILE\r\n", " ->  (not found!)\r"},
       {"a name holding NUL", std::string("FILE A\0.ZIP\r\n", 13),
-       std::string("FILE A\0.ZIP\r\nCRC 0\r\n", 20), " -> A .ZIP (not found!)\r"},
-      {"mixed line ends, last line without end", "A\rB\r\nC\nD\r\r\nE",
-       "A\r\nB\r\nC\nD\r\n\r\nE\r\n", ""},
+       std::string("FILE A\0.ZIP\r\n", 13), " -> A .ZIP (not found!)\r"},
+      {"names leaving the directory", "FILE /etc/passwd\r\nFILE ../x\r\nCRC 1\r\n",
+       "FILE /etc/passwd\r\nFILE ../x\r\nCRC 1\r\n",
+       " -> /etc/passwd (not found!)\r -> ../x (not found!)\r"},
+      {"a name the first 255 bytes cut off", "FILE " + std::string(260, 'n') + "\r\n",
+       "FILE " + std::string(260, 'n') + "\r\n",
+       " -> " + std::string(250, 'n') + " (not found!)\r"},
+      {"a name that ends where the first 255 bytes end",
+       "FILE " + std::string(250, 'n') + " more\r\n",
+       "FILE " + std::string(250, 'n') + " more\r\nCRC CBF43926\r\n",
+       " -> " + std::string(250, 'n') + "\r"},
+      {"mixed line ends, last line without end", "A\rB\r\nC\nD\r\r\nE\n\rF",
+       "A\r\nB\r\nC\r\nD\r\n\r\nE\r\n\r\nF\r\n", ""},
+      {"already right: kept as it is", "AREA X\r\nFILE A.ZIP\r\nCRC CBF43926\r\nDESC d\r\n",
+       "AREA X\r\nFILE A.ZIP\r\nCRC CBF43926\r\nDESC d\r\n", " -> A.ZIP\r"},
+      {"right but for its short CRC form", "FILE LZ.ZIP\r\nCRC 35E80A\r\n",
+       "FILE LZ.ZIP\r\nCRC 0035E80A\r\n", " -> LZ.ZIP\r"},
       {"0x1A ends the text", "AREA X\r\nDESC y\x1a rest\r\nFILE A.ZIP\r\n", "AREA X\r\nDESC y\r\n",
        ""},
       {"0x1A first",
@@ -69,8 +109,12 @@ TEST(ProcessTicFile, LineRules) {
        "FILE A.ZIP\r\n",
        "", ""},
       {"an empty TIC file", "", "", ""},
-      {"LF-only file is one line", "Area X\nFile A.ZIP\nCrc 1\n", "Area X\nFile A.ZIP\nCrc 1\n\r\n",
-       ""},
+      {"LF-only file", "Area X\nFile A.ZIP\nCrc 1\n", "Area X\r\nFile A.ZIP\r\nCRC CBF43926\r\n",
+       " -> A.ZIP\r"},
+      {"LF-only file beginning with a CRC line", "Crc 1234\nFile A.ZIP\nDesc d\n",
+       "File A.ZIP\r\nCRC CBF43926\r\nDesc d\r\n", " -> A.ZIP\r"},
+      {"CR-only file", "File A.ZIP\rCrc 1\rDesc d\r", "File A.ZIP\r\nCRC CBF43926\r\nDesc d\r\n",
+       " -> A.ZIP\r"},
       {"a 600-byte line", "DESC " + d595 + "\r\nFILE A.ZIP\r\n",
        "DESC " + d595 + "\r\nFILE A.ZIP\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
       {"a 600-byte FILE line", "FILE A.ZIP " + x589 + "\r\n",
@@ -89,7 +133,7 @@ TEST(ProcessTicFile, LineRules) {
     for (char& ch : console) {
       if (ch == 0) ch = ' ';  // the console shows NUL as a blank
     }
-    EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + console + kClosingLines) << c.what;
+    EXPECT_EQ(ConsoleAfterBanner(r.err), Wrapped(kStatus + console) + kClosingLines) << c.what;
     EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << c.what;
   }
 }
@@ -123,37 +167,95 @@ TEST(ProcessTicFile, ReadOnlyTicKeepsItsTextAndShowsTheRenameMessage) {
   ExpectReplacementRefused(dir, r);
 }
 
-TEST(ProcessTicFile, OldTemporaryFileIsEmptiedAndGone) {
-  ScratchDir dir;
-  dir.Write("NORKEL.TM!", std::string(5000, 'z'));
-  dir.Write("T.TIC", "AREA X\r\n");
-  RunResult r = RunNorkel(dir.path());
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(dir.Read("T.TIC"), "AREA X\r\n");
-  EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
+// Whatever stands at NORKEL.TM! when a rewrite starts is removed by name and
+// never written through; only a directory there stops the rewrite.
+TEST(ProcessTicFile, PlantedTemporaryNames) {
+  const std::string oldTic = "FILE A.ZIP\r\nCRC 1\r\n", newTic = "FILE A.ZIP\r\nCRC CBF43926\r\n";
+  enum Kind { kRegular, kHardLinkToOther, kHardLinkToTic, kSymlink, kFifo, kDevice, kDirectory };
+  struct Case {
+    const char* what;
+    Kind kind;
+  } cases[] = {{"an old regular file", kRegular},
+               {"a hard link to another file", kHardLinkToOther},
+               {"a hard link to the TIC", kHardLinkToTic},
+               {"a symbolic link", kSymlink},
+               {"a FIFO with a reader", kFifo},
+               {"a character device", kDevice},
+               {"a directory", kDirectory}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    AddDataFiles(dir);
+    dir.Write("T.TIC", oldTic);
+    dir.Write("VICTIM", "precious");
+    const std::string temp = dir.Join("NORKEL.TM!");
+    int reader = -1;
+    switch (c.kind) {
+      case kRegular:
+        dir.Write("NORKEL.TM!", std::string(5000, 'z'));
+        break;
+      case kHardLinkToOther:
+        link(dir.Join("VICTIM").c_str(), temp.c_str());
+        break;
+      case kHardLinkToTic:
+        link(dir.Join("T.TIC").c_str(), temp.c_str());
+        break;
+      case kSymlink:
+        symlink("VICTIM", temp.c_str());
+        break;
+      case kFifo:
+        mkfifo(temp.c_str(), 0644);
+        reader = open(temp.c_str(), O_RDONLY | O_NONBLOCK);
+        break;
+      case kDevice:
+        if (mknod(temp.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+          std::cout << "skipped row '" << c.what << "': making a device node needs root\n";
+          continue;
+        }
+        break;
+      case kDirectory:
+        mkdir(temp.c_str(), 0755);
+        break;
+    }
+    RunResult r = RunNorkel(dir.path());
+    EXPECT_EQ(dir.Read("VICTIM"), "precious") << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    if (c.kind == kDirectory) {
+      EXPECT_EQ(r.status, 5) << c.what;
+      EXPECT_EQ(dir.Read("T.TIC"), oldTic) << c.what;
+      EXPECT_TRUE(std::filesystem::is_directory(temp)) << c.what;
+      EXPECT_EQ(
+          ConsoleAfterBanner(r.err),
+          kStatus + "\r" + kSquare + " Cannot create NORKEL.TM! (error 005)\r\n" + kClosingLines)
+          << c.what;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(dir.Read("T.TIC"), newTic) << c.what;
+    EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << c.what;
+    EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + " -> A.ZIP\r" + kClosingLines) << c.what;
+    struct stat st;
+    ASSERT_EQ(lstat(dir.Join("T.TIC").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what;
+    EXPECT_EQ(st.st_nlink, 1u) << c.what;
+    if (reader >= 0) {
+      char b;
+      EXPECT_LE(read(reader, &b, 1), 0) << "nothing reached the FIFO's reader";
+      close(reader);
+    }
+  }
 }
 
-TEST(ProcessTicFile, TemporaryFileThatCannotBeCreatedSkipsTheTic) {
-  ScratchDir dir;
-  dir.Write("VICTIM", "precious");
-  symlink("VICTIM", dir.Join("NORKEL.TM!").c_str());
-  dir.Write("T.TIC", "CRC 1\r\n");
-  RunResult r = RunNorkel(dir.path());
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(dir.Read("T.TIC"), "CRC 1\r\n");
-  EXPECT_EQ(dir.Read("VICTIM"), "precious");
-  EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + kClosingLines);
-}
-
-TEST(ProcessTicFile, TicThatCannotBeOpenedLeavesTheCursorInColumn20) {
+TEST(ProcessTicFile, TicThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   ASSERT_TRUE(HaveStrace()) << "strace is needed to make an open fail for root";
   ScratchDir dir;
   dir.Write("T.TIC", "CRC 1\r\n");
   RunResult r = RunUnderStrace(dir.path(), {"-P", "T.TIC", "-e", "inject=openat:error=EACCES"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(dir.Read("T.TIC"), "CRC 1\r\n");
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
-  EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + kClosingLines);
+  EXPECT_EQ(ConsoleAfterBanner(r.err),
+            kStatus + "\r" + kSquare + " Cannot read T.TIC (error 005)\r\n" + kClosingLines);
 }
 
 TEST(ProcessTicFile, FailedRenameAfterThePassedEraseCheckKeepsTheOldText) {
@@ -170,10 +272,11 @@ TEST(ProcessTicFile, AnInterruptDuringTheReplacementWaitsForIt) {
   ScratchDir dir, capture;
   AddDataFiles(dir);
   dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
-  // The erase check of T.TIC is made to take half a second; SIGTERM comes meanwhile.
-  pid_t strace = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"),
-                             {"strace", "-f", "-o", "/dev/null", "-P", "T.TIC", "-e",
-                              "inject=newfstatat:delay_exit=500000:when=1"});
+  // Every stat of T.TIC is made to take half a second: the one at its open is
+  // over before " -> A.ZIP" shows, and SIGTERM comes during the erase check's.
+  pid_t strace = StartNorkel(
+      dir.path(), capture.Join("out"), capture.Join("err"),
+      {"strace", "-f", "-o", "/dev/null", "-P", "T.TIC", "-e", "inject=%%stat:delay_exit=500000"});
   pid_t norkel = 0;
   for (int i = 0; i < 2000 && norkel == 0; ++i) {
     std::string children =
@@ -205,7 +308,9 @@ std::string WithCrLf(const std::string& lf) {
 }
 
 TEST(ProcessTicFile, RealTicFiles) {
-  if (!std::filesystem::exists(kRealTics)) GTEST_SKIP() << "no " << kRealTics << " here";
+  if (!std::filesystem::exists(kRealTics))
+    GTEST_SKIP() << "skipped: no " << kRealTics
+                 << " here (the shared fixtures are not beside this checkout)";
   for (const char* folder : {"fidogate", "wwiv"}) {
     ScratchDir asStored, crlf;
     std::vector<std::string> tics;
@@ -221,27 +326,32 @@ TEST(ProcessTicFile, RealTicFiles) {
     ASSERT_EQ(RunNorkel(crlf.path()).status, 0);
     for (const std::string& name : tics) {
       const std::string original = ReadWholeFile(kRealTics + "/" + folder + "/" + name);
-      EXPECT_EQ(asStored.Read(name), original + "\r\n") << name << ": LF-only text is one line";
-      // The CR LF copy: old CRC lines gone, one true CRC line after each FILE line.
+      // LF-only as stored, or CR LF: old CRC lines gone, one true CRC line after
+      // each FILE line, every line ended by CR LF; a TIC whose payload is
+      // missing stays as it is.
       std::string want;
-      std::string text = WithCrLf(original);
+      bool missing = false;
       std::size_t at = 0;
-      while (at < text.size()) {
-        std::size_t end = text.find("\r\n", at);
-        std::string line = text.substr(at, end - at);
-        at = end + 2;
+      while (at < original.size()) {
+        std::size_t end = original.find('\n', at);
+        std::string line = original.substr(at, end - at);
+        at = end + 1;
         std::string key = line.substr(0, line.find(' '));
         for (char& ch : key) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
         if (key == "CRC") continue;
         want += line + "\r\n";
         if (key == "FILE") {
-          std::string data = line.substr(5);
-          std::string path = crlf.Join(data);
-          want += "CRC " + (std::filesystem::exists(path) ? PythonCrcHex(path) : std::string("0")) +
-                  "\r\n";
+          std::string path = crlf.Join(line.substr(5));
+          if (std::filesystem::exists(path)) {
+            std::string hex = PythonCrcHex(path);
+            want += "CRC " + std::string(8 - hex.size(), '0') + hex + "\r\n";
+          } else {
+            missing = true;
+          }
         }
       }
-      EXPECT_EQ(crlf.Read(name), want) << name;
+      EXPECT_EQ(asStored.Read(name), missing ? original : want) << name << " as stored";
+      EXPECT_EQ(crlf.Read(name), missing ? WithCrLf(original) : want) << name << " in CR LF";
       if (name == "test1.tic") {
         EXPECT_NE(want.find("CRC CEC3AEB1\r\n"), std::string::npos);
       }

@@ -1,6 +1,7 @@
 #include "tic/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,9 +54,12 @@ TEST(TextFile, LineCutting) {
        {}},
       {"CR LF", "abc\r\ndef\r\n", {{"abc", false}, {"def", false}}},
       {"CR alone", "ab\rcd", {{"ab", false}, {"cd", false}}},
-      {"LF is data", "ab\ncd\r\n", {{"ab\ncd", false}}},
+      {"LF alone", "ab\ncd\r\n", {{"ab", false}, {"cd", false}}},
+      {"LF-only file", "Crc 1\nFile A\n", {{"Crc 1", false}, {"File A", false}}},
       {"CR CR LF", "ab\r\r\n", {{"ab", false}, {"", false}}},
-      {"LF CR", "ab\n\rc", {{"ab\n", false}, {"c", false}}},
+      {"LF CR", "ab\n\rc", {{"ab", false}, {"", false}, {"c", false}}},
+      {"CR LF LF", "ab\r\n\nc", {{"ab", false}, {"", false}, {"c", false}}},
+      {"LF at byte 128", x127 + "\nz", {{x127, false}, {"z", false}}},
       {"no last line end", "abc", {{"abc", false}}},
       {"0x1A mid-line",
        "ab\x1a"
@@ -76,8 +80,43 @@ TEST(TextFile, LineCutting) {
         {std::string(255, 'w'), true},
         {std::string(90, 'w'), false}}},
       {"256 then 0x1A", y255 + "z\x1a", {{y255, true}, {"z", false}}},
+      {"255 then LF", y255 + "\nz", {{y255, false}, {"z", false}}},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadAll(c.in), c.lines) << c.what;
+}
+
+// How each line ended, which decides whether a TIC file needs rewriting.
+TEST(TextFile, LineEndsAndTheEndMarkAreReported) {
+  struct Case {
+    const char* what;
+    std::string in;
+    std::vector<LineEnd> ends;
+    bool endMark;
+  } cases[] = {
+      {"CR LF, CR, LF",
+       "a\r\nb\rc\nd",
+       {LineEnd::CrLf, LineEnd::Cr, LineEnd::Lf, LineEnd::None},
+       false},
+      {"CR at byte 128, LF at 129", std::string(127, 'x') + "\r\n", {LineEnd::CrLf}, false},
+      {"0x1A after a line end", "a\r\n\x1a", {LineEnd::CrLf}, true},
+      {"0x1A in a line", "a\x1a", {LineEnd::EndMark}, true},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("IN", c.in);
+    TextFile f;
+    OpenTextRead(f, S(dir.Join("IN")));
+    std::vector<LineEnd> ends;
+    while (!TextAtEnd(f) && ends.size() < 10) {
+      ShortString line;
+      ReadTextLine(f, line);
+      ends.push_back(f.lastLineEnd);
+    }
+    EXPECT_EQ(ends, c.ends) << c.what;
+    EXPECT_EQ(f.endMarkSeen, c.endMark) << c.what;
+    CloseText(f);
+    EXPECT_EQ(TakeIoResult(), 0);
+  }
 }
 
 TEST(TextFile, WritesExactBytesAndWritesOutEvery128) {
@@ -147,9 +186,17 @@ TEST(TextFile, WhileACodeIsPending) {
   EXPECT_EQ(TakeIoResult(), 0);
 }
 
-TEST(TextFile, FullDeviceGives101AndCloseReplacesThePendingCode) {
+TEST(TextFile, FullDiskGives101AndCloseReplacesThePendingCode) {
+  ScratchDir dir;
+  if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=4k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (root is needed) to fill a disk";
+  struct Unmount {
+    const std::string& path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{dir.path()};
+  dir.Write("FILL", std::string(4096, 'f'));
   TextFile f;
-  CreateTextWrite(f, S("/dev/full"));
+  CreateTextWrite(f, S(dir.Join("OUT")));
   ASSERT_EQ(TakeIoResult(), 0);
   WriteText(f, S(std::string(100, 'a')));
   EXPECT_EQ(IoResultCode, 0);

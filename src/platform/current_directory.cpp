@@ -1,0 +1,66 @@
+#include "platform/current_directory.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/process.h"
+
+namespace {
+
+// One handle serves the lock and every flush: the run never changes directory
+// once it has started.
+int directory = -1;
+volatile std::sig_atomic_t changed = 0;
+
+int Directory() {
+  if (directory < 0) {
+    do {
+      directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (directory < 0 && errno == EINTR);
+  }
+  return directory;
+}
+
+}  // namespace
+
+DirectoryLock HostTryLockCurrentDirectory() {
+  int fd = Directory();
+  // A directory that cannot be opened cannot be searched either; the search
+  // reports that.
+  if (fd < 0) return DirectoryLock::Unsupported;
+  int rc;
+  do {
+    rc = flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return DirectoryLock::Held;
+  return errno == EWOULDBLOCK ? DirectoryLock::Busy : DirectoryLock::Unsupported;
+}
+
+bool HostWaitForDirectoryLock() {
+  LetBreakKeyInterruptWaits(true);
+  bool held = false;
+  while (!BreakRequested) {
+    if (flock(Directory(), LOCK_EX) == 0 || errno != EINTR) {
+      // A lock that the host stops supporting while we wait is given up on.
+      held = true;
+      break;
+    }
+  }
+  LetBreakKeyInterruptWaits(false);
+  return held;
+}
+
+void HostNoteDirectoryChanged() {
+  Directory();
+  changed = 1;
+}
+
+void HostFlushDirectory() {
+  if (!changed || directory < 0) return;
+  changed = 0;
+  fsync(directory);
+}

@@ -1,0 +1,157 @@
+// The command line, end to end: the built binary started with arguments in a
+// scratch directory that holds a TIC file with a wrong CRC line, so a run that
+// should not have started shows in that file as well as on the console.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/norkel_run.h"
+
+namespace {
+
+const std::string kTic = "File A.ZIP\r\nCRC 0\r\n";
+const std::string kTryHelp = "Try 'norkel --help'.\n";
+const std::string kVersion = "norkel 1.0\n";
+
+// A TIC file whose CRC line is wrong and the data file it names, in dir.
+void PutWrongTic(const ScratchDir& dir, const std::string& sub = "") {
+  const std::string prefix = sub.empty() ? "" : sub + "/";
+  if (!sub.empty()) mkdir(dir.Join(sub).c_str(), 0755);
+  dir.Write(prefix + "A.TIC", kTic);
+  dir.Write(prefix + "A.ZIP", "123456789");
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+std::string HelpText() {
+  ScratchDir dir;
+  return RunNorkelWithArgs(dir.path(), {"--help"}).out;
+}
+
+TEST(CommandLine, HelpTellsUsageOptionsAndManualPage) {
+  const std::string help = HelpText();
+  EXPECT_EQ(help.rfind("Usage: norkel [DIRECTORY]\n", 0), 0u) << help;
+  for (const char* part : {"-h, --help", "-V, --version", "  --  ", "man norkel"})
+    EXPECT_NE(help.find(part), std::string::npos) << part << " missing from:\n" << help;
+  EXPECT_EQ(help.back(), '\n');
+}
+
+struct UsageCase {
+  std::vector<std::string> args;  // "@" is the scratch directory's path
+  int status;
+  std::string out;  // "<help>" is the text of --help
+  std::string err;  // every "@" is the scratch directory's path
+};
+
+// None of these runs the program, so the scratch directory stays as it was.
+const UsageCase kUsageCases[] = {
+    {{"-h"}, 0, "<help>", ""},
+    {{"--help"}, 0, "<help>", ""},
+    {{"-V"}, 0, kVersion, ""},
+    {{"--version"}, 0, kVersion, ""},
+    {{"@", "-V"}, 0, kVersion, ""},
+    {{"A", "B", "--help"}, 0, "<help>", ""},
+    {{"--help", "--foo"}, 0, "<help>", ""},
+    {{"-Vx"}, 0, kVersion, ""},
+    {{"-x"}, 64, "", "norkel: invalid option -- 'x'\n" + kTryHelp},
+    {{"-xV"}, 64, "", "norkel: invalid option -- 'x'\n" + kTryHelp},
+    {{"-odd-dir"}, 64, "", "norkel: invalid option -- 'o'\n" + kTryHelp},
+    {{"@", "-q"}, 64, "", "norkel: invalid option -- 'q'\n" + kTryHelp},
+    {{"--foo"}, 64, "", "norkel: unrecognized option '--foo'\n" + kTryHelp},
+    {{"--foo", "--help"}, 64, "", "norkel: unrecognized option '--foo'\n" + kTryHelp},
+    {{"--vers"}, 64, "", "norkel: unrecognized option '--vers'\n" + kTryHelp},
+    {{"--help=yes"}, 64, "", "norkel: unrecognized option '--help=yes'\n" + kTryHelp},
+    {{"@", "B"}, 64, "", "norkel: extra operand 'B'\n" + kTryHelp},
+    {{"A", "B", "C"}, 64, "", "norkel: extra operand 'B'\n" + kTryHelp},
+    {{"A", "--", "-B"}, 64, "", "norkel: extra operand '-B'\n" + kTryHelp},
+    {{"missing"}, 3, "", "norkel: missing: No such file or directory\n"},
+    {{"@/missing/deeper"}, 3, "", "norkel: @/missing/deeper: No such file or directory\n"},
+    {{""}, 3, "", "norkel: : No such file or directory\n"},
+    {{"A.ZIP"}, 3, "", "norkel: A.ZIP: Not a directory\n"},
+    {{"@/A.ZIP/"}, 3, "", "norkel: @/A.ZIP/: Not a directory\n"},
+    {{"--", "-V"}, 3, "", "norkel: -V: No such file or directory\n"},
+    {{"--", "--"}, 3, "", "norkel: --: No such file or directory\n"},
+    {{"-"}, 3, "", "norkel: -: No such file or directory\n"},
+};
+
+TEST(CommandLine, OptionsAndUsageErrorsTouchNothing) {
+  const std::string help = HelpText();
+  for (const UsageCase& c : kUsageCases) {
+    ScratchDir dir;
+    PutWrongTic(dir);
+    std::vector<std::string> args;
+    std::string shown;
+    for (const std::string& a : c.args) {
+      args.push_back(a == "@" ? dir.path() : Replace(a, "@", dir.path()));
+      shown += " '" + a + "'";
+    }
+    SCOPED_TRACE("norkel" + shown);
+    RunResult r = RunNorkelWithArgs(dir.path(), args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out == "<help>" ? help : c.out);
+    EXPECT_EQ(r.err, Replace(c.err, "@", dir.path()));
+    EXPECT_EQ(dir.Read("A.TIC"), kTic);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.TIC", "A.ZIP"}));
+  }
+}
+
+// norkel DIR from elsewhere against cd DIR && norkel on an identical copy:
+// the same console, status and files, and the TIC in DIR is put right while
+// the one in the current directory is left alone.
+TEST(CommandLine, DirectoryArgumentRunsAsIfChangedInto) {
+  ScratchDir given, changedInto;
+  PutWrongTic(given);
+  PutWrongTic(given, "in");
+  PutWrongTic(changedInto);
+  RunResult byArgument = RunNorkelWithArgs(given.path(), {"in"});
+  RunResult byCd = RunNorkel(changedInto.path());
+  EXPECT_EQ(byArgument.status, 0) << byArgument.err;
+  EXPECT_EQ(byArgument.status, byCd.status);
+  EXPECT_EQ(byArgument.out, byCd.out);
+  EXPECT_EQ(byArgument.err, byCd.err);
+  const std::string rewritten = given.Read("in/A.TIC");
+  EXPECT_NE(rewritten.find("CBF43926"), std::string::npos) << rewritten;
+  EXPECT_EQ(rewritten, changedInto.Read("A.TIC"));
+  EXPECT_EQ(given.Read("A.TIC"), kTic);
+}
+
+TEST(CommandLine, DoubleDashTakesADirectoryThatLooksLikeAnOption) {
+  ScratchDir dir;
+  PutWrongTic(dir, "-odd-dir");
+  RunResult r = RunNorkelWithArgs(dir.path(), {"--", "-odd-dir"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(StatusLine("A.TIC")), std::string::npos) << r.err;
+  EXPECT_NE(dir.Read("-odd-dir/A.TIC").find("CBF43926"), std::string::npos);
+}
+
+// Permission is only ever denied to an ordinary user, so the run drops to one.
+TEST(CommandLine, DirectoryWithoutSearchPermissionIsAccessDenied) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run norkel as uid/gid 65534";
+  if (!HaveSetpriv()) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+  constexpr unsigned kNobody = 65534;
+  ScratchDir dir;
+  chmod(dir.path().c_str(), 0755);
+  PutWrongTic(dir, "locked");
+  chmod(dir.Join("locked").c_str(), 0700);
+
+  // The scratch directory itself is open to the user: only "locked" is shut.
+  RunResult open = RunNorkelAsUser(dir.path(), kNobody, {dir.path()});
+  EXPECT_EQ(open.status, 0) << open.err;
+  EXPECT_NE(open.err.find("No *.TIC files found."), std::string::npos) << open.err;
+
+  RunResult r = RunNorkelAsUser(dir.path(), kNobody, {dir.Join("locked")});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "norkel: " + dir.Join("locked") + ": Permission denied\n");
+  EXPECT_EQ(dir.Read("locked/A.TIC"), kTic);
+}
+
+}  // namespace
