@@ -32,8 +32,12 @@ const char* ScratchRoot() {
   return dir != nullptr ? dir : "/tmp";
 }
 
+// Data files are named relative to the working directory, as in TIC files:
+// the benchmark works in its scratch root.
 std::string MakeFile(const std::string& name, std::size_t size) {
-  std::string path = std::string(ScratchRoot()) + "/" + name;
+  static const bool inRoot = chdir(ScratchRoot()) == 0;
+  if (!inRoot) std::abort();
+  const std::string& path = name;
   FILE* f = std::fopen(path.c_str(), "wb");
   std::vector<unsigned char> chunk(1 << 20);
   for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<unsigned char>(i * 7 + 3);
@@ -110,9 +114,10 @@ void BM_ComputeFileCrcSmallFiles(benchmark::State& state) {
 
 int RegisterKernels() {
   StartChecksum();
-  NamedCrcKernel kernels[8];
-  unsigned n = AvailableCrcKernels(kernels, 8);
-  for (unsigned i = 0; i < n; ++i) {
+  std::size_t n;
+  const CrcKernelEntry* kernels = CrcKernelTable(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!CrcKernelRuns(kernels[i])) continue;
     benchmark::RegisterBenchmark((std::string("BM_Kernel/") + kernels[i].name).c_str(), BM_Kernel,
                                  kernels[i].kernel);
   }

@@ -1,6 +1,6 @@
 #include "checksum/compute_file_crc.h"
 
-#include "driver/console.h"
+#include "io/console.h"
 #include "io/io_result.h"
 #include "platform/memory.h"
 

@@ -2,21 +2,57 @@
 
 #include "platform/cpu_features.h"
 
-const CrcTable* CrcTableRef = &kCrcTable;
 CrcKernel CrcUpdate = CrcUpdateSlicing16;
 
 namespace {
+
+#if defined(NORKEL_X86_KERNELS)
+constexpr CrcKernel kClmul = CrcUpdateClmul;
+constexpr CrcKernel kWideClmul = CrcUpdateWideClmul;
+#else
+constexpr CrcKernel kClmul = nullptr;
+constexpr CrcKernel kWideClmul = nullptr;
+#endif
+#if defined(NORKEL_ARM_KERNELS)
+constexpr CrcKernel kArmCrc = CrcUpdateArmCrc;
+#else
+constexpr CrcKernel kArmCrc = nullptr;
+#endif
+
+constexpr CrcKernelEntry kKernels[] = {
+    {"bytewise", CrcUpdateBytewise, CrcFeature::None, "nothing"},
+    {"slicing16", CrcUpdateSlicing16, CrcFeature::None, "nothing"},
+    {"clmul", kClmul, CrcFeature::CarrylessMultiply, "x86-64 PCLMULQDQ and SSE4.1"},
+    {"armcrc", kArmCrc, CrcFeature::ArmCrc32, "AArch64 CRC32 instructions"},
+    {"wideclmul", kWideClmul, CrcFeature::WideCarrylessMultiply, "x86-64 VPCLMULQDQ and AVX2"},
+};
+constexpr std::size_t kKernelCount = sizeof kKernels / sizeof kKernels[0];
+
+CpuFeatures features;
 
 inline std::uint32_t Load32(const unsigned char* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
          std::uint32_t{p[3]} << 24;
 }
 
+bool Offers(CrcFeature needs) {
+  switch (needs) {
+    case CrcFeature::None:
+      return true;
+    case CrcFeature::CarrylessMultiply:
+      return features.carrylessMultiply;
+    case CrcFeature::WideCarrylessMultiply:
+      return features.wideCarrylessMultiply;
+    case CrcFeature::ArmCrc32:
+      return features.armCrc32;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::uint32_t CrcUpdateBytewise(std::uint32_t crc, const unsigned char* bytes, std::size_t count) {
-  const CrcTable& table = *CrcTableRef;
-  for (std::size_t i = 0; i < count; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  for (std::size_t i = 0; i < count; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
   return crc;
 }
 
@@ -35,30 +71,20 @@ std::uint32_t CrcUpdateSlicing16(std::uint32_t crc, const unsigned char* p, std:
   return crc;
 }
 
-unsigned AvailableCrcKernels(NamedCrcKernel* out, unsigned room) {
-  NamedCrcKernel all[5];
-  unsigned n = 0;
-  all[n++] = {"bytewise", CrcUpdateBytewise};
-  all[n++] = {"slicing16", CrcUpdateSlicing16};
-  CpuFeatures cpu = DetectCpuFeatures();
-#if defined(__x86_64__)
-  if (cpu.carrylessMultiply) all[n++] = {"clmul", CrcUpdateClmul};
-  if (cpu.wideCarrylessMultiply) all[n++] = {"wideclmul", CrcUpdateWideClmul};
-#endif
-#if defined(__aarch64__)
-  if (cpu.armCrc32) all[n++] = {"armcrc", CrcUpdateArmCrc};
-#endif
-  (void)cpu;
-  unsigned copied = n < room ? n : room;
-  for (unsigned i = 0; i < copied; ++i) out[i] = all[i];
-  return copied;
+const CrcKernelEntry* CrcKernelTable(std::size_t& count) {
+  count = kKernelCount;
+  return kKernels;
+}
+
+bool CrcKernelRuns(const CrcKernelEntry& entry) {
+  return entry.kernel != nullptr && Offers(entry.needs);
 }
 
 void StartChecksum() {
-  CrcTableRef = &kCrcTable;
-  NamedCrcKernel kernels[5];
-  unsigned n = AvailableCrcKernels(kernels, 5);
-  CrcUpdate = kernels[n - 1].kernel;
+  features = DetectCpuFeatures();
+  for (const CrcKernelEntry& entry : kKernels) {
+    if (CrcKernelRuns(entry)) CrcUpdate = entry.kernel;
+  }
 }
 
 void ForcePortableCrcKernelForTests() {

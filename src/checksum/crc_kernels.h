@@ -1,8 +1,9 @@
 // The CRC kernels: each folds a block of bytes into the running CRC register
 // (preset and final complement are the caller's), so the result never depends
 // on how a file is cut into blocks. The byte-wise table method is the
-// reference; the others give the same numbers faster. StartChecksum sets the
-// table reference and picks, once, the fastest kernel the processor offers.
+// reference; the others give the same numbers faster. One constant table
+// names every kernel with the processor feature it needs; StartChecksum picks,
+// once, the fastest one this processor can run.
 #pragma once
 
 #include <cstddef>
@@ -13,29 +14,30 @@
 using CrcKernel = std::uint32_t (*)(std::uint32_t crc, const unsigned char* bytes,
                                     std::size_t count);
 
-// The table the byte-wise reference reads through; set by StartChecksum.
-extern const CrcTable* CrcTableRef;
-
 // The kernel ComputeFileCrc uses; set by StartChecksum.
 extern CrcKernel CrcUpdate;
 
 std::uint32_t CrcUpdateBytewise(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
 std::uint32_t CrcUpdateSlicing16(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
-#if defined(__x86_64__)
+// Built only for the processors that have them (checksum/x86/, checksum/arm/).
 std::uint32_t CrcUpdateClmul(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
 std::uint32_t CrcUpdateWideClmul(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
-#endif
-#if defined(__aarch64__)
 std::uint32_t CrcUpdateArmCrc(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
-#endif
 
-struct NamedCrcKernel {
+enum class CrcFeature { None, CarrylessMultiply, WideCarrylessMultiply, ArmCrc32 };
+
+struct CrcKernelEntry {
   const char* name;
-  CrcKernel kernel;
+  CrcKernel kernel;  // nullptr when this build's processor has no such instructions
+  CrcFeature needs;
+  const char* needsText;  // what the processor must offer, for people to read
 };
 
-// The kernels this processor can run, the reference first; returns how many.
-unsigned AvailableCrcKernels(NamedCrcKernel* out, unsigned room);
+// Every kernel, the reference first and the fastest last.
+const CrcKernelEntry* CrcKernelTable(std::size_t& count);
+
+// Whether this machine can run the kernel (known once StartChecksum has run).
+bool CrcKernelRuns(const CrcKernelEntry& entry);
 
 void StartChecksum();
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "checksum/compute_file_crc.h"
-#include "driver/console.h"
+#include "io/console.h"
 #include "io/io_result.h"
 #include "platform/current_directory.h"
 #include "platform/dir_search.h"

@@ -20,12 +20,8 @@ struct SourceNumber {
 // was found in. The second number is the line in that file.
 constexpr SourceNumber kSourceNumbers[] = {
     {"driver/run.cpp", 0x0101},
-    {"driver/console.cpp", 0x0102},
     {"tic/process_tic_file.cpp", 0x0201},
-    {"tic/text_file.cpp", 0x0202},
     {"checksum/compute_file_crc.cpp", 0x0301},
-    {"checksum/data_file.cpp", 0x0302},
-    {"io/io_result.cpp", 0x0501},
 };
 
 bool EndsWith(const char* text, const char* tail) {

@@ -2,8 +2,8 @@
 
 #include "checksum/compute_file_crc.h"
 #include "checksum/data_file.h"
-#include "checksum/hex_string.h"
-#include "driver/console.h"
+#include "text/hex_string.h"
+#include "io/console.h"
 #include "io/io_result.h"
 #include "platform/dos_errors.h"
 #include "text/words.h"

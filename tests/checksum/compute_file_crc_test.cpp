@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "io/console.h"
 #include "io/io_result.h"
 #include "platform/files.h"
 #include "platform/memory.h"

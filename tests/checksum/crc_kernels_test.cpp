@@ -15,11 +15,26 @@ std::uint32_t Crc(CrcKernel kernel, const std::string& s) {
   return Crc(kernel, reinterpret_cast<const unsigned char*>(s.data()), s.size());
 }
 
-std::vector<NamedCrcKernel> Kernels() {
-  NamedCrcKernel k[8];
-  unsigned n = AvailableCrcKernels(k, 8);
-  return std::vector<NamedCrcKernel>(k, k + n);
+std::size_t KernelCount() {
+  std::size_t n;
+  CrcKernelTable(n);
+  return n;
 }
+
+// One test of each kind per kernel of the table; a kernel this machine cannot
+// run is skipped by name, never left out.
+class EachKernel : public testing::TestWithParam<std::size_t> {
+ protected:
+  void SetUp() override {
+    StartChecksum();
+    std::size_t n;
+    entry = CrcKernelTable(n)[GetParam()];
+    if (!CrcKernelRuns(entry))
+      GTEST_SKIP() << "kernel " << entry.name << " not run: this machine lacks " << entry.needsText
+                   << (entry.kernel == nullptr ? " (not built for this processor)" : "");
+  }
+  CrcKernelEntry entry{};
+};
 
 std::vector<unsigned char> Pattern(std::size_t n) {
   std::vector<unsigned char> v(n);
@@ -27,11 +42,11 @@ std::vector<unsigned char> Pattern(std::size_t n) {
   return v;
 }
 
-TEST(CrcKernels, PublishedCheckValues) {
-  StartChecksum();
+TEST_P(EachKernel, PublishedCheckValues) {
   // Values from the CRC-32/ISO-HDLC catalogue entry and from python3's zlib.crc32.
   const std::vector<unsigned char> mib = Pattern(1 << 20), odd = Pattern(62001), zeros(4096, 0);
-  for (const NamedCrcKernel& k : Kernels()) {
+  {
+    const CrcKernelEntry& k = entry;
     EXPECT_EQ(Crc(k.kernel, "123456789"), 0xCBF43926u) << k.name;
     EXPECT_EQ(Crc(k.kernel, ""), 0u) << k.name;
     EXPECT_EQ(Crc(k.kernel, "The quick brown fox jumps over the lazy dog"), 0x414FA339u) << k.name;
@@ -41,12 +56,12 @@ TEST(CrcKernels, PublishedCheckValues) {
   }
 }
 
-TEST(CrcKernels, EveryKernelEqualsTheReferenceAtEveryLengthAndAlignment) {
-  StartChecksum();
+TEST_P(EachKernel, EqualsTheReferenceAtEveryLengthAndAlignment) {
   std::mt19937 random(20261222);
   std::vector<unsigned char> data(1100 + 16);
   for (unsigned char& b : data) b = static_cast<unsigned char>(random());
-  for (const NamedCrcKernel& k : Kernels()) {
+  {
+    const CrcKernelEntry& k = entry;
     for (std::size_t align = 0; align < 16; ++align) {
       for (std::size_t len = 0; len <= 1100; ++len) {
         const unsigned char* p = data.data() + align;
@@ -58,13 +73,13 @@ TEST(CrcKernels, EveryKernelEqualsTheReferenceAtEveryLengthAndAlignment) {
   }
 }
 
-TEST(CrcKernels, LargeBuffersAndSplitsGiveTheSameRegister) {
-  StartChecksum();
+TEST_P(EachKernel, LargeBuffersAndSplitsGiveTheSameRegister) {
   std::mt19937 random(7);
   std::vector<unsigned char> big(3 * 1000 * 1000 + 13);
   for (unsigned char& b : big) b = static_cast<unsigned char>(random());
   const std::uint32_t want = Crc(CrcUpdateBytewise, big.data(), big.size());
-  for (const NamedCrcKernel& k : Kernels()) {
+  {
+    const CrcKernelEntry& k = entry;
     EXPECT_EQ(Crc(k.kernel, big.data(), big.size()), want) << k.name;
     for (std::size_t block : {1u, 7u, 256u, 61999u, 62000u}) {
       if (block == 1 && k.kernel == CrcUpdateBytewise) continue;
@@ -77,11 +92,23 @@ TEST(CrcKernels, LargeBuffersAndSplitsGiveTheSameRegister) {
   }
 }
 
-TEST(CrcKernels, StartUpPicksTheFastestKernelAndTheBuiltInTable) {
+INSTANTIATE_TEST_SUITE_P(CrcKernels, EachKernel, testing::Range<std::size_t>(0, KernelCount()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                           std::size_t n;
+                           return std::string(CrcKernelTable(n)[info.param].name);
+                         });
+
+TEST(CrcKernels, StartUpPicksTheFastestKernelThisMachineRuns) {
   StartChecksum();
-  std::vector<NamedCrcKernel> k = Kernels();
-  EXPECT_EQ(CrcUpdate, k.back().kernel);
-  EXPECT_EQ(CrcTableRef, &kCrcTable);
+  std::size_t n;
+  const CrcKernelEntry* table = CrcKernelTable(n);
+  CrcKernel fastest = nullptr;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (CrcKernelRuns(table[i])) fastest = table[i].kernel;
+  }
+  EXPECT_EQ(CrcUpdate, fastest);
+  EXPECT_TRUE(CrcKernelRuns(table[0]) && table[0].kernel == CrcUpdateBytewise)
+      << "the reference comes first and runs everywhere";
   ForcePortableCrcKernelForTests();
   EXPECT_EQ(CrcUpdate, CrcUpdateSlicing16);
   StartChecksum();

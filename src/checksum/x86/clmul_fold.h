@@ -1,11 +1,16 @@
-// CRC-32 by carry-less multiplication on x86-64: eight 128-bit lanes (PCLMULQDQ)
-// or eight 256-bit lanes (VPCLMULQDQ) are folded forward over the data, then
-// folded into one 128-bit lane, reduced to 64 bits and to the 32-bit register
-// by Barrett reduction. All arithmetic is in the bit-reflected domain of the
-// polynomial, so no byte is swapped.
-#if defined(__x86_64__)
+// The folding arithmetic that the carry-less multiply kernels share: eight
+// lanes are folded forward over the data, then folded into one 128-bit lane,
+// reduced to 64 bits and to the 32-bit register by Barrett reduction. All
+// arithmetic is in the bit-reflected domain of the polynomial, so no byte is
+// swapped. Everything here has internal linkage: each kernel's file compiles
+// its own copy with its own instruction set, and no copy can stand in for
+// another file's code.
+#pragma once
 
 #include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
 
 #include "checksum/crc_kernels.h"
 
@@ -73,8 +78,7 @@ constexpr std::size_t kBlockBytes = kLanes * kLaneBytes;
 constexpr std::size_t kWideLaneBytes = 32;
 constexpr std::size_t kWideBlockBytes = kLanes * kWideLaneBytes;
 
-__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i lane, __m128i k,
-                                                             __m128i next) {
+inline __m128i Fold(__m128i lane, __m128i k, __m128i next) {
   __m128i low = _mm_clmulepi64_si128(lane, k, 0x00);
   __m128i high = _mm_clmulepi64_si128(lane, k, 0x11);
   return _mm_xor_si128(_mm_xor_si128(low, high), next);
@@ -86,8 +90,7 @@ inline __m128i Load(const unsigned char* p) {
 
 // Folds the remaining whole 16-byte blocks into the lane, reduces it to the
 // 32-bit register and finishes the last bytes with the table.
-__attribute__((target("pclmul,sse4.1"))) std::uint32_t FoldTail(__m128i x0, const unsigned char* p,
-                                                                std::size_t count) {
+inline std::uint32_t FoldTail(__m128i x0, const unsigned char* p, std::size_t count) {
   const __m128i k128 =
       _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
   while (count >= kLaneBytes) {
@@ -117,80 +120,3 @@ __attribute__((target("pclmul,sse4.1"))) std::uint32_t FoldTail(__m128i x0, cons
 }
 
 }  // namespace
-
-__attribute__((target("pclmul,sse4.1"))) std::uint32_t CrcUpdateClmul(std::uint32_t crc,
-                                                                      const unsigned char* p,
-                                                                      std::size_t count) {
-  if (count < kBlockBytes) return CrcUpdateSlicing16(crc, p, count);
-
-  __m128i x[kLanes];
-  for (unsigned i = 0; i < kLanes; ++i) x[i] = Load(p + i * kLaneBytes);
-  x[0] = _mm_xor_si128(x[0], _mm_cvtsi32_si128(static_cast<int>(crc)));
-  p += kBlockBytes;
-  count -= kBlockBytes;
-
-  const __m128i kLanesFold =
-      _mm_set_epi64x(static_cast<long long>(kFoldLanesHigh), static_cast<long long>(kFoldLanesLow));
-  while (count >= kBlockBytes) {
-    for (unsigned i = 0; i < kLanes; ++i) x[i] = Fold(x[i], kLanesFold, Load(p + i * kLaneBytes));
-    p += kBlockBytes;
-    count -= kBlockBytes;
-  }
-
-  const __m128i k128 =
-      _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
-  __m128i x0 = x[0];
-  for (unsigned i = 1; i < kLanes; ++i) x0 = Fold(x0, k128, x[i]);
-  return FoldTail(x0, p, count);
-}
-
-namespace {
-
-#define NORKEL_WIDE_TARGET __attribute__((target("vpclmulqdq,avx2,pclmul,sse4.1")))
-
-NORKEL_WIDE_TARGET inline __m256i LoadWide(const unsigned char* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-NORKEL_WIDE_TARGET inline __m256i FoldWide(__m256i lane, __m256i k, __m256i next) {
-  __m256i low = _mm256_clmulepi64_epi128(lane, k, 0x00);
-  __m256i high = _mm256_clmulepi64_epi128(lane, k, 0x11);
-  return _mm256_xor_si256(_mm256_xor_si256(low, high), next);
-}
-
-}  // namespace
-
-NORKEL_WIDE_TARGET std::uint32_t CrcUpdateWideClmul(std::uint32_t crc, const unsigned char* p,
-                                                    std::size_t count) {
-  if (count < kWideBlockBytes) return CrcUpdateClmul(crc, p, count);
-  __m256i y[kLanes];
-  for (unsigned i = 0; i < kLanes; ++i) y[i] = LoadWide(p + i * kWideLaneBytes);
-  y[0] = _mm256_xor_si256(
-      y[0],
-      _mm256_inserti128_si256(_mm256_setzero_si256(), _mm_cvtsi32_si128(static_cast<int>(crc)), 0));
-  p += kWideBlockBytes;
-  count -= kWideBlockBytes;
-
-  const __m256i kWide = _mm256_set_epi64x(
-      static_cast<long long>(kFoldWideHigh), static_cast<long long>(kFoldWideLow),
-      static_cast<long long>(kFoldWideHigh), static_cast<long long>(kFoldWideLow));
-  while (count >= kWideBlockBytes) {
-    for (unsigned i = 0; i < kLanes; ++i)
-      y[i] = FoldWide(y[i], kWide, LoadWide(p + i * kWideLaneBytes));
-    p += kWideBlockBytes;
-    count -= kWideBlockBytes;
-  }
-
-  const __m256i k256 =
-      _mm256_set_epi64x(static_cast<long long>(kFold256High), static_cast<long long>(kFold256Low),
-                        static_cast<long long>(kFold256High), static_cast<long long>(kFold256Low));
-  __m256i y0 = y[0];
-  for (unsigned i = 1; i < kLanes; ++i) y0 = FoldWide(y0, k256, y[i]);
-  // The low half holds the earlier bytes: fold it onto the high half.
-  const __m128i k128 =
-      _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
-  __m128i x0 = Fold(_mm256_castsi256_si128(y0), k128, _mm256_extracti128_si256(y0, 1));
-  return FoldTail(x0, p, count);
-}
-
-#endif

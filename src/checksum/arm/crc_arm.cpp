@@ -1,16 +1,13 @@
 // CRC-32 by the ARMv8 CRC32 instructions, which compute this very polynomial
-// in the reflected form the register is kept in.
-#if defined(__aarch64__)
-
+// in the reflected form the register is kept in. Built with -march=armv8-a+crc
+// and run only where the processor has them.
 #include <arm_acle.h>
 
 #include <cstring>
 
 #include "checksum/crc_kernels.h"
 
-__attribute__((target("+crc"))) std::uint32_t CrcUpdateArmCrc(std::uint32_t crc,
-                                                              const unsigned char* p,
-                                                              std::size_t count) {
+std::uint32_t CrcUpdateArmCrc(std::uint32_t crc, const unsigned char* p, std::size_t count) {
   while (count > 0 && (reinterpret_cast<std::uintptr_t>(p) & 7) != 0) {
     crc = __crc32b(crc, *p++);
     --count;
@@ -35,5 +32,3 @@ __attribute__((target("+crc"))) std::uint32_t CrcUpdateArmCrc(std::uint32_t crc,
   while (count-- > 0) crc = __crc32b(crc, *p++);
   return crc;
 }
-
-#endif

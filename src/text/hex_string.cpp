@@ -1,4 +1,4 @@
-#include "checksum/hex_string.h"
+#include "text/hex_string.h"
 
 ShortString HexString(std::uint32_t value, std::uint8_t minDigits) {
   ShortString result;

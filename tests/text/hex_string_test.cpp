@@ -1,4 +1,4 @@
-#include "checksum/hex_string.h"
+#include "text/hex_string.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,8 @@
 
 #include "text/short_string.h"
 
-extern std::uint8_t ConsoleAttribute;
-
 void OpenConsole();
+// The colour attribute of the text written from now on (7 until set).
 void SetConsoleAttribute(std::uint8_t attribute);
 void ConsoleWrite(const ShortString& text);
 void ConsoleWriteChar(unsigned char c);

@@ -1,12 +1,12 @@
-#include "driver/console.h"
+#include "io/console.h"
 
 #include "io/io_result.h"
 #include "platform/console_host.h"
 #include "platform/process.h"
 
-std::uint8_t ConsoleAttribute = 7;
-
 namespace {
+
+std::uint8_t consoleAttribute = 7;
 
 void ActOnBreakKey() {
   if (!BreakRequested) return;
@@ -27,11 +27,11 @@ void Write(const unsigned char* bytes, std::size_t count) {
 
 void OpenConsole() {
   HostConsoleOpen();
-  HostConsoleSetAttribute(ConsoleAttribute);
+  HostConsoleSetAttribute(consoleAttribute);
 }
 
 void SetConsoleAttribute(std::uint8_t attribute) {
-  ConsoleAttribute = attribute;
+  consoleAttribute = attribute;
   HostConsoleSetAttribute(attribute);
 }
 
