@@ -1,0 +1,337 @@
+// Real runs of the binary on disks that refuse it (a read-only file system,
+// one out of inodes, directories and files an ordinary user may not use), and
+// reruns over TIC files that are already right, which must leave them alone.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/norkel_run.h"
+
+namespace {
+
+constexpr unsigned kNobody = 65534;
+const std::string kOldText = "FILE A.ZIP\r\nCRC 1\r\n";
+const std::string kNewText = "FILE A.ZIP\r\nCRC CBF43926\r\n";
+
+// "Error ccc at ffff:llll." CR LF, with the code given.
+bool IsFatalReport(const std::string& out, int code) {
+  char head[16];
+  snprintf(head, sizeof head, "Error %03d at ", code);
+  if (out.size() != 25 || out.compare(0, 13, head) != 0 || out.compare(22, 3, ".\r\n") != 0)
+    return false;
+  for (std::size_t i : {13, 14, 15, 16, 18, 19, 20, 21}) {
+    if (!isxdigit(static_cast<unsigned char>(out[i])) ||
+        islower(static_cast<unsigned char>(out[i])))
+      return false;
+  }
+  return out[17] == ':';
+}
+
+// A scratch directory, with a tmpfs mounted on it for one test when asked.
+class Place {
+ public:
+  ~Place() {
+    if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  bool MountTmpfs(const std::string& options) {
+    mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+    return mounted_;
+  }
+  bool RemountReadOnly() const {
+    return mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+  const ScratchDir& dir() const { return dir_; }
+
+ private:
+  ScratchDir dir_;
+  bool mounted_ = false;
+};
+
+// A.ZIP, and two TIC files naming it with a wrong CRC; returns the TIC
+// files' names in the order the run will take them (the directory's order).
+std::vector<std::string> TwoTics(const ScratchDir& dir) {
+  dir.Write("A.ZIP", "123456789");
+  dir.Write("A.TIC", kOldText);
+  dir.Write("B.TIC", kOldText);
+  std::vector<std::string> order;
+  DIR* d = opendir(dir.path().c_str());
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "A.TIC" || n == "B.TIC") order.push_back(n);
+  }
+  closedir(d);
+  return order;
+}
+
+// Takes the inodes the files left free, so that no file can be created.
+bool UseUpInodes(const ScratchDir& dir) {
+  for (int i = 0; i < 64; ++i) {
+    int fd = open(dir.Join("FILL" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return errno == ENOSPC;
+    close(fd);
+  }
+  return false;
+}
+
+enum class Where { ReadOnlyTmpfs, TmpfsWithoutInodes, Directory };
+enum class Shown { CannotCreate, CannotRead, Rewritten };
+
+struct Failure {
+  const char* name;
+  Where where;
+  bool asUser;           // run as uid/gid 65534, which owns the directory and its files
+  mode_t dirMode;        // for Where::Directory
+  bool firstUnreadable;  // the first TIC file taken has mode 0200
+  int status;
+  bool fatal;           // the directory cannot be searched: the run ends before any TIC file
+  Shown first, second;  // otherwise, what each TIC file shows, in the run's order
+};
+
+void PrintTo(const Failure& f, std::ostream* os) {
+  *os << f.name;
+}
+
+const Failure kFailures[] = {
+    {"ReadOnlyFileSystem", Where::ReadOnlyTmpfs, false, 0, false, 150, false, Shown::CannotCreate,
+     Shown::CannotCreate},
+    // ENOSPC from a create has no DOS number of its own: general failure.
+    {"NoFreeInodes", Where::TmpfsWithoutInodes, false, 0, false, 162, false, Shown::CannotCreate,
+     Shown::CannotCreate},
+    {"DirectoryNotWritable", Where::Directory, true, 0555, false, 5, false, Shown::CannotCreate,
+     Shown::CannotCreate},
+    {"DirectoryNotReadable", Where::Directory, true, 0333, false, 5, true, {}, {}},
+    {"TicNotReadable", Where::Directory, true, 0755, true, 5, false, Shown::CannotRead,
+     Shown::Rewritten},
+};
+
+std::string ConsoleFor(Shown shown, const std::string& tic, int code) {
+  char number[8];
+  snprintf(number, sizeof number, "%03d", code);
+  switch (shown) {
+    case Shown::CannotCreate:
+      return "\r" + kSquare + " Cannot create NORKEL.TM! (error " + number + ")\r\n";
+    case Shown::CannotRead:
+      return "\r" + kSquare + " Cannot read " + tic + " (error " + number + ")\r\n";
+    case Shown::Rewritten:
+      break;
+  }
+  return " -> A.ZIP\r";
+}
+
+class FailureRun : public testing::TestWithParam<Failure> {};
+
+TEST_P(FailureRun, EachTicShowsItAndTheStatusKeepsItsCode) {
+  const Failure& f = GetParam();
+  if (f.asUser && geteuid() != 0) GTEST_SKIP() << "root is needed to run norkel as uid/gid 65534";
+  if (f.asUser && !HaveSetpriv()) GTEST_SKIP() << "setpriv is needed to run norkel as uid 65534";
+  Place place;
+  // The root directory, A.ZIP and the two TIC files take the four inodes;
+  // UseUpInodes takes any that a kernel not counting the root leaves.
+  const char* options = f.where == Where::ReadOnlyTmpfs ? "size=64k" : "size=64k,nr_inodes=4";
+  if (f.where != Where::Directory && !place.MountTmpfs(options))
+    GTEST_SKIP() << "cannot mount a tmpfs here (root is needed)";
+  const ScratchDir& dir = place.dir();
+  std::vector<std::string> tics = TwoTics(dir);
+  ASSERT_EQ(tics.size(), 2u);
+
+  if (f.where == Where::ReadOnlyTmpfs) {
+    ASSERT_TRUE(place.RemountReadOnly());
+  }
+  if (f.where == Where::TmpfsWithoutInodes) {
+    ASSERT_TRUE(UseUpInodes(dir)) << "the tmpfs still has inodes to give";
+  }
+  if (f.where == Where::Directory) {
+    for (const std::string& n : dir.List()) {
+      ASSERT_EQ(chown(dir.Join(n).c_str(), kNobody, kNobody), 0);
+    }
+    if (f.firstUnreadable) {
+      ASSERT_EQ(chmod(dir.Join(tics[0]).c_str(), 0200), 0);
+    }
+    ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), f.dirMode), 0);
+  }
+
+  RunResult r = f.asUser ? RunNorkelAsUser(dir.path(), kNobody, {}) : RunNorkel(dir.path());
+
+  EXPECT_EQ(r.status, f.status);
+  if (f.fatal) {
+    EXPECT_TRUE(IsFatalReport(r.out, f.status)) << r.out;
+    EXPECT_EQ(ConsoleAfterBanner(r.err), "");
+    EXPECT_EQ(dir.Read(tics[0]), kOldText);
+    EXPECT_EQ(dir.Read(tics[1]), kOldText);
+  } else {
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ConsoleAfterBanner(r.err),
+              StatusLine(tics[0]) + ConsoleFor(f.first, tics[0], f.status) + StatusLine(tics[1]) +
+                  ConsoleFor(f.second, tics[1], f.status) + kClosingLines);
+    EXPECT_EQ(dir.Read(tics[0]), f.first == Shown::Rewritten ? kNewText : kOldText);
+    EXPECT_EQ(dir.Read(tics[1]), f.second == Shown::Rewritten ? kNewText : kOldText);
+  }
+  EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FailingDisk, FailureRun, testing::ValuesIn(kFailures),
+                         [](const testing::TestParamInfo<Failure>& info) {
+                           return std::string(info.param.name);
+                         });
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) ADD_FAILURE() << "cannot stat " << path;
+  return st;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+TEST(Untouched, OnlyTicFilesWhoseTextChangesAreReplaced) {
+  struct Tic {
+    const char* name;
+    std::string text;
+    bool replaced;
+  };
+  const Tic tics[] = {
+      {"RIGHT.TIC", kNewText, false},
+      {"WRONG.TIC", kOldText, true},
+      {"LF.TIC", "FILE A.ZIP\nCRC CBF43926\n", true},
+      {"LASTLF.TIC", "FILE A.ZIP\r\nCRC CBF43926\n", true},
+      {"CR.TIC", "FILE A.ZIP\rCRC CBF43926\r", true},
+      {"NOEND.TIC", "FILE A.ZIP\r\nCRC CBF43926", true},
+      {"EOF.TIC", kNewText + "\x1A", true},
+      {"LOWER.TIC", "FILE A.ZIP\r\nCRC cbf43926\r\n", true},
+  };
+  ScratchDir dir;
+  dir.Write("A.ZIP", "123456789");
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  std::vector<struct stat> before;
+  for (const Tic& t : tics) {
+    dir.Write(t.name, t.text);
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.Join(t.name).c_str(), old, 0), 0);
+    before.push_back(StatOf(dir.Join(t.name)));
+  }
+  RunResult r = RunNorkel(dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.find(kSquare), std::string::npos) << r.err;
+  for (std::size_t i = 0; i < std::size(tics); ++i) {
+    const Tic& t = tics[i];
+    struct stat after = StatOf(dir.Join(t.name));
+    if (t.replaced) {
+      EXPECT_EQ(dir.Read(t.name), kNewText) << t.name;
+      EXPECT_NE(after.st_ino, before[i].st_ino) << t.name;
+      EXPECT_FALSE(SameTime(after.st_mtim, old[1])) << t.name;
+    } else {
+      EXPECT_EQ(dir.Read(t.name), t.text) << t.name;
+      EXPECT_EQ(after.st_ino, before[i].st_ino) << t.name;
+      EXPECT_TRUE(SameTime(after.st_mtim, old[1])) << t.name;
+      EXPECT_TRUE(SameTime(after.st_ctim, before[i].st_ctim)) << t.name << " had its inode changed";
+    }
+  }
+  EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
+}
+
+TEST(Untouched, AReadOnlyTicNeedsNoRenameWhenItIsRight) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string console;  // after the status line
+    bool tempLeft;        // NORKEL.TM! stays with the new text
+  };
+  const Case cases[] = {
+      {"already right", kNewText, " -> A.ZIP\r", false},
+      {"wrong", kOldText, " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n", true},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("A.ZIP", "123456789");
+    dir.Write("T.TIC", c.text);
+    ASSERT_EQ(chmod(dir.Join("T.TIC").c_str(), 0444), 0);
+    RunResult r = RunNorkel(dir.path());
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(ConsoleAfterBanner(r.err), StatusLine("T.TIC") + c.console + kClosingLines) << c.what;
+    EXPECT_EQ(dir.Read("T.TIC"), c.text) << c.what;
+    EXPECT_EQ(StatOf(dir.Join("T.TIC")).st_mode & 0777, 0444u) << c.what;
+    ASSERT_EQ(dir.Exists("NORKEL.TM!"), c.tempLeft) << c.what;
+    if (c.tempLeft) {
+      EXPECT_EQ(dir.Read("NORKEL.TM!"), kNewText) << c.what;
+      EXPECT_EQ(StatOf(dir.Join("NORKEL.TM!")).st_mode & 0777, 0600u) << c.what;
+    }
+  }
+}
+
+// The flushes and renames of one run, told apart by the path strace -y
+// prints for each descriptor.
+struct Calls {
+  int renames = 0;
+  int tempFlushes = 0;
+  int directoryFlushes = 0;
+  std::vector<std::string> otherFlushes;
+  int status = -1;
+};
+
+Calls TracedRun(const ScratchDir& dir) {
+  ScratchDir capture;
+  const std::string trace = capture.Join("trace");
+  pid_t pid = StartNorkel(
+      dir.path(), capture.Join("out"), capture.Join("err"),
+      {"strace", "-f", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2"});
+  Calls calls;
+  calls.status = WaitStatus(pid);
+  const std::string directory = std::filesystem::canonical(dir.path()).string();
+  const std::regex flush(R"(\b(fsync|fdatasync)\(\d+<([^>]*)>)");
+  const std::regex rename(R"(\b(rename|renameat|renameat2)\()");
+  std::istringstream lines(ReadWholeFile(trace));
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, flush)) {
+      if (m[2] == directory + "/NORKEL.TM!") {
+        ++calls.tempFlushes;
+      } else if (m[2] == directory) {
+        ++calls.directoryFlushes;
+      } else {
+        calls.otherFlushes.push_back(line);
+      }
+    } else if (std::regex_search(line, rename)) {
+      ++calls.renames;
+    }
+  }
+  return calls;
+}
+
+TEST(Untouched, ARerunOverRightTicFilesFlushesAndRenamesNothing) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to watch the run's calls";
+  ScratchDir dir;
+  dir.Write("A.ZIP", "123456789");
+  const std::vector<std::string> names = {"T1.TIC", "T2.TIC", "T3.TIC", "T4.TIC", "T5.TIC"};
+  for (const std::string& n : names) dir.Write(n, kOldText);
+
+  Calls first = TracedRun(dir);
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.renames, 5);
+  EXPECT_EQ(first.tempFlushes, 5);
+  EXPECT_EQ(first.directoryFlushes, 1) << "one directory flush for the whole run";
+  EXPECT_EQ(first.otherFlushes, std::vector<std::string>{});
+  for (const std::string& n : names) EXPECT_EQ(dir.Read(n), kNewText) << n;
+
+  Calls rerun = TracedRun(dir);
+  EXPECT_EQ(rerun.status, 0);
+  EXPECT_EQ(rerun.renames, 0);
+  EXPECT_EQ(rerun.tempFlushes, 0);
+  EXPECT_EQ(rerun.directoryFlushes, 0);
+  EXPECT_EQ(rerun.otherFlushes, std::vector<std::string>{});
+}
+
+}  // namespace
