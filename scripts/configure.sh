@@ -1,11 +1,10 @@
-# configure_build DIR [CMAKE ARGS...]: configures DIR once, with Ninja when it
-# is installed, else the default generator. Sourced by the other scripts.
-configure_build() {
-  local dir=$1
-  shift
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    local generator=()
-    command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-    cmake -S . -B "$dir" "${generator[@]}" "$@"
+# configure PRESET: configures the build directory of a preset of
+# CMakePresets.json, with Ninja when it is installed (and the directory is
+# new). Configuring every time keeps the cache in step with the preset.
+# Sourced by the other scripts.
+configure() {
+  if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null 2>&1; then
+    export CMAKE_GENERATOR=Ninja
   fi
+  cmake --preset "$1" >/dev/null
 }

@@ -124,6 +124,8 @@ void ScanTicFiles() {
     CheckIo();
     ProcessTicFile(name);
   }
+  HostRelease(ticNames.entries);
+  ticNames = NameTable{};
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include "platform/cp437.h"
 
 namespace {
@@ -22,8 +24,8 @@ constexpr unsigned kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 ConsoleRender console;
 int consoleFd = -1;
 bool consoleOpen = false;
-volatile int signalFd = -1;
-volatile bool signalColourSent = false;
+volatile std::sig_atomic_t signalFd = -1;
+volatile std::sig_atomic_t signalColourSent = 0;
 
 std::size_t PutNumber(unsigned value, char* out) {
   char digits[4];
@@ -147,7 +149,7 @@ void HostConsoleClose() {
   if (!consoleOpen) return;
   if (console.colourSent) WriteWhole(consoleFd, kResetEscape, sizeof kResetEscape - 1);
   consoleOpen = false;
-  signalColourSent = false;
+  signalColourSent = 0;
   signalFd = -1;
   if (consoleFd != STDERR_FILENO) close(consoleFd);
   consoleFd = -1;

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -40,18 +41,19 @@ DirectoryLock HostTryLockCurrentDirectory() {
   return errno == EWOULDBLOCK ? DirectoryLock::Busy : DirectoryLock::Unsupported;
 }
 
+// The lock is asked for again and again rather than waited for in the host:
+// a blocking wait would let a Ctrl-C that comes just before it go unseen,
+// while a pause (which a signal always cuts short) only delays it.
 bool HostWaitForDirectoryLock() {
-  LetBreakKeyInterruptWaits(true);
-  bool held = false;
-  while (!BreakRequested) {
-    if (flock(Directory(), LOCK_EX) == 0 || errno != EINTR) {
-      // A lock that the host stops supporting while we wait is given up on.
-      held = true;
-      break;
-    }
+  constexpr long kPauseNanoseconds = 50 * 1000 * 1000;
+  for (;;) {
+    if (BreakRequested) return false;
+    if (flock(Directory(), LOCK_EX | LOCK_NB) == 0) return true;
+    // A lock that the host stops supporting while we wait is given up on.
+    if (errno != EWOULDBLOCK && errno != EINTR) return true;
+    struct timespec pause = {0, kPauseNanoseconds};
+    nanosleep(&pause, nullptr);
   }
-  LetBreakKeyInterruptWaits(false);
-  return held;
 }
 
 void HostNoteDirectoryChanged() {

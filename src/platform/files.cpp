@@ -20,10 +20,6 @@ std::uint16_t LastError() {
   return DosErrorFromErrno(errno);
 }
 
-bool IsReadOnly(const struct stat& st) {
-  return (st.st_mode & S_IWUSR) == 0;
-}
-
 int OpenRetrying(const char* name, int flags, mode_t mode = 0) {
   int fd;
   do {
@@ -72,11 +68,19 @@ std::uint16_t HostOpenDataRead(const char* name, int& handle, std::uint64_t& siz
 }
 
 std::uint16_t HostCreate(const char* name, int& handle) {
-  if (unlink(name) != 0 && errno != ENOENT) return LastError();
-  int fd = OpenRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
-  if (fd < 0) return LastError();
-  handle = fd;
-  return 0;
+  // Usually nothing stands at the name; when something does, it goes, and a
+  // name that someone fills again at once is given up on.
+  constexpr int kTries = 3;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    int fd = OpenRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd >= 0) {
+      handle = fd;
+      return 0;
+    }
+    if (errno != EEXIST) return LastError();
+    if (unlink(name) != 0 && errno != ENOENT) return LastError();
+  }
+  return kDosAccessDenied;
 }
 
 std::uint16_t HostRead(int handle, void* buffer, std::size_t count, std::size_t expected,
@@ -139,15 +143,19 @@ std::uint16_t HostClose(int handle) {
   return 0;
 }
 
+// statx rather than lstat: the erase check is then a call of a kind of its
+// own, which strace can make fail alone, whatever the C library's stat uses.
 std::uint16_t HostEraseCheck(const char* name, FileAttributes* attributes) {
-  struct stat st;
-  if (lstat(name, &st) != 0) return LastError();
-  if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
-  if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return kDosAccessDenied;
+  struct statx st;
+  if (statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID,
+            &st) != 0)
+    return LastError();
+  if (S_ISDIR(st.stx_mode)) return kDosAccessDenied;
+  if (!S_ISLNK(st.stx_mode) && (st.stx_mode & S_IWUSR) == 0) return kDosAccessDenied;
   if (attributes != nullptr) {
-    attributes->permissions = st.st_mode & 0777;
-    attributes->owner = st.st_uid;
-    attributes->group = st.st_gid;
+    attributes->permissions = st.stx_mode & 0777;
+    attributes->owner = st.stx_uid;
+    attributes->group = st.stx_gid;
   }
   return 0;
 }

@@ -43,12 +43,12 @@ void OnInterruptRequest(int) {
   EndForInterrupt();
 }
 
-void SetHandler(int signal, void (*handler)(int), int flags = SA_RESTART) {
+void SetHandler(int signal, void (*handler)(int)) {
   if (ignoredAtStart[signal]) return;
   struct sigaction action = {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
+  action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
 }
 
@@ -82,10 +82,6 @@ void InstallRunHandlers() {
   SetHandler(SIGPIPE, SIG_IGN);
   SetHandler(SIGINT, OnBreakKey);
   for (int s : kInterruptSignals) SetHandler(s, OnInterruptRequest);
-}
-
-void LetBreakKeyInterruptWaits(bool on) {
-  SetHandler(SIGINT, OnBreakKey, on ? 0 : SA_RESTART);
 }
 
 void RestoreDefaultHandlers() {

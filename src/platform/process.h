@@ -21,9 +21,6 @@ void OpenStandardDescriptors();
 
 void InstallRunHandlers();
 
-// While on, the break key also cuts short a wait in the host (it then fails
-// with EINTR) instead of the wait going on.
-void LetBreakKeyInterruptWaits(bool on);
 // Puts back the default actions, with the break key and the interrupt request
 // held back, since the process is about to exit with a status of its own.
 void RestoreDefaultHandlers();

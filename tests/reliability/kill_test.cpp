@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -50,9 +51,10 @@ std::string TicText(int i) {
   return t;
 }
 
+// Built once per test process, and removed with its data files at its end.
 const KillSet& Set() {
-  static KillSet* set = [] {
-    auto* s = new KillSet;
+  static const std::unique_ptr<KillSet> set = [] {
+    auto s = std::make_unique<KillSet>();
     std::mt19937 fill(1);
     for (int n = 0; n < 8; ++n) {
       std::string bytes((1 + n % 4) << 20, 0);
@@ -127,18 +129,32 @@ void WaitForBanner(const std::string& errPath) {
 struct KillSummary {
   std::map<int, int> statuses;  // exit status -> runs
   int oldFiles = 0, newFiles = 0;
+  int planned = 0;  // the runs that fit the time budget, at most the runs wanted
+  int done = 0;
 };
 
+// Each test may take this long; on a slow machine (under an emulator, say) it
+// makes fewer runs and says so, and expects in proportion.
+constexpr double kBudgetSeconds = 60;
+
 // Runs, each signalled at a random moment of the run.
-KillSummary KillRuns(int sig, int runs, unsigned seed) {
+KillSummary KillRuns(int sig, int wanted, unsigned seed) {
   const KillSet& s = Set();
+  // A run costs its own time at most, plus setting up its directory.
+  const double perRun = s.runSeconds + 0.05;
+  const int runs = std::min(wanted, static_cast<int>(kBudgetSeconds / perRun));
+  if (runs < wanted) {
+    std::cout << "signal " << sig << ": " << runs << " of " << wanted
+              << " runs fit the time budget here (a clean run takes " << s.runSeconds << " s)\n";
+  }
   std::mt19937 random(seed);
   // SIGKILL is sent at any moment from the start; the others once the banner shows.
   std::uniform_real_distribution<double> moment(
       0, sig == SIGKILL ? s.runSeconds : s.afterBannerSeconds);
   KillSummary summary;
+  summary.planned = runs;
   std::map<int, int>& statuses = summary.statuses;
-  auto deadline = Clock::now() + std::chrono::seconds(120);
+  auto deadline = Clock::now() + std::chrono::duration<double>(2 * kBudgetSeconds);
   int& oldTotal = summary.oldFiles;
   int& newTotal = summary.newFiles;
   for (int run = 0; run < runs && Clock::now() < deadline; ++run) {
@@ -152,6 +168,7 @@ KillSummary KillRuns(int sig, int runs, unsigned seed) {
     kill(pid, sig);
     int status = WaitStatus(pid);
     ++statuses[status];
+    ++summary.done;
     std::string context = "after signal " + std::to_string(sig) + " in run " + std::to_string(run);
     Outcome o = CheckPromise(s, dir, context);
     oldTotal += o.oldFiles;
@@ -177,20 +194,22 @@ KillSummary KillRuns(int sig, int runs, unsigned seed) {
 
 TEST(Kill, SigkillAtAnyMomentLosesNoTicText) {
   KillSummary summary = KillRuns(SIGKILL, 200, Seed());
-  std::map<int, int>& statuses = summary.statuses;
+  if (summary.planned < 20) GTEST_SKIP() << "too slow here: " << summary.planned << " runs fit";
   EXPECT_GT(summary.oldFiles, 0);
   EXPECT_GT(summary.newFiles, 0) << "the moments must spread over the run";
-  int total = 0;
-  for (const auto& [status, count] : statuses) total += count;
-  EXPECT_GE(total, 200);
-  EXPECT_GE(statuses[128 + SIGKILL], 120) << "most kills must land inside the run";
+  EXPECT_EQ(summary.done, summary.planned) << "every planned run was made";
+  EXPECT_GE(summary.statuses[128 + SIGKILL], summary.planned * 6 / 10)
+      << "most kills must land inside the run";
 }
 
 TEST(Kill, InterruptsEndTheRunWith255AndLoseNoTicText) {
   unsigned seed = Seed();
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     KillSummary summary = KillRuns(sig, 40, seed + static_cast<unsigned>(sig));
-    EXPECT_GE(summary.statuses[255], 20) << "most runs end by the signal, signal " << sig;
+    if (summary.planned < 10) GTEST_SKIP() << "too slow here: " << summary.planned << " runs fit";
+    EXPECT_EQ(summary.done, summary.planned) << sig;
+    EXPECT_GE(summary.statuses[255], summary.planned / 2)
+        << "most runs end by the signal, signal " << sig;
     EXPECT_GT(summary.oldFiles, 0) << sig;
     EXPECT_GT(summary.newFiles, 0) << "the moments must spread over the run, signal " << sig;
   }

@@ -272,8 +272,7 @@ TEST(ProcessTicFile, AnInterruptDuringTheReplacementWaitsForIt) {
   ScratchDir dir, capture;
   AddDataFiles(dir);
   dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
-  // Every stat of T.TIC is made to take half a second: the one at its open is
-  // over before " -> A.ZIP" shows, and SIGTERM comes during the erase check's.
+  // The erase check of T.TIC is made to take half a second; SIGTERM comes meanwhile.
   pid_t strace = StartNorkel(
       dir.path(), capture.Join("out"), capture.Join("err"),
       {"strace", "-f", "-o", "/dev/null", "-P", "T.TIC", "-e", "inject=%%stat:delay_exit=500000"});

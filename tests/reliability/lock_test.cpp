@@ -1,0 +1,335 @@
+// One run per directory: runs started together take turns, a run that waits
+// says so and can be interrupted while it waits, and runs in other
+// directories never wait for it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/norkel_run.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const std::string kWaiting = "Waiting for another NORKEL run in this directory.\r\n";
+const std::string kOldTic = "FILE A.ZIP\r\nCRC 1\r\n";
+const std::string kNewTic = "FILE A.ZIP\r\nCRC CBF43926\r\n";
+
+// The console of a run through that TIC file, after any waiting line.
+std::string NewConsole() {
+  return StatusLine("T.TIC") + " -> A.ZIP\r" + kClosingLines;
+}
+
+// The lock a run of norkel takes, held by the test itself. Close-on-exec, so
+// that a run started meanwhile does not inherit (and so share) it.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& dir)
+      : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    locked_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+  bool locked() const { return locked_; }
+  void Release() {
+    if (fd_ < 0) return;
+    flock(fd_, LOCK_UN);
+    close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+// A run of norkel in dir, its output captured. A run still going when the
+// test is done with it is killed, so that a failed test leaves nothing behind.
+class NorkelRun {
+ public:
+  explicit NorkelRun(const std::string& dir, const std::vector<std::string>& args = {},
+                     const std::vector<std::string>& argvPrefix = {})
+      : pid_(StartNorkelWithArgs(dir, capture_.Join("out"), capture_.Join("err"), args,
+                                 argvPrefix)) {}
+  ~NorkelRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      WaitStatus(pid_);
+    }
+  }
+  NorkelRun(const NorkelRun&) = delete;
+  NorkelRun& operator=(const NorkelRun&) = delete;
+
+  // Whether the run has ended; it is left to Status to collect.
+  bool Ended() const {
+    siginfo_t info = {};
+    return waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+  }
+
+  // The exit status; -1 when the run has not ended within the limit.
+  int Status(milliseconds limit = milliseconds(5000)) {
+    auto deadline = Clock::now() + limit;
+    while (!Ended()) {
+      if (Clock::now() >= deadline) return -1;
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    int status = WaitStatus(pid_);
+    pid_ = -1;
+    return status;
+  }
+
+  std::string Console() const {
+    return capture_.Exists("err") ? ConsoleAfterBanner(capture_.Read("err")) : "";
+  }
+  std::string Out() const { return capture_.Exists("out") ? capture_.Read("out") : ""; }
+
+  // Waits until the console after the banner is exactly text; false when the
+  // run ends or the limit passes first.
+  bool WaitForConsole(const std::string& text, milliseconds limit = milliseconds(5000)) const {
+    auto deadline = Clock::now() + limit;
+    while (Console() != text) {
+      if (Ended() || Clock::now() >= deadline) return Console() == text;
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    return true;
+  }
+
+  void Signal(int sig) const { kill(pid_, sig); }
+
+ private:
+  ScratchDir capture_;
+  pid_t pid_;
+};
+
+// While it stands, runs start with these signals at their default action, as
+// from a terminal. A test started in the background would otherwise hand on
+// ignored SIGINT and SIGQUIT, which the run rightly keeps ignored.
+class DefaultSignals {
+ public:
+  DefaultSignals() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      sigaction(kSignals[i], &action, &saved_[i]);
+  }
+  ~DefaultSignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  DefaultSignals(const DefaultSignals&) = delete;
+  DefaultSignals& operator=(const DefaultSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGHUP, SIGQUIT, SIGTERM};
+  struct sigaction saved_[std::size(kSignals)] = {};
+};
+
+// A directory with one TIC file naming one data file.
+void FillOneTic(const std::string& dir) {
+  WriteWholeFile(dir + "/A.ZIP", "123456789");
+  WriteWholeFile(dir + "/T.TIC", kOldTic);
+}
+
+struct Identity {
+  ino_t inode;
+  timespec mtime;
+};
+Identity IdentityOf(const std::string& path) {
+  struct stat st = {};
+  stat(path.c_str(), &st);
+  return {st.st_ino, st.st_mtim};
+}
+bool operator==(const Identity& a, const Identity& b) {
+  return a.inode == b.inode && a.mtime.tv_sec == b.mtime.tv_sec &&
+         a.mtime.tv_nsec == b.mtime.tv_nsec;
+}
+
+// A waiting run, once its line shows, must sit still: the TIC file, the
+// directory and its console stay as they are while the lock is held.
+void ExpectStillWaiting(const NorkelRun& run, const ScratchDir& dir, const Identity& tic,
+                        const std::string& what) {
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_FALSE(run.Ended()) << what;
+  EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << what;
+  EXPECT_TRUE(IdentityOf(dir.Join("T.TIC")) == tic) << what;
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.ZIP", "T.TIC"})) << what;
+  EXPECT_EQ(run.Console(), kWaiting) << what;
+}
+
+std::string RandomBytes(std::mt19937_64& random, std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t at = 0; at < size; at += 8) {
+    std::uint64_t word = random();
+    for (std::size_t b = 0; b < 8 && at + b < size; ++b)
+      bytes[at + b] = static_cast<char>(word >> (8 * b));
+  }
+  return bytes;
+}
+
+TEST(Lock, RunsStartedTogetherTakeTurns) {
+  constexpr int kRounds = 5, kRuns = 4, kTics = 60;
+  std::mt19937_64 random(20240611);
+  std::uniform_int_distribution<std::size_t> payloadSize(4 << 10, 300 << 10);
+  int waited = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    ScratchDir dir;
+    std::vector<std::string> payloads, names;
+    for (int i = 0; i < kTics; ++i) {
+      // One big payload keeps the first run busy while the others start.
+      std::size_t size = i == 0 ? std::size_t{4} << 20 : payloadSize(random);
+      std::string name = "P" + std::to_string(i) + ".BIN";
+      dir.Write(name, RandomBytes(random, size));
+      payloads.push_back(dir.Join(name));
+      names.push_back(name);
+    }
+    std::vector<std::string> hexes = PythonCrcHexes(payloads);
+    ASSERT_EQ(hexes.size(), static_cast<std::size_t>(kTics)) << "python3 is needed";
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < kTics; ++i) {
+      std::string name = "T" + std::to_string(i) + ".TIC";
+      std::string file = "File P" + std::to_string(i) + ".BIN\r\n";
+      std::string wrong = "Crc 0BAD" + std::to_string(1000 + i) + "\r\n";
+      std::string desc = "Desc payload " + std::to_string(i) + "\r\n";
+      const std::string& hex = hexes[static_cast<std::size_t>(i)];
+      std::string right = "CRC " + std::string(8 - hex.size(), '0') + hex + "\r\n";
+      // The wrong CRC line stands after the FILE line in some, before it in others.
+      if (i % 2 == 0) {
+        dir.Write(name, "Area LOCKTEST\r\n" + file + wrong + desc);
+      } else {
+        dir.Write(name, "Area LOCKTEST\r\n" + wrong + file + desc);
+      }
+      expected[name] = "Area LOCKTEST\r\n" + file + right + desc;
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+
+    std::deque<NorkelRun> runs;
+    for (int r = 0; r < kRuns; ++r) runs.emplace_back(dir.path());
+    for (NorkelRun& run : runs) {
+      EXPECT_EQ(run.Status(milliseconds(20000)), 0) << "round " << round;
+      EXPECT_EQ(run.Out(), "") << "round " << round;
+      std::string console = run.Console();
+      if (console.compare(0, kWaiting.size(), kWaiting) == 0) ++waited;
+      EXPECT_EQ(console.find(kSquare), std::string::npos) << "round " << round << ": " << console;
+    }
+    for (const auto& [name, text] : expected)
+      EXPECT_EQ(dir.Read(name), text) << name << " in round " << round;
+    EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << "round " << round;
+    EXPECT_EQ(dir.List(), names) << "round " << round;
+  }
+  std::cout << waited << " of " << kRounds * kRuns << " runs waited\n";
+  EXPECT_GT(waited, 0) << "the runs never overlapped, so nothing was shown";
+}
+
+TEST(Lock, WaitingRunShowsItsLineAndGoesOnWhenTheLockIsFreed) {
+  // The lock is the processed directory's, also when it is named on the
+  // command line by a run started elsewhere.
+  for (bool named : {false, true}) {
+    const std::string what = named ? "named on the command line" : "started in the directory";
+    ScratchDir dir, elsewhere;
+    FillOneTic(dir.path());
+    Identity tic = IdentityOf(dir.Join("T.TIC"));
+    HeldLock lock(dir.path());
+    ASSERT_TRUE(lock.locked());
+    NorkelRun run(named ? elsewhere.path() : dir.path(),
+                  named ? std::vector<std::string>{dir.path()} : std::vector<std::string>{});
+    ASSERT_TRUE(run.WaitForConsole(kWaiting)) << what << ": " << run.Console();
+    ExpectStillWaiting(run, dir, tic, what);
+    lock.Release();
+    EXPECT_EQ(run.Status(), 0) << what;
+    EXPECT_EQ(run.Out(), "") << what;
+    EXPECT_EQ(run.Console(), kWaiting + NewConsole()) << what;
+    EXPECT_EQ(dir.Read("T.TIC"), kNewTic) << what;
+    EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << what;
+  }
+}
+
+TEST(Lock, InterruptWhileWaitingEndsTheRunWith255) {
+  struct Interrupt {
+    int sig;
+    std::string consoleTail;
+  };
+  const Interrupt interrupts[] = {{SIGINT, "^C\r\n"}, {SIGTERM, ""}, {SIGHUP, ""}, {SIGQUIT, ""}};
+  for (const Interrupt& i : interrupts) {
+    const std::string what = "signal " + std::to_string(i.sig);
+    ScratchDir dir;
+    FillOneTic(dir.path());
+    Identity tic = IdentityOf(dir.Join("T.TIC"));
+    HeldLock lock(dir.path());
+    ASSERT_TRUE(lock.locked());
+    DefaultSignals atDefault;
+    NorkelRun run(dir.path());
+    ASSERT_TRUE(run.WaitForConsole(kWaiting)) << what << ": " << run.Console();
+    run.Signal(i.sig);
+    // The lock is still held: the run ends from inside its wait.
+    EXPECT_EQ(run.Status(), 255) << what;
+    EXPECT_EQ(run.Out(), "") << what;
+    EXPECT_EQ(run.Console(), kWaiting + i.consoleTail) << what;
+    EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << what;
+    EXPECT_TRUE(IdentityOf(dir.Join("T.TIC")) == tic) << what;
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.ZIP", "T.TIC"})) << what;
+  }
+}
+
+TEST(Lock, SignalsIgnoredAtStartDoNotEndTheWait) {
+  ScratchDir dir;
+  FillOneTic(dir.path());
+  Identity tic = IdentityOf(dir.Join("T.TIC"));
+  HeldLock lock(dir.path());
+  ASSERT_TRUE(lock.locked());
+  NorkelRun run(dir.path(), {}, {"sh", "-c", "trap '' INT HUP QUIT; exec \"$@\"", "sh"});
+  ASSERT_TRUE(run.WaitForConsole(kWaiting)) << run.Console();
+  for (int sig : {SIGINT, SIGHUP, SIGQUIT}) run.Signal(sig);
+  ExpectStillWaiting(run, dir, tic, "after ignored signals");
+  lock.Release();
+  EXPECT_EQ(run.Status(), 0);
+  EXPECT_EQ(run.Console(), kWaiting + NewConsole());
+  EXPECT_EQ(dir.Read("T.TIC"), kNewTic);
+}
+
+TEST(Lock, RunsInOtherDirectoriesDoNotWait) {
+  struct Pair {
+    const char* what;
+    const char* held;
+    const char* run;
+  };
+  const Pair pairs[] = {
+      {"a sibling directory", "A", "B"},
+      {"a subdirectory of the locked one", "A", "A/SUB"},
+      {"the parent of the locked one", "A/SUB", "A"},
+  };
+  for (const Pair& p : pairs) {
+    ScratchDir root;
+    for (const char* sub : {"A", "A/SUB", "B"}) {
+      ASSERT_EQ(mkdir(root.Join(sub).c_str(), 0755), 0);
+      FillOneTic(root.Join(sub));
+    }
+    HeldLock lock(root.Join(p.held));
+    ASSERT_TRUE(lock.locked());
+    NorkelRun run(root.Join(p.run));
+    EXPECT_EQ(run.Status(milliseconds(3000)), 0) << p.what << ": " << run.Console();
+    EXPECT_EQ(run.Console(), NewConsole()) << p.what;
+    EXPECT_EQ(ReadWholeFile(root.Join(p.run) + "/T.TIC"), kNewTic) << p.what;
+    EXPECT_EQ(ReadWholeFile(root.Join(p.held) + "/T.TIC"), kOldTic) << p.what;
+  }
+}
+
+}  // namespace
