@@ -215,3 +215,98 @@ RunResult RunNorkelAsUser(const std::string& dir, unsigned id,
 bool HaveSetpriv() {
   return system("setpriv --version >/dev/null 2>&1") == 0;
 }
+
+std::vector<std::string> PythonCrcHexes(const std::vector<std::string>& paths) {
+  std::string cmd =
+      "python3 -c 'import sys,zlib\nfor p in sys.argv[1:]: "
+      "print(\"%X\" % zlib.crc32(open(p,\"rb\").read()))'";
+  for (const std::string& p : paths) cmd += " '" + p + "'";
+  std::vector<std::string> hexes;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return hexes;
+  char buf[64] = {};
+  while (fgets(buf, sizeof buf, p) != nullptr) {
+    std::string line = buf;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    hexes.push_back(line);
+  }
+  pclose(p);
+  return hexes;
+}
+
+pid_t StartNorkelWithArgs(const std::string& dir, const std::string& outPath,
+                          const std::string& errPath, const std::vector<std::string>& args,
+                          const std::vector<std::string>& argvPrefix) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    ExecNorkelWithArgs(argvPrefix, args);
+  }
+  return pid;
+}
+
+#include <signal.h>
+
+pid_t StartNorkelSetUp(const std::string& dir, const std::string& outPath,
+                       const std::string& errPath, const ChildSetup& setup) {
+  std::vector<std::string> words;
+  std::istringstream runner(NORKEL_RUNNER);
+  for (std::string word; runner >> word;) words.push_back(word);
+  const bool emulated = !words.empty();
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
+  for (const std::string& entry : setup.programEnvironment) {
+    if (emulated) {
+      words.push_back("-E");
+      words.push_back(entry);
+      continue;
+    }
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(environment,
+                  [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+    environment.push_back(entry);
+  }
+  words.push_back(NORKEL_BINARY);
+  // Everything the child needs is made before the fork.
+  std::vector<char*> argv, envp;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    // The program is to hold the capture files through 1 and 2 only.
+    for (int fd : {in, out, err})
+      if (fd > 2) close(fd);
+    for (int fd : setup.closedDescriptors) close(fd);
+    for (int s : setup.ignoredSignals) signal(s, SIG_IGN);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(121);
+  }
+  return pid;
+}
+
+RunResult RunNorkelSetUp(const std::string& dir, const ChildSetup& setup) {
+  ScratchDir capture;
+  pid_t pid = StartNorkelSetUp(dir, capture.Join("out"), capture.Join("err"), setup);
+  RunResult r;
+  r.status = WaitStatus(pid);
+  r.out = capture.Read("out");
+  r.err = capture.Read("err");
+  return r;
+}

@@ -85,3 +85,29 @@ extern const std::string kSquare;
 
 // CRC-32 as computed by python3's zlib, an implementation independent of ours.
 std::string PythonCrcHex(const std::string& path);
+
+// As PythonCrcHex for many files, in one python3 start.
+std::vector<std::string> PythonCrcHexes(const std::vector<std::string>& paths);
+
+// As StartNorkel, with args after the program's name.
+pid_t StartNorkelWithArgs(const std::string& dir, const std::string& outPath,
+                          const std::string& errPath, const std::vector<std::string>& args,
+                          const std::vector<std::string>& argvPrefix = {});
+
+// What a caller may hand the program, arranged in the child before the exec:
+// standard descriptors closed, signals ignored (as nohup does), and entries
+// for the program's own environment (in a cross build they reach the program
+// through the emulator's -E, since the emulator's environment is not its own).
+struct ChildSetup {
+  std::vector<int> closedDescriptors;           // of 0, 1 and 2
+  std::vector<int> ignoredSignals;              // set to SIG_IGN
+  std::vector<std::string> programEnvironment;  // NAME=VALUE
+};
+
+// As StartNorkel, with the child set up as given.
+pid_t StartNorkelSetUp(const std::string& dir, const std::string& outPath,
+                       const std::string& errPath, const ChildSetup& setup);
+
+// As RunNorkel, with the child set up as given; what a closed descriptor would
+// have captured stays empty.
+RunResult RunNorkelSetUp(const std::string& dir, const ChildSetup& setup);
