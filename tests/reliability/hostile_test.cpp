@@ -1,0 +1,352 @@
+// Runs of the binary under what callers, other programs and file systems do
+// to it: standard descriptors closed, TIC files of other modes and owners, a
+// TIC file taken away while it is rewritten, hangups under nohup, reads cut
+// short, and data names written in another case than the files have.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/norkel_run.h"
+
+namespace {
+
+// CRC-32 CBF43926.
+const std::string kCheckData = "123456789";
+
+// The CRC line's digits for a file, from an implementation independent of ours.
+std::string ExpectedCrc(const std::string& path) {
+  std::string hex = PythonCrcHex(path);
+  return std::string(hex.size() < 8 ? 8 - hex.size() : 0, '0') + hex;
+}
+
+// The given names in the order the directory lists them (the run's order).
+std::vector<std::string> InDirectoryOrder(const ScratchDir& dir,
+                                          const std::vector<std::string>& names) {
+  std::vector<std::string> order;
+  DIR* d = opendir(dir.path().c_str());
+  while (dirent* e = readdir(d)) {
+    if (std::find(names.begin(), names.end(), e->d_name) != names.end()) order.push_back(e->d_name);
+  }
+  closedir(d);
+  return order;
+}
+
+// Polls the console file of a started run until text shows in it.
+bool WaitForConsole(const std::string& errPath, const std::string& text) {
+  for (int i = 0; i < 100000; ++i) {
+    std::error_code ec;
+    if (std::filesystem::file_size(errPath, ec) > 0 && !ec &&
+        ReadWholeFile(errPath).find(text) != std::string::npos)
+      return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return false;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// The console of a run that rewrote one TIC file T.TIC naming the given data files.
+std::string ConsoleForT(const std::vector<std::string>& dataNames) {
+  std::string console = StatusLine("T.TIC");
+  for (const std::string& name : dataNames) console += " -> " + name + "\r";
+  return console + kClosingLines;
+}
+
+TEST(HostileDescriptors, ClosedStandardDescriptorsLeaveTheTicFilesClean) {
+  // Each TIC file takes the data file's descriptor, its own and NORKEL.TM!'s:
+  // with 0, 1 or 2 still closed one of them would receive console text.
+  const std::map<std::string, std::pair<std::string, std::string>> tics = {
+      {"A.TIC",
+       {"Area ONE\r\nFile D.ZIP\r\nCrc 1\r\nDesc first\r\n",
+        "Area ONE\r\nFile D.ZIP\r\nCRC CBF43926\r\nDesc first\r\n"}},
+      {"B.TIC",
+       {"Area TWO\nFile E.ZIP\nFile D.ZIP\n",
+        "Area TWO\r\nFile E.ZIP\r\nCRC 00000000\r\nFile D.ZIP\r\nCRC CBF43926\r\n"}},
+  };
+  for (int closed = 1; closed < 8; ++closed) {
+    ChildSetup setup;
+    std::string row = "with descriptors closed:";
+    for (int fd = 0; fd < 3; ++fd) {
+      if (!(closed & (1 << fd))) continue;
+      setup.closedDescriptors.push_back(fd);
+      row += " " + std::to_string(fd);
+    }
+    ScratchDir dir;
+    dir.Write("D.ZIP", kCheckData);
+    dir.Write("E.ZIP", "");
+    for (const auto& [name, texts] : tics) dir.Write(name, texts.first);
+    RunResult r = RunNorkelSetUp(dir.path(), setup);
+    EXPECT_EQ(r.status, 0) << row;
+    for (const auto& [name, texts] : tics)
+      EXPECT_EQ(dir.Read(name), texts.second) << name << " " << row;
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.TIC", "B.TIC", "D.ZIP", "E.ZIP"}))
+        << "NORKEL.TM! erased, nothing else made; " << row;
+    if (!(closed & 2)) {
+      EXPECT_EQ(r.out, "") << row;
+    }
+    if (!(closed & 4)) {
+      std::string console;
+      for (const std::string& name : InDirectoryOrder(dir, {"A.TIC", "B.TIC"})) {
+        console += StatusLine(name) + (name == "A.TIC" ? " -> D.ZIP\r" : " -> E.ZIP\r -> D.ZIP\r");
+      }
+      EXPECT_EQ(ConsoleAfterBanner(r.err), console + kClosingLines) << row;
+    }
+  }
+}
+
+struct KeepRow {
+  const char* name;
+  mode_t mode;
+  bool foreignOwner;  // the TIC file belongs to uid and gid 65534
+  bool runAsUser;     // the run is made as uid and gid 65534
+  bool textRight;     // the TIC file already holds the text the run gives
+};
+
+void PrintTo(const KeepRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+constexpr unsigned kNobody = 65534;
+
+class HostileKeep : public testing::TestWithParam<KeepRow> {};
+
+TEST_P(HostileKeep, ModeOwnerAndInode) {
+  const KeepRow& row = GetParam();
+  if ((row.foreignOwner || row.runAsUser) && geteuid() != 0)
+    GTEST_SKIP() << "root is needed to give the TIC file to uid 65534";
+  if (row.runAsUser && !HaveSetpriv()) GTEST_SKIP() << "setpriv is needed to run as uid 65534";
+  const std::string oldText = "Area X\r\nFile A.ZIP\r\nCrc 1\r\n";
+  const std::string newText = "Area X\r\nFile A.ZIP\r\nCRC CBF43926\r\n";
+  ScratchDir dir;
+  dir.Write("A.ZIP", kCheckData);
+  chmod(dir.Join("A.ZIP").c_str(), 0644);
+  dir.Write("T.TIC", row.textRight ? newText : oldText);
+  const std::string tic = dir.Join("T.TIC");
+  ASSERT_EQ(chmod(tic.c_str(), row.mode), 0);
+  if (row.foreignOwner) {
+    ASSERT_EQ(chown(tic.c_str(), kNobody, kNobody), 0);
+  }
+  // The user's run makes NORKEL.TM! here.
+  if (row.runAsUser) {
+    ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+  }
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, tic.c_str(), old, 0), 0);
+  const struct stat before = StatOf(tic);
+
+  RunResult r = row.runAsUser ? RunNorkelAsUser(dir.path(), kNobody, {}) : RunNorkel(dir.path());
+
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.Read("T.TIC"), newText);
+  EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
+  const struct stat after = StatOf(tic);
+  EXPECT_EQ(after.st_mode & 07777, row.mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  if (row.textRight) {
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  } else {
+    EXPECT_NE(after.st_ino, before.st_ino) << "a rewritten TIC file is a new file put in place";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, HostileKeep,
+    testing::Values(KeepRow{"Mode0600KeptByARewrite", 0600, false, false, false},
+                    KeepRow{"Mode0640KeptByARewrite", 0640, false, false, false},
+                    KeepRow{"Mode0664KeptByARewrite", 0664, false, false, false},
+                    KeepRow{"OwnerAndGroupKeptByARootRun", 0640, true, false, false},
+                    KeepRow{"OrdinaryUsersMode0640Kept", 0640, true, true, false},
+                    KeepRow{"RightTextKeepsInodeAndMtime", 0644, false, false, true}),
+    [](const testing::TestParamInfo<KeepRow>& info) { return std::string(info.param.name); });
+
+// A payload whose CRC takes a while, so that a test can act while the run is
+// on it: sparse, read fresh by every run.
+constexpr off_t kSlowPayloadSize = off_t{512} << 20;
+// CRC-32 of 512 MiB of zero bytes (as zlib computes it).
+const std::string kSlowPayloadCrc = "6DB88320";
+const std::string kSlowTic = "File BIG.DAT\r\nCrc 1\r\n";
+
+void WriteSlowSet(const ScratchDir& dir) {
+  dir.Write("BIG.DAT", "");
+  ASSERT_EQ(truncate(dir.Join("BIG.DAT").c_str(), kSlowPayloadSize), 0);
+  dir.Write("T.TIC", kSlowTic);
+}
+
+TEST(HostileVanish, TicTakenAwayDuringItsRewriteDoesNotComeBack) {
+  ScratchDir dir, capture;
+  WriteSlowSet(dir);
+  pid_t pid = StartNorkelSetUp(dir.path(), capture.Join("out"), capture.Join("err"), {});
+  bool reached = WaitForConsole(capture.Join("err"), " -> BIG.DAT");
+  EXPECT_TRUE(reached) << "the run never came to the data file";
+  EXPECT_EQ(unlink(dir.Join("T.TIC").c_str()), 0);
+  const bool midRewrite = dir.Exists("NORKEL.TM!");
+  EXPECT_EQ(WaitStatus(pid), 0);
+  ASSERT_TRUE(midRewrite) << "the run had finished the TIC file before it was removed: "
+                             "a larger payload is needed";
+  EXPECT_FALSE(dir.Exists("T.TIC"));
+  EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
+  const std::string err = capture.Read("err");
+  EXPECT_EQ(err.find("Cannot rename"), std::string::npos) << err;
+  EXPECT_EQ(ConsoleAfterBanner(err), ConsoleForT({"BIG.DAT"}));
+  EXPECT_EQ(capture.Read("out"), "");
+}
+
+struct SignalRow {
+  const char* shows;
+  std::vector<int> ignored;  // at the start, as nohup sets them
+  int sent;                  // while the run is on the data file
+  int status;
+  bool rewritten;
+};
+
+TEST(HostileSignals, IgnoredAtTheStartStayIgnored) {
+  const SignalRow rows[] = {
+      {"a hangup under nohup changes nothing", {SIGHUP}, SIGHUP, 0, true},
+      {"an interrupt ignored at the start changes nothing", {SIGINT}, SIGINT, 0, true},
+      {"a hangup not ignored ends the run", {}, SIGHUP, 255, false},
+  };
+  for (const SignalRow& row : rows) {
+    ScratchDir dir, capture;
+    WriteSlowSet(dir);
+    ChildSetup setup;
+    setup.ignoredSignals = row.ignored;
+    pid_t pid = StartNorkelSetUp(dir.path(), capture.Join("out"), capture.Join("err"), setup);
+    EXPECT_TRUE(WaitForConsole(capture.Join("err"), " -> BIG.DAT")) << row.shows;
+    kill(pid, row.sent);
+    const bool midRewrite = dir.Exists("NORKEL.TM!");
+    EXPECT_EQ(WaitStatus(pid), row.status) << row.shows;
+    EXPECT_TRUE(midRewrite) << "the signal came after the TIC file was done: " << row.shows;
+    if (row.rewritten) {
+      EXPECT_EQ(dir.Read("T.TIC"), "File BIG.DAT\r\nCRC " + kSlowPayloadCrc + "\r\n") << row.shows;
+      EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << row.shows;
+      EXPECT_EQ(ConsoleAfterBanner(capture.Read("err")), ConsoleForT({"BIG.DAT"})) << row.shows;
+    } else {
+      EXPECT_EQ(dir.Read("T.TIC"), kSlowTic) << row.shows;
+    }
+    EXPECT_EQ(capture.Read("out"), "") << row.shows;
+  }
+}
+
+TEST(HostileShortReads, ReadsCutTo1000BytesGiveTheSameText) {
+  ScratchDir dir, logDir;
+  const int kPayloadSize = 3000007;
+  std::mt19937 fill(7);
+  std::string payload(kPayloadSize, 0);
+  for (char& c : payload) c = static_cast<char>(fill());
+  dir.Write("BIG3.BIN", payload);
+  dir.Write("EXACT.BIN", payload.substr(0, 1000));
+  dir.Write("OVER.BIN", payload.substr(0, 1001));
+  dir.Write("EMPTY.BIN", "");
+  const std::vector<std::string> dataNames = {"BIG3.BIN", "EXACT.BIN", "OVER.BIN", "EMPTY.BIN"};
+  // Lines around the read sizes and the program's line pieces, CRC lines to
+  // drop and to replace.
+  std::string oldText = "Area SHORTREADS\r\nCrc 0\r\n", newText = "Area SHORTREADS\r\n";
+  int lineNumber = 0;
+  for (std::size_t length : {0, 1, 127, 128, 129, 254, 255, 256, 300, 999, 1000, 1001, 1500}) {
+    const std::string line = "Ldesc " + std::string(length, static_cast<char>('a' + lineNumber++));
+    oldText += line + "\r\n";
+    newText += line + "\r\n";
+  }
+  for (const std::string& name : dataNames) {
+    oldText += "File " + name + "\r\nCrc 12345678\r\nDesc " + name + "\r\n";
+    newText +=
+        "File " + name + "\r\nCRC " + ExpectedCrc(dir.Join(name)) + "\r\nDesc " + name + "\r\n";
+  }
+  ASSERT_GT(oldText.size(), 5000u);
+  dir.Write("T.TIC", oldText);
+  const std::string log = logDir.Join("cut");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ChildSetup setup;
+  setup.programEnvironment = {
+      std::string("LD_PRELOAD=") + NORKEL_SHORT_READS,
+      "NORKEL_SHORT_READS_LOG=" + log,
+      // The preload comes before the sanitizer's runtime, which it takes amiss.
+      "ASAN_OPTIONS=" + std::string(asan != nullptr && *asan != 0 ? std::string(asan) + ":" : "") +
+          "verify_asan_link_order=0",
+  };
+  RunResult r = RunNorkelSetUp(dir.path(), setup);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Read("T.TIC"), newText);
+  EXPECT_EQ(ConsoleAfterBanner(r.err), ConsoleForT(dataNames));
+  std::error_code ec;
+  const std::uintmax_t cut = std::filesystem::file_size(log, ec);
+  EXPECT_FALSE(ec) << "the preload library cut no read";
+  // The last read of each of the program's blocks may ask for 1000 bytes or less.
+  EXPECT_GE(cut, static_cast<std::uintmax_t>(kPayloadSize / 2000))
+      << "most of the payload's reads are to be cut to 1000 bytes";
+}
+
+struct CaseRow {
+  const char* shows;
+  std::map<std::string, std::string> files;  // name -> bytes; "sub/" makes a directory
+  std::string named;                         // as the FILE line writes it
+  std::string crcOf;                         // the file whose CRC is expected; "" when not found
+};
+
+TEST(HostileCaseNames, DataNamesFoundWithoutRegardToCase) {
+  const CaseRow rows[] = {
+      {"a name in capitals finds the lower-case file",
+       {{"nodelist.z23", kCheckData}},
+       "NODELIST.Z23",
+       "nodelist.z23"},
+      {"a directory differing in case is found too",
+       {{"sub/", ""}, {"sub/X.ZIP", kCheckData}},
+       "SUB/x.zip",
+       "sub/X.ZIP"},
+      {"two files differing only in case: neither is taken",
+       {{"a.zip", "one"}, {"A.ZIP", "two"}},
+       "A.Zip",
+       ""},
+      {"the exact name wins over a case variant",
+       {{"a.zip", "one"}, {"A.ZIP", "two"}},
+       "A.ZIP",
+       "A.ZIP"},
+  };
+  for (const CaseRow& row : rows) {
+    ScratchDir dir;
+    for (const auto& [name, bytes] : row.files) {
+      if (name.back() == '/') {
+        std::filesystem::create_directory(dir.Join(name));
+      } else {
+        dir.Write(name, bytes);
+      }
+    }
+    const std::string oldText = "Area X\r\nFile " + row.named + "\r\nCrc 1\r\n";
+    dir.Write("T.TIC", oldText);
+    RunResult r = RunNorkel(dir.path());
+    EXPECT_EQ(r.status, 0) << row.shows;
+    if (row.crcOf.empty()) {
+      EXPECT_EQ(dir.Read("T.TIC"), oldText) << row.shows;
+      EXPECT_EQ(ConsoleAfterBanner(r.err),
+                StatusLine("T.TIC") + " -> " + row.named + " (not found!)\r" + kClosingLines)
+          << row.shows;
+    } else {
+      EXPECT_EQ(dir.Read("T.TIC"), "Area X\r\nFile " + row.named + "\r\nCRC " +
+                                       ExpectedCrc(dir.Join(row.crcOf)) + "\r\n")
+          << row.shows;
+      EXPECT_EQ(ConsoleAfterBanner(r.err), ConsoleForT({row.named})) << row.shows;
+    }
+    EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << row.shows;
+  }
+}
+
+}  // namespace
