@@ -24,20 +24,6 @@ constexpr unsigned kNobody = 65534;
 const std::string kOldText = "FILE A.ZIP\r\nCRC 1\r\n";
 const std::string kNewText = "FILE A.ZIP\r\nCRC CBF43926\r\n";
 
-// "Error ccc at ffff:llll." CR LF, with the code given.
-bool IsFatalReport(const std::string& out, int code) {
-  char head[16];
-  snprintf(head, sizeof head, "Error %03d at ", code);
-  if (out.size() != 25 || out.compare(0, 13, head) != 0 || out.compare(22, 3, ".\r\n") != 0)
-    return false;
-  for (std::size_t i : {13, 14, 15, 16, 18, 19, 20, 21}) {
-    if (!isxdigit(static_cast<unsigned char>(out[i])) ||
-        islower(static_cast<unsigned char>(out[i])))
-      return false;
-  }
-  return out[17] == ':';
-}
-
 // A scratch directory, with a tmpfs mounted on it for one test when asked.
 class Place {
  public:

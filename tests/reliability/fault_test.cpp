@@ -15,20 +15,6 @@ namespace {
 
 const std::string kStatus = StatusLine("T.TIC");
 
-// "Error ccc at ffff:llll." CR LF, with the code given.
-bool IsFatalReport(const std::string& out, int code) {
-  char head[16];
-  snprintf(head, sizeof head, "Error %03d at ", code);
-  if (out.size() != 25 || out.compare(0, 13, head) != 0 || out.compare(22, 3, ".\r\n") != 0)
-    return false;
-  for (std::size_t i : {13, 14, 15, 16, 18, 19, 20, 21}) {
-    if (!isxdigit(static_cast<unsigned char>(out[i])) ||
-        islower(static_cast<unsigned char>(out[i])))
-      return false;
-  }
-  return out[17] == ':';
-}
-
 // A scratch tmpfs of a given number of 4 KiB pages, mounted for one test.
 class TinyDisk {
  public:

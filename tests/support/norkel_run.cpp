@@ -1,6 +1,8 @@
 #include "support/norkel_run.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,8 +31,10 @@ std::string StatusLine(const std::string& ticName) {
 }
 
 ScratchDir::ScratchDir() {
-  char pattern[] = "/tmp/norkel-test-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/norkel-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + pattern);
   path_ = pattern;
 }
 
@@ -76,51 +80,44 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-void ExecNorkel(const std::vector<std::string>& argvPrefix) {
-  std::vector<std::string> args = argvPrefix;
-  // A cross build's program runs under the emulator the build names.
-  std::istringstream runner(NORKEL_RUNNER);
-  for (std::string word; runner >> word;) args.push_back(word);
-  args.push_back(NORKEL_BINARY);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(121);
-}
-
-pid_t StartNorkel(const std::string& dir, const std::string& outPath, const std::string& errPath,
-                  const std::vector<std::string>& argvPrefix) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    ExecNorkel(argvPrefix);
-  }
-  return pid;
-}
-
-int WaitStatus(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
 namespace {
 
-// Runs norkel behind the given command words, standard output and error captured.
-RunResult RunBehind(const std::string& dir, const std::vector<std::string>& prefix) {
-  ScratchDir capture;
-  pid_t pid = StartNorkel(dir, capture.Join("out"), capture.Join("err"), prefix);
+// The command words: the prefix, a cross build's emulator, the program, its
+// arguments.
+std::vector<std::string> CommandWords(const std::vector<std::string>& argvPrefix,
+                                      const std::vector<std::string>& args) {
+  std::vector<std::string> words = argvPrefix;
+  std::istringstream runner(NORKEL_RUNNER);
+  for (std::string word; runner >> word;) words.push_back(word);
+  words.push_back(NORKEL_BINARY);
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+  std::vector<char*> p;
+  for (std::string& w : words) p.push_back(w.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// In the child: a new session in dir, no standard input, standard output and
+// error to the capture files, which the program then holds through 1 and 2 only.
+void EnterRun(const std::string& dir, const std::string& outPath, const std::string& errPath) {
+  setsid();
+  if (chdir(dir.c_str()) != 0) _exit(120);
+  int in = open("/dev/null", O_RDONLY);
+  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  for (int fd : {in, out, err}) {
+    if (fd > 2) close(fd);
+  }
+}
+
+RunResult Captured(pid_t pid, const ScratchDir& capture) {
   RunResult r;
   r.status = WaitStatus(pid);
   r.out = capture.Read("out");
@@ -130,8 +127,54 @@ RunResult RunBehind(const std::string& dir, const std::vector<std::string>& pref
 
 }  // namespace
 
+void ExecNorkelWithArgs(const std::vector<std::string>& argvPrefix,
+                        const std::vector<std::string>& args) {
+  std::vector<std::string> words = CommandWords(argvPrefix, args);
+  std::vector<char*> argv = Pointers(words);
+  execvp(argv[0], argv.data());
+  _exit(121);
+}
+
+void ExecNorkel(const std::vector<std::string>& argvPrefix) {
+  ExecNorkelWithArgs(argvPrefix, {});
+}
+
+pid_t StartNorkelWithArgs(const std::string& dir, const std::string& outPath,
+                          const std::string& errPath, const std::vector<std::string>& args,
+                          const std::vector<std::string>& argvPrefix) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    EnterRun(dir, outPath, errPath);
+    ExecNorkelWithArgs(argvPrefix, args);
+  }
+  return pid;
+}
+
+pid_t StartNorkel(const std::string& dir, const std::string& outPath, const std::string& errPath,
+                  const std::vector<std::string>& argvPrefix) {
+  return StartNorkelWithArgs(dir, outPath, errPath, {}, argvPrefix);
+}
+
+int WaitStatus(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+RunResult RunNorkelWithArgs(const std::string& dir, const std::vector<std::string>& args,
+                            const std::vector<std::string>& argvPrefix) {
+  ScratchDir capture;
+  return Captured(
+      StartNorkelWithArgs(dir, capture.Join("out"), capture.Join("err"), args, argvPrefix),
+      capture);
+}
+
 RunResult RunNorkel(const std::string& dir) {
-  return RunBehind(dir, {});
+  return RunNorkelWithArgs(dir, {});
 }
 
 bool HaveStrace() {
@@ -141,7 +184,7 @@ bool HaveStrace() {
 RunResult RunUnderStrace(const std::string& dir, const std::vector<std::string>& straceArgs) {
   std::vector<std::string> prefix = {"strace", "-f", "-o", "/dev/null"};
   prefix.insert(prefix.end(), straceArgs.begin(), straceArgs.end());
-  RunResult r = RunBehind(dir, prefix);
+  RunResult r = RunNorkelWithArgs(dir, {}, prefix);
   while (r.err.compare(0, 8, "strace: ") == 0) r.err.erase(0, r.err.find('\n') + 1);
   return r;
 }
@@ -166,43 +209,6 @@ std::string PythonCrcHex(const std::string& path) {
   pclose(p);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
-}
-
-void ExecNorkelWithArgs(const std::vector<std::string>& argvPrefix,
-                        const std::vector<std::string>& args) {
-  std::vector<std::string> words = argvPrefix;
-  std::istringstream runner(NORKEL_RUNNER);
-  for (std::string word; runner >> word;) words.push_back(word);
-  words.push_back(NORKEL_BINARY);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(121);
-}
-
-RunResult RunNorkelWithArgs(const std::string& dir, const std::vector<std::string>& args,
-                            const std::vector<std::string>& argvPrefix) {
-  ScratchDir capture;
-  const std::string outPath = capture.Join("out"), errPath = capture.Join("err");
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    ExecNorkelWithArgs(argvPrefix, args);
-  }
-  RunResult r;
-  r.status = WaitStatus(pid);
-  r.out = capture.Read("out");
-  r.err = capture.Read("err");
-  return r;
 }
 
 RunResult RunNorkelAsUser(const std::string& dir, unsigned id,
@@ -234,32 +240,11 @@ std::vector<std::string> PythonCrcHexes(const std::vector<std::string>& paths) {
   return hexes;
 }
 
-pid_t StartNorkelWithArgs(const std::string& dir, const std::string& outPath,
-                          const std::string& errPath, const std::vector<std::string>& args,
-                          const std::vector<std::string>& argvPrefix) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    ExecNorkelWithArgs(argvPrefix, args);
-  }
-  return pid;
-}
-
-#include <signal.h>
-
 pid_t StartNorkelSetUp(const std::string& dir, const std::string& outPath,
                        const std::string& errPath, const ChildSetup& setup) {
-  std::vector<std::string> words;
-  std::istringstream runner(NORKEL_RUNNER);
-  for (std::string word; runner >> word;) words.push_back(word);
-  const bool emulated = !words.empty();
+  std::vector<std::string> words = CommandWords({}, {});
+  const bool emulated = words.size() > 1;
+  words.pop_back();
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
   for (const std::string& entry : setup.programEnvironment) {
@@ -275,24 +260,10 @@ pid_t StartNorkelSetUp(const std::string& dir, const std::string& outPath,
   }
   words.push_back(NORKEL_BINARY);
   // Everything the child needs is made before the fork.
-  std::vector<char*> argv, envp;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> argv = Pointers(words), envp = Pointers(environment);
   pid_t pid = fork();
   if (pid == 0) {
-    setsid();
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    // The program is to hold the capture files through 1 and 2 only.
-    for (int fd : {in, out, err})
-      if (fd > 2) close(fd);
+    EnterRun(dir, outPath, errPath);
     for (int fd : setup.closedDescriptors) close(fd);
     for (int s : setup.ignoredSignals) signal(s, SIG_IGN);
     execvpe(argv[0], argv.data(), envp.data());
@@ -303,10 +274,19 @@ pid_t StartNorkelSetUp(const std::string& dir, const std::string& outPath,
 
 RunResult RunNorkelSetUp(const std::string& dir, const ChildSetup& setup) {
   ScratchDir capture;
-  pid_t pid = StartNorkelSetUp(dir, capture.Join("out"), capture.Join("err"), setup);
-  RunResult r;
-  r.status = WaitStatus(pid);
-  r.out = capture.Read("out");
-  r.err = capture.Read("err");
-  return r;
+  return Captured(StartNorkelSetUp(dir, capture.Join("out"), capture.Join("err"), setup), capture);
+}
+
+// "Error ccc at ffff:llll." CR LF, with the code given.
+bool IsFatalReport(const std::string& out, int code) {
+  char head[16];
+  snprintf(head, sizeof head, "Error %03d at ", code);
+  if (out.size() != 25 || out.compare(0, 13, head) != 0 || out.compare(22, 3, ".\r\n") != 0)
+    return false;
+  for (std::size_t i : {13, 14, 15, 16, 18, 19, 20, 21}) {
+    if (!isxdigit(static_cast<unsigned char>(out[i])) ||
+        islower(static_cast<unsigned char>(out[i])))
+      return false;
+  }
+  return out[17] == ':';
 }

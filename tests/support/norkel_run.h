@@ -111,3 +111,6 @@ pid_t StartNorkelSetUp(const std::string& dir, const std::string& outPath,
 // As RunNorkel, with the child set up as given; what a closed descriptor would
 // have captured stays empty.
 RunResult RunNorkelSetUp(const std::string& dir, const ChildSetup& setup);
+
+// Is out the fatal report "Error ccc at ffff:llll." CR LF, with the code given?
+bool IsFatalReport(const std::string& out, int code);
