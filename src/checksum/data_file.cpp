@@ -38,8 +38,8 @@ void OpenDataFile(DataFile& file, std::uint16_t recordSize) {
     // The file in hand is the one to read again: a name that a mailer removes
     // or replaces meanwhile must not change what is read.
     file.recordSize = recordSize;
+    if (file.position != 0) SetIoResult(HostRewind(file.handle));
     file.position = 0;
-    SetIoResult(HostRewind(file.handle));
     return;
   }
   file.recordSize = recordSize;

@@ -36,8 +36,13 @@ void StartOpen(TextFile& file, const ShortString& name) {
 // sets its code and counts as the physical end.
 bool HaveByte(TextFile& file) {
   if (file.position < file.fill) return true;
+  // The text is what the file held when it was opened: its end takes no read.
+  if (file.taken >= file.size) {
+    file.position = file.fill = 0;
+    return false;
+  }
   std::size_t got = 0;
-  std::uint64_t left = file.size > file.taken ? file.size - file.taken : 0;
+  std::uint64_t left = file.size - file.taken;
   std::size_t expected = left < kTextBufferSize ? static_cast<std::size_t>(left) : kTextBufferSize;
   std::uint16_t error = HostRead(file.handle, file.buffer, kTextBufferSize, expected, got);
   SetIoResult(error);

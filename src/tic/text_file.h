@@ -4,12 +4,12 @@
 // ends the text, and lastLineEnd tells how the line just read ended. A line
 // longer than 255 bytes is delivered in pieces of up to 255 bytes;
 // TextLineContinues tells whether the piece just read goes on in the next one.
-// Only regular files are read. Writing: bytes leave the buffer when it holds
-// 128, at FlushText and at the close; no 0x1A is ever written. Failures set
-// IoResultCode: the host's DOS number, 101 for a short write (disk full),
-// 103/104/105 for misuse. While a code is pending, reads and end tests read
-// nothing (empty line; at end) and writes do nothing; opening and closing
-// still act.
+// Only regular files are read, up to the size they had at the open. Writing:
+// bytes leave the buffer when it holds 128, at FlushText and at the close; no
+// 0x1A is ever written. Failures set IoResultCode: the host's DOS number, 101
+// for a short write (disk full), 103/104/105 for misuse. While a code is
+// pending, reads and end tests read nothing (empty line; at end) and writes do
+// nothing; opening and closing still act.
 #pragma once
 
 #include <cstdint>
