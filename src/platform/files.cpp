@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/dos_errors.h"
@@ -30,34 +31,39 @@ int OpenRetrying(const char* name, int flags, mode_t mode = 0) {
 
 // Opens without waiting, then admits only a regular file; missing tells
 // whether the name (or a directory on its way) does not exist.
-std::uint16_t OpenRegular(const char* name, int& handle, std::uint64_t& size, bool& missing) {
-  int fd = OpenRetrying(name, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+std::uint16_t OpenRegular(const char* name, int flags, int& handle, std::uint64_t& size,
+                          FileIdentity& identity, bool& missing) {
+  int fd = OpenRetrying(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | flags);
   missing = fd < 0 && errno == ENOENT;
-  if (fd < 0) return LastError();
+  if (fd < 0) return errno == ELOOP && (flags & O_NOFOLLOW) ? kDosAccessDenied : LastError();
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return kDosAccessDenied;
   }
   size = static_cast<std::uint64_t>(st.st_size);
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
   handle = fd;
   return 0;
 }
 
 }  // namespace
 
-std::uint16_t HostOpenRead(const char* name, int& handle, std::uint64_t& size) {
+std::uint16_t HostOpenRead(const char* name, int& handle, std::uint64_t& size,
+                           FileIdentity& identity) {
   bool missing;
-  return OpenRegular(name, handle, size, missing);
+  return OpenRegular(name, O_NOFOLLOW, handle, size, identity, missing);
 }
 
 std::uint16_t HostOpenDataRead(const char* name, int& handle, std::uint64_t& size) {
   bool missing;
-  std::uint16_t error = OpenRegular(name, handle, size, missing);
+  FileIdentity identity;
+  std::uint16_t error = OpenRegular(name, 0, handle, size, identity, missing);
   if (missing) {
     char found[kNameRoom];
     if (ResolveDosName(name, found, sizeof found) != 0) return kDosFileNotFound;
-    error = OpenRegular(found, handle, size, missing);
+    error = OpenRegular(found, 0, handle, size, identity, missing);
   }
   if (error != 0) return error;
   // Below the kernel's own read-ahead window the advice changes nothing but
@@ -145,11 +151,15 @@ std::uint16_t HostClose(int handle) {
 
 // statx rather than lstat: the erase check is then a call of a kind of its
 // own, which strace can make fail alone, whatever the C library's stat uses.
-std::uint16_t HostEraseCheck(const char* name, FileAttributes* attributes) {
+std::uint16_t HostEraseCheck(const char* name, FileAttributes* attributes,
+                             const FileIdentity* expected) {
   struct statx st;
-  if (statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID,
-            &st) != 0)
+  if (statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW,
+            STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO, &st) != 0)
     return LastError();
+  if (expected != nullptr && (!S_ISREG(st.stx_mode) || st.stx_ino != expected->inode ||
+                              makedev(st.stx_dev_major, st.stx_dev_minor) != expected->device))
+    return kDosFileNotFound;
   if (S_ISDIR(st.stx_mode)) return kDosAccessDenied;
   if (!S_ISLNK(st.stx_mode) && (st.stx_mode & S_IWUSR) == 0) return kDosAccessDenied;
   if (attributes != nullptr) {
@@ -160,11 +170,17 @@ std::uint16_t HostEraseCheck(const char* name, FileAttributes* attributes) {
   return 0;
 }
 
-std::uint16_t HostErase(const char* name) {
-  std::uint16_t error = HostEraseCheck(name);
-  if (error != 0) return error;
+std::uint16_t HostRemove(const char* name) {
   if (unlink(name) != 0) return LastError();
   return 0;
+}
+
+void HostMakePrivate(const char* name) {
+  int fd = OpenRetrying(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, 0600);
+  close(fd);
 }
 
 void HostGiveAttributes(int handle, const FileAttributes& attributes) {

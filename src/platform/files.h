@@ -16,12 +16,20 @@
 #include <cstddef>
 #include <cstdint>
 
-// Open an existing regular file for reading only (anything else gives 5);
-// size is its size at the open.
-std::uint16_t HostOpenRead(const char* name, int& handle, std::uint64_t& size);
+// Which file a name led to when it was opened.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
 
-// HostOpenRead for a data file named by someone else: when the name as written
-// does not exist, it is looked up as DOS would, without regard to letter case
+// Open an existing regular file for reading only; anything else, a symbolic
+// link included, gives 5. size is its size at the open, identity the file.
+std::uint16_t HostOpenRead(const char* name, int& handle, std::uint64_t& size,
+                           FileIdentity& identity);
+
+// An open for reading of a data file named by someone else: only a regular
+// file, reached through symbolic links too; when the name as written does not
+// exist, it is looked up as DOS would, without regard to letter case
 // (dos_names.h). The host is told that a file larger than its read-ahead
 // window will be read once from start to end.
 std::uint16_t HostOpenDataRead(const char* name, int& handle, std::uint64_t& size);
@@ -61,10 +69,19 @@ struct FileAttributes {
 };
 
 // The checks an erase makes: the file exists (else 2) and is no directory and
-// not read-only (else 5). When they pass and attributes is given, it gets the
+// not read-only (else 5). When expected is given, a name that no longer leads
+// to that file (it was taken away, or another file or a link was put there)
+// counts as missing. When the checks pass and attributes is given, it gets the
 // file's permissions, owner and group.
-std::uint16_t HostEraseCheck(const char* name, FileAttributes* attributes = nullptr);
-std::uint16_t HostErase(const char* name);
+std::uint16_t HostEraseCheck(const char* name, FileAttributes* attributes = nullptr,
+                             const FileIdentity* expected = nullptr);
+
+// Removes the name, whatever its permissions: for the run's own files.
+std::uint16_t HostRemove(const char* name);
+
+// Makes the regular file at the name readable and writable by its owner only
+// (a symbolic link there is left alone).
+void HostMakePrivate(const char* name);
 
 // Gives an open file the permissions and, where the process may, the owner and
 // group; a refused change of owner is no failure (as for cp -p).

@@ -2,10 +2,10 @@
 
 #include "checksum/compute_file_crc.h"
 #include "checksum/data_file.h"
-#include "text/hex_string.h"
 #include "io/console.h"
 #include "io/io_result.h"
 #include "platform/dos_errors.h"
+#include "text/hex_string.h"
 #include "text/words.h"
 #include "tic/replace_file.h"
 #include "tic/text_file.h"
@@ -214,7 +214,8 @@ void ProcessTicFile(ShortString ticName) {
     Abandon(r);
     return;
   }
-  switch (ReplaceFile(ticName, kTempName, r.temp)) {
+  const Replacement result = ReplaceFile(ticName, kTempName, r.temp, r.tic.identity);
+  switch (result) {
     case Replacement::Done:
       return;
     case Replacement::TargetGone:
@@ -226,12 +227,17 @@ void ProcessTicFile(ShortString ticName) {
       ShowFailure("Cannot write ", kTempName, TakeIoResult());
       Abandon(r);
       return;
-    case Replacement::Refused:
-      TakeIoResult();
+    case Replacement::RefusedReadOnly:
+    case Replacement::Refused: {
+      // A read-only TIC file is the sysop's choice; any other refusal is a
+      // failure of the run.
+      std::uint16_t renameError = TakeIoResult();
       ConsoleWrite(MakeShortString("\xFE Cannot rename NORKEL.TM! to "));
       ConsoleWrite(ticName);
       ConsoleWriteLineEnd();
       CheckIo();
+      if (result == Replacement::Refused) NoteRunFailure(renameError);
       return;
+    }
   }
 }

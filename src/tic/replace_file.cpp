@@ -20,11 +20,11 @@ bool Convert(const ShortString& name, HostName& out) {
 
 void EraseFile(const ShortString& name) {
   HostName path;
-  if (Convert(name, path)) SetIoResult(HostErase(path));
+  if (Convert(name, path)) SetIoResult(HostRemove(path));
 }
 
-Replacement ReplaceFile(const ShortString& target, const ShortString& source,
-                        TextFile& sourceFile) {
+Replacement ReplaceFile(const ShortString& target, const ShortString& source, TextFile& sourceFile,
+                        const FileIdentity& targetRead) {
   HostName to, from;
   if (!Convert(target, to) || !Convert(source, from)) {
     DiscardText(sourceFile);
@@ -32,10 +32,11 @@ Replacement ReplaceFile(const ShortString& target, const ShortString& source,
   }
   HoldInterrupts();
   FileAttributes attributes;
-  std::uint16_t eraseError = HostEraseCheck(to, &attributes);
+  std::uint16_t eraseError = HostEraseCheck(to, &attributes, &targetRead);
   Replacement result = Replacement::Done;
   if (eraseError == kDosFileNotFound) {
-    // Taken away meanwhile (by a tosser, say): it must not come back.
+    // Taken away meanwhile (by a tosser, say), or a new file or a link put in
+    // its place: neither may be overwritten.
     DiscardText(sourceFile);
     result = Replacement::TargetGone;
   } else {
@@ -44,16 +45,17 @@ Replacement ReplaceFile(const ShortString& target, const ShortString& source,
     if (IoPending()) {
       result = Replacement::CannotClose;
     } else {
-      SetIoResult(eraseError);
       std::uint16_t renameError =
           eraseError == 0 ? HostRenameReplacing(from, to) : HostRename(from, to);
       if (renameError == 0) {
-        // In place after all (the target went between check and rename).
-        TakeIoResult();
         HostNoteDirectoryChanged();
       } else {
+        if (eraseError == 0) HostMakePrivate(from);
+        // The erase check's failure, when there was one, is the cause.
         SetIoResult(renameError);
-        result = Replacement::Refused;
+        SetIoResult(eraseError);
+        result =
+            eraseError == kDosAccessDenied ? Replacement::RefusedReadOnly : Replacement::Refused;
       }
     }
   }

@@ -29,6 +29,7 @@ void StartOpen(TextFile& file, const ShortString& name) {
   file.endMarkSeen = false;
   file.size = 0;
   file.taken = 0;
+  file.identity = FileIdentity{};
   file.unflushed = false;
 }
 
@@ -92,7 +93,7 @@ void OpenTextRead(TextFile& file, const ShortString& name) {
   StartOpen(file, name);
   int handle;
   std::uint64_t size = 0;
-  std::uint16_t error = HostOpenRead(file.name, handle, size);
+  std::uint16_t error = HostOpenRead(file.name, handle, size, file.identity);
   if (error != 0) {
     SetIoResult(error);
     return;

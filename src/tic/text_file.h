@@ -4,8 +4,9 @@
 // ends the text, and lastLineEnd tells how the line just read ended. A line
 // longer than 255 bytes is delivered in pieces of up to 255 bytes;
 // TextLineContinues tells whether the piece just read goes on in the next one.
-// Only regular files are read, up to the size they had at the open. Writing:
-// bytes leave the buffer when it holds 128, at FlushText and at the close; no
+// Only regular files are read, never through a symbolic link, and reading
+// ends once the size the file had at its open is reached. Writing: bytes
+// leave the buffer when it holds 128, at FlushText and at the close; no
 // 0x1A is ever written. Failures set IoResultCode: the host's DOS number, 101
 // for a short write (disk full), 103/104/105 for misuse. While a code is
 // pending, reads and end tests read nothing (empty line; at end) and writes do
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 
+#include "platform/files.h"
 #include "text/short_string.h"
 
 constexpr std::uint16_t kTextBufferSize = 128;
@@ -36,6 +38,7 @@ struct TextFile {
   LineEnd lastLineEnd = LineEnd::None;
   bool endMarkSeen = false;  // the text ended at a 0x1A, not at the file's end
   std::uint64_t size = 0;    // reading: the file's size at the open
+  FileIdentity identity;     // reading: the file the name led to at the open
   std::uint64_t taken = 0;   // reading: bytes read from the file so far
   bool unflushed = false;    // writing: bytes written since the last flush
 };

@@ -23,19 +23,45 @@ TEST(DosErrors, HostErrorsMapToDosNumbers) {
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.host), c.dos) << c.host;
 }
 
-TEST(Files, ReadOnlyFileRefusesEraseEvenForRoot) {
+TEST(Files, ReadOnlyFileFailsTheEraseCheckEvenForRoot) {
   ScratchDir dir;
   dir.Write("RO", "keep");
   chmod(dir.Join("RO").c_str(), 0444);
-  EXPECT_EQ(HostErase(dir.Join("RO").c_str()), kDosAccessDenied);
   EXPECT_EQ(HostEraseCheck(dir.Join("RO").c_str()), kDosAccessDenied);
   EXPECT_EQ(dir.Read("RO"), "keep");
   int fd = -1;
   std::uint64_t size = 0;
-  ASSERT_EQ(HostOpenRead(dir.Join("RO").c_str(), fd, size), 0) << "reading a read-only file works";
+  FileIdentity identity;
+  ASSERT_EQ(HostOpenRead(dir.Join("RO").c_str(), fd, size, identity), 0)
+      << "reading a read-only file works";
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(HostClose(fd), 0);
-  EXPECT_EQ(HostErase(dir.Join("MISSING").c_str()), kDosFileNotFound);
+  EXPECT_EQ(HostEraseCheck(dir.Join("MISSING").c_str()), kDosFileNotFound);
+  EXPECT_EQ(HostRemove(dir.Join("RO").c_str()), 0) << "the run's own files go whatever their mode";
+  EXPECT_EQ(HostRemove(dir.Join("RO").c_str()), kDosFileNotFound);
+}
+
+// The erase check before a replacement: the name must still lead to the file
+// that was read.
+TEST(Files, EraseCheckKnowsTheFileThatWasRead) {
+  ScratchDir dir;
+  dir.Write("T", "read");
+  int fd = -1;
+  std::uint64_t size = 0;
+  FileIdentity read;
+  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), fd, size, read), 0);
+  HostClose(fd);
+  EXPECT_EQ(HostEraseCheck(dir.Join("T").c_str(), nullptr, &read), 0);
+  dir.Write("NEW", "arrived meanwhile");
+  rename(dir.Join("NEW").c_str(), dir.Join("T").c_str());
+  EXPECT_EQ(HostEraseCheck(dir.Join("T").c_str(), nullptr, &read), kDosFileNotFound);
+  unlink(dir.Join("T").c_str());
+  EXPECT_EQ(HostEraseCheck(dir.Join("T").c_str(), nullptr, &read), kDosFileNotFound);
+  dir.Write("SECRET", "s");
+  symlink("SECRET", dir.Join("T").c_str());
+  EXPECT_EQ(HostEraseCheck(dir.Join("T").c_str(), nullptr, &read), kDosFileNotFound);
+  EXPECT_EQ(HostOpenRead(dir.Join("T").c_str(), fd, size, read), kDosAccessDenied)
+      << "never read through a link";
 }
 
 TEST(Files, OnlyRegularFilesAreOpenedForReading) {
@@ -44,12 +70,13 @@ TEST(Files, OnlyRegularFilesAreOpenedForReading) {
   mkdir(dir.Join("DIR").c_str(), 0755);
   int fd = -1;
   std::uint64_t size = 0;
+  FileIdentity identity;
   for (const char* name : {"FIFO", "DIR"}) {
-    EXPECT_EQ(HostOpenRead(dir.Join(name).c_str(), fd, size), kDosAccessDenied) << name;
+    EXPECT_EQ(HostOpenRead(dir.Join(name).c_str(), fd, size, identity), kDosAccessDenied) << name;
     EXPECT_EQ(HostOpenDataRead(dir.Join(name).c_str(), fd, size), kDosAccessDenied) << name;
   }
-  EXPECT_EQ(HostOpenRead("/dev/null", fd, size), kDosAccessDenied);
-  EXPECT_EQ(HostOpenRead(dir.Join("MISSING").c_str(), fd, size), kDosFileNotFound);
+  EXPECT_EQ(HostOpenRead("/dev/null", fd, size, identity), kDosAccessDenied);
+  EXPECT_EQ(HostOpenRead(dir.Join("MISSING").c_str(), fd, size, identity), kDosFileNotFound);
 }
 
 // Whatever stands at the name is removed by name, never written through; the

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -161,13 +162,13 @@ TEST(Faults, InjectedHostFailures) {
        ""},
       {"the erase check of the TIC file fails",
        {"-P", "T.TIC", "-e", "inject=statx:error=EIO"},
-       0,
+       162,
        false,
        true,
        renameMessage},
       {"the replacing rename fails",
        {"-e", "inject=rename,renameat:error=EROFS"},
-       0,
+       150,
        false,
        true,
        renameMessage},
@@ -187,6 +188,9 @@ TEST(Faults, InjectedHostFailures) {
     }
     if (f.tempLeft) {
       EXPECT_TRUE(dir.Exists("NORKEL.TM!") && dir.Read("NORKEL.TM!") == newText) << f.what;
+      struct stat st;
+      EXPECT_TRUE(stat(dir.Join("NORKEL.TM!").c_str(), &st) == 0 && (st.st_mode & 077) == 0)
+          << f.what << ": what is left is private";
     } else if (!f.fatal) {
       EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << f.what;
     }

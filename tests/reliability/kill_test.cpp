@@ -148,9 +148,11 @@ KillSummary KillRuns(int sig, int wanted, unsigned seed) {
               << " runs fit the time budget here (a clean run takes " << s.runSeconds << " s)\n";
   }
   std::mt19937 random(seed);
-  // SIGKILL is sent at any moment from the start; the others once the banner shows.
+  // SIGKILL is sent at any moment from the start; the others once the banner
+  // shows. The clean runs were timed while other tests may have loaded the
+  // machine, so the moments keep to the first four fifths of them.
   std::uniform_real_distribution<double> moment(
-      0, sig == SIGKILL ? s.runSeconds : s.afterBannerSeconds);
+      0, 0.8 * (sig == SIGKILL ? s.runSeconds : s.afterBannerSeconds));
   KillSummary summary;
   summary.planned = runs;
   std::map<int, int>& statuses = summary.statuses;

@@ -148,9 +148,10 @@ TEST(ProcessTicFile, ReadOnlyDataFileGetsItsTrueCrc) {
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
 }
 
-// T.TIC held "FILE A.ZIP" and an old CRC line and could not be replaced.
-void ExpectReplacementRefused(const ScratchDir& dir, const RunResult& r) {
-  EXPECT_EQ(r.status, 0);
+// T.TIC held "FILE A.ZIP" and an old CRC line and could not be replaced; a
+// read-only TIC file leaves the status 0, any other refusal gives its code.
+void ExpectReplacementRefused(const ScratchDir& dir, const RunResult& r, int status) {
+  EXPECT_EQ(r.status, status);
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
   EXPECT_EQ(dir.Read("NORKEL.TM!"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
   EXPECT_EQ(
@@ -164,7 +165,7 @@ TEST(ProcessTicFile, ReadOnlyTicKeepsItsTextAndShowsTheRenameMessage) {
   dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
   chmod(dir.Join("T.TIC").c_str(), 0444);
   RunResult r = RunNorkel(dir.path());
-  ExpectReplacementRefused(dir, r);
+  ExpectReplacementRefused(dir, r, 0);
 }
 
 // Whatever stands at NORKEL.TM! when a rewrite starts is removed by name and
@@ -264,7 +265,7 @@ TEST(ProcessTicFile, FailedRenameAfterThePassedEraseCheckKeepsTheOldText) {
   AddDataFiles(dir);
   dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
   RunResult r = RunUnderStrace(dir.path(), {"-e", "inject=rename,renameat:error=EIO"});
-  ExpectReplacementRefused(dir, r);
+  ExpectReplacementRefused(dir, r, 162);
 }
 
 TEST(ProcessTicFile, AnInterruptDuringTheReplacementWaitsForIt) {
