@@ -191,23 +191,119 @@ void WriteSlowSet(const ScratchDir& dir) {
   dir.Write("T.TIC", kSlowTic);
 }
 
-TEST(HostileVanish, TicTakenAwayDuringItsRewriteDoesNotComeBack) {
-  ScratchDir dir, capture;
-  WriteSlowSet(dir);
+// While the run reads the payload, a tosser takes the TIC file, or puts a new
+// TIC of the same name there, or someone plants a link there: none of it is
+// overwritten, and none of it is a failure of the run.
+TEST(HostileVanish, TicTakenOrReplacedDuringItsRewriteIsLeftAlone) {
+  enum Change { kTaken, kNewTic, kLink };
+  const struct {
+    const char* what;
+    Change change;
+  } rows[] = {
+      {"taken away", kTaken}, {"a new TIC put there", kNewTic}, {"a link put there", kLink}};
+  const std::string newTic = "File OTHER.ZIP\r\nDesc arrived meanwhile\r\n";
+  for (const auto& row : rows) {
+    ScratchDir dir, capture, elsewhere;
+    WriteSlowSet(dir);
+    elsewhere.Write("secret", "CRC 1\r\nsecret\r\n");
+    pid_t pid = StartNorkelSetUp(dir.path(), capture.Join("out"), capture.Join("err"), {});
+    bool reached = WaitForConsole(capture.Join("err"), " -> BIG.DAT");
+    EXPECT_TRUE(reached) << row.what << ": the run never came to the data file";
+    if (row.change == kTaken) {
+      EXPECT_EQ(unlink(dir.Join("T.TIC").c_str()), 0);
+    } else if (row.change == kNewTic) {
+      dir.Write("NEW.TMP", newTic);
+      EXPECT_EQ(rename(dir.Join("NEW.TMP").c_str(), dir.Join("T.TIC").c_str()), 0);
+    } else {
+      EXPECT_EQ(symlink(elsewhere.Join("secret").c_str(), dir.Join("L.TMP").c_str()), 0);
+      EXPECT_EQ(rename(dir.Join("L.TMP").c_str(), dir.Join("T.TIC").c_str()), 0);
+    }
+    const bool midRewrite = dir.Exists("NORKEL.TM!");
+    EXPECT_EQ(WaitStatus(pid), 0) << row.what;
+    ASSERT_TRUE(midRewrite) << "the run had finished the TIC file before it changed: "
+                               "a larger payload is needed";
+    if (row.change == kTaken) {
+      EXPECT_FALSE(dir.Exists("T.TIC")) << row.what;
+    } else if (row.change == kNewTic) {
+      EXPECT_EQ(dir.Read("T.TIC"), newTic) << row.what;
+    } else {
+      EXPECT_TRUE(S_ISLNK(StatOf(dir.Join("T.TIC")).st_mode)) << row.what;
+    }
+    EXPECT_EQ(elsewhere.Read("secret"), "CRC 1\r\nsecret\r\n") << row.what;
+    EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << row.what;
+    const std::string err = capture.Read("err");
+    EXPECT_EQ(ConsoleAfterBanner(err), ConsoleForT({"BIG.DAT"})) << row.what;
+    EXPECT_EQ(capture.Read("out"), "") << row.what;
+  }
+}
+
+// A TIC name turned into a link after the search, before its turn: the link
+// is not read through (its target is a secret of the one who planted it, or
+// root's).
+TEST(HostileVanish, TicTurnedIntoALinkBeforeItsTurnIsNotRead) {
+  ScratchDir dir, capture, elsewhere;
+  dir.Write("BIG.DAT", "");
+  ASSERT_EQ(truncate(dir.Join("BIG.DAT").c_str(), kSlowPayloadSize), 0);
+  dir.Write("T.TIC", "");
+  dir.Write("U.TIC", "");
+  // The first in the directory's order is slow; the second is swapped meanwhile.
+  const std::vector<std::string> order = InDirectoryOrder(dir, {"T.TIC", "U.TIC"});
+  ASSERT_EQ(order.size(), 2u);
+  dir.Write(order[0], kSlowTic);
+  dir.Write(order[1], "Crc 1\r\n");
+  elsewhere.Write("secret", "Crc 1\nroot's secret\n");
   pid_t pid = StartNorkelSetUp(dir.path(), capture.Join("out"), capture.Join("err"), {});
-  bool reached = WaitForConsole(capture.Join("err"), " -> BIG.DAT");
-  EXPECT_TRUE(reached) << "the run never came to the data file";
-  EXPECT_EQ(unlink(dir.Join("T.TIC").c_str()), 0);
-  const bool midRewrite = dir.Exists("NORKEL.TM!");
-  EXPECT_EQ(WaitStatus(pid), 0);
-  ASSERT_TRUE(midRewrite) << "the run had finished the TIC file before it was removed: "
-                             "a larger payload is needed";
-  EXPECT_FALSE(dir.Exists("T.TIC"));
+  EXPECT_TRUE(WaitForConsole(capture.Join("err"), " -> BIG.DAT"));
+  EXPECT_EQ(symlink(elsewhere.Join("secret").c_str(), dir.Join("L.TMP").c_str()), 0);
+  EXPECT_EQ(rename(dir.Join("L.TMP").c_str(), dir.Join(order[1]).c_str()), 0);
+  const bool beforeItsTurn = dir.Exists("NORKEL.TM!");
+  EXPECT_EQ(WaitStatus(pid), 5);
+  ASSERT_TRUE(beforeItsTurn)
+      << "the run was past the first TIC already: a larger payload is needed";
+  EXPECT_TRUE(S_ISLNK(StatOf(dir.Join(order[1])).st_mode));
+  EXPECT_EQ(elsewhere.Read("secret"), "Crc 1\nroot's secret\n");
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
-  const std::string err = capture.Read("err");
-  EXPECT_EQ(err.find("Cannot rename"), std::string::npos) << err;
-  EXPECT_EQ(ConsoleAfterBanner(err), ConsoleForT({"BIG.DAT"}));
-  EXPECT_EQ(capture.Read("out"), "");
+  EXPECT_NE(capture.Read("err").find("Found: " + order[1] + "       \r" + kSquare +
+                                     " Cannot read " + order[1] + " (error 005)\r\n"),
+            std::string::npos)
+      << capture.Read("err");
+}
+
+// A umask that takes the owner's write bit makes NORKEL.TM! read-only; it is
+// the run's own file, so it still goes, and the run goes on.
+TEST(HostileUmask, NoWriteBitForTheOwnerStopsNothing) {
+  ScratchDir dir;
+  dir.Write("A.ZIP", "123456789");
+  dir.Write("RIGHT.TIC", "File A.ZIP\r\nCRC CBF43926\r\n");
+  dir.Write("EARLY.TIC", "File NOPE.ZIP\r\nCrc 1\r\n");
+  dir.Write("WRONG.TIC", "File A.ZIP\r\nCrc 1\r\n");
+  mode_t old = umask(0222);
+  RunResult r = RunNorkel(dir.path());
+  umask(old);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(dir.Read("RIGHT.TIC"), "File A.ZIP\r\nCRC CBF43926\r\n");
+  EXPECT_EQ(dir.Read("EARLY.TIC"), "File NOPE.ZIP\r\nCrc 1\r\n");
+  EXPECT_EQ(dir.Read("WRONG.TIC"), "File A.ZIP\r\nCRC CBF43926\r\n");
+  EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
+}
+
+// In a sticky inbound an ordinary user may not replace another user's TIC
+// file even where it may write it: the rename is refused, which is a failure
+// of the run, and what is left at NORKEL.TM! is private.
+TEST(HostileUmask, RefusedRenameOfAWritableTicIsAFailure) {
+  if (geteuid() != 0 || !HaveSetpriv()) GTEST_SKIP() << "needs root and setpriv";
+  ScratchDir dir;
+  chmod(dir.path().c_str(), 01777);
+  dir.Write("A.ZIP", "123456789");
+  dir.Write("T.TIC", "File A.ZIP\r\nCrc 1\r\n");
+  chmod(dir.Join("T.TIC").c_str(), 0666);
+  RunResult r = RunNorkelAsUser(dir.path(), 65534, {});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(dir.Read("T.TIC"), "File A.ZIP\r\nCrc 1\r\n");
+  EXPECT_EQ(dir.Read("NORKEL.TM!"), "File A.ZIP\r\nCRC CBF43926\r\n");
+  EXPECT_EQ(StatOf(dir.Join("NORKEL.TM!")).st_mode & 077, 0u) << "left private";
+  EXPECT_NE(r.err.find(kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n"), std::string::npos);
 }
 
 struct SignalRow {
