@@ -19,18 +19,6 @@
 
 namespace {
 
-// The names readdir lists, in its order, that norkel should collect.
-std::vector<std::string> DirectoryOrder(const ScratchDir& dir,
-                                        const std::set<std::string>& wanted) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.path().c_str());
-  while (dirent* e = readdir(d)) {
-    if (wanted.count(e->d_name)) names.push_back(e->d_name);
-  }
-  closedir(d);
-  return names;
-}
-
 // Status lines of a run whose TIC files all leave the cursor in column 20: the
 // first clear starts in column 1, every later one wraps from column 20.
 std::string StatusLinesFromColumn20(const std::vector<std::string>& names) {
@@ -88,7 +76,7 @@ TEST(Run, StatusLinesInDirectoryOrderWithPaddedNames) {
   RunResult r = RunNorkel(dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  std::vector<std::string> order = DirectoryOrder(dir, wanted);
+  std::vector<std::string> order = InDirectoryOrder(dir, wanted);
   ASSERT_EQ(order.size(), wanted.size());
   // RO.TIC cannot be replaced: its status line carries the rename message.
   std::string expected;
@@ -119,7 +107,7 @@ TEST(Run, EveryTicFileIsProcessed) {
     }
     RunResult r = RunNorkel(dir.path());
     EXPECT_EQ(r.status, 0);
-    std::vector<std::string> order = DirectoryOrder(dir, names);
+    std::vector<std::string> order = InDirectoryOrder(dir, names);
     EXPECT_EQ(ConsoleAfterBanner(r.err), StatusLinesFromColumn20(order) + kClosingLines) << files;
     int rewritten = 0;
     for (const std::string& name : names) rewritten += dir.Read(name).empty() ? 1 : 0;

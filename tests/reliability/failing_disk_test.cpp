@@ -50,13 +50,7 @@ std::vector<std::string> TwoTics(const ScratchDir& dir) {
   dir.Write("A.ZIP", "123456789");
   dir.Write("A.TIC", kOldText);
   dir.Write("B.TIC", kOldText);
-  std::vector<std::string> order;
-  DIR* d = opendir(dir.path().c_str());
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "A.TIC" || n == "B.TIC") order.push_back(n);
-  }
-  closedir(d);
+  std::vector<std::string> order = InDirectoryOrder(dir, {"A.TIC", "B.TIC"});
   return order;
 }
 

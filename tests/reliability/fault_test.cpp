@@ -52,13 +52,7 @@ std::string NewBigTic() {
 std::vector<std::string> TwoTics(const ScratchDir& dir) {
   dir.Write("A.TIC", "");
   dir.Write("B.TIC", "");
-  std::vector<std::string> order;
-  DIR* d = opendir(dir.path().c_str());
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "A.TIC" || n == "B.TIC") order.push_back(n);
-  }
-  closedir(d);
+  std::vector<std::string> order = InDirectoryOrder(dir, {"A.TIC", "B.TIC"});
   dir.Write(order[0], BigTic());
   dir.Write(order[1], "CRC 1\r\nAREA X\r\n");
   return order;

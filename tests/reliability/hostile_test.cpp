@@ -32,18 +32,6 @@ std::string ExpectedCrc(const std::string& path) {
   return std::string(hex.size() < 8 ? 8 - hex.size() : 0, '0') + hex;
 }
 
-// The given names in the order the directory lists them (the run's order).
-std::vector<std::string> InDirectoryOrder(const ScratchDir& dir,
-                                          const std::vector<std::string>& names) {
-  std::vector<std::string> order;
-  DIR* d = opendir(dir.path().c_str());
-  while (dirent* e = readdir(d)) {
-    if (std::find(names.begin(), names.end(), e->d_name) != names.end()) order.push_back(e->d_name);
-  }
-  closedir(d);
-  return order;
-}
-
 // Polls the console file of a started run until text shows in it.
 bool WaitForConsole(const std::string& errPath, const std::string& text) {
   for (int i = 0; i < 100000; ++i) {

@@ -1,5 +1,6 @@
 #include "support/norkel_run.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -289,4 +290,15 @@ bool IsFatalReport(const std::string& out, int code) {
       return false;
   }
   return out[17] == ':';
+}
+
+std::vector<std::string> InDirectoryOrder(const ScratchDir& dir,
+                                          const std::set<std::string>& names) {
+  std::vector<std::string> order;
+  DIR* d = opendir(dir.path().c_str());
+  while (dirent* e = readdir(d)) {
+    if (names.count(e->d_name) != 0) order.push_back(e->d_name);
+  }
+  closedir(d);
+  return order;
 }

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,3 +115,8 @@ RunResult RunNorkelSetUp(const std::string& dir, const ChildSetup& setup);
 
 // Is out the fatal report "Error ccc at ffff:llll." CR LF, with the code given?
 bool IsFatalReport(const std::string& out, int code);
+
+// The given names that the directory holds, in the order it lists them (the
+// order a run takes them in).
+std::vector<std::string> InDirectoryOrder(const ScratchDir& dir,
+                                          const std::set<std::string>& names);
