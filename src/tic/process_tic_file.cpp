@@ -219,9 +219,7 @@ void ProcessTicFile(ShortString ticName) {
     case Replacement::Done:
       return;
     case Replacement::TargetGone:
-      TakeIoResult();
-      EraseFile(kTempName);
-      CheckIo();
+      Abandon(r);
       return;
     case Replacement::CannotClose:
       ShowFailure("Cannot write ", kTempName, TakeIoResult());
