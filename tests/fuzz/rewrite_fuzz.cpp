@@ -42,7 +42,8 @@ uint32_t BitwiseCrc(const std::string& bytes) {
 
 // Word n (1 or 2) of s as the program takes it: the last word of a line keeps
 // the spaces after it.
-std::string Word(const std::string& s, int n) {
+// end, when given, gets the index just past the word as taken.
+std::string Word(const std::string& s, int n, size_t* end = nullptr) {
   std::vector<std::pair<size_t, size_t>> words;
   for (size_t i = 0; i < s.size();) {
     if (s[i] == ' ') {
@@ -56,8 +57,9 @@ std::string Word(const std::string& s, int n) {
   }
   if (static_cast<int>(words.size()) < n) return "";
   size_t begin = words[n - 1].first;
-  size_t end = static_cast<int>(words.size()) > n ? words[n - 1].second : s.size();
-  return s.substr(begin, end - begin);
+  size_t stop = static_cast<int>(words.size()) > n ? words[n - 1].second : s.size();
+  if (end != nullptr) *end = stop;
+  return s.substr(begin, stop - begin);
 }
 
 std::string Upper(std::string s) {
@@ -143,14 +145,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (key == "CRC") continue;
     expected += line + "\r\n";
     if (key == "FILE") {
-      const std::string name = Word(firstPiece, 2);
+      size_t nameEnd = 0;
+      const std::string name = Word(firstPiece, 2, &nameEnd);
       // Names outside the scratch directory, or of the file being written,
       // are not the model's business.
       if (name.find('/') != std::string::npos || Upper(name).find("NORKEL") != std::string::npos)
         return 0;
       // A name that the first 255 bytes cut off names no file.
-      bool cut = line.size() > 255 && !name.empty() && firstPiece.size() == 255 &&
-                 firstPiece.compare(255 - name.size(), name.size(), name) == 0 &&
+      bool cut = line.size() > 255 && !name.empty() && nameEnd == 255 &&
                  (line[255] != ' ' || firstPiece[254] == ' ');
       const std::string found = cut ? "" : FindData(name);
       if (found.empty()) {
