@@ -49,6 +49,12 @@ void NoteRunFailure(std::uint16_t code) {
   if (RunFailureCode == 0) RunFailureCode = code;
 }
 
+void PutCodeDigits(std::uint16_t code, char out[3]) {
+  out[0] = static_cast<char>('0' + code / 100 % 10);
+  out[1] = static_cast<char>('0' + code / 10 % 10);
+  out[2] = static_cast<char>('0' + code % 10);
+}
+
 CodeLocation LocationOf(const char* sourceFile, unsigned line) {
   CodeLocation where{0, static_cast<std::uint16_t>(line)};
   for (const SourceNumber& s : kSourceNumbers) {
@@ -66,9 +72,7 @@ void FatalStop(std::uint16_t code, CodeLocation where) {
   RestoreDefaultHandlers();
   HostFlushDirectory();
   char report[] = "Error 000 at 0000:0000.\r\n";
-  report[6] = static_cast<char>('0' + code / 100 % 10);
-  report[7] = static_cast<char>('0' + code / 10 % 10);
-  report[8] = static_cast<char>('0' + code % 10);
+  PutCodeDigits(code, report + 6);
   PutHex4(where.file, report + 13);
   PutHex4(where.line, report + 18);
   HostWriteStandardOutput(report, sizeof report - 1);

@@ -42,6 +42,10 @@ void NoteRunFailure(std::uint16_t code);
 
 CodeLocation LocationOf(const char* sourceFile, unsigned line);
 
+// A code as the fatal report and the messages show it: three decimal digits,
+// written to out.
+void PutCodeDigits(std::uint16_t code, char out[3]);
+
 void CheckIo(const char* sourceFile = __builtin_FILE(), unsigned line = __builtin_LINE());
 
 // Ends the run: closes the console, removes the run's signal handlers, flushes

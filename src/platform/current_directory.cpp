@@ -26,13 +26,8 @@ int Directory() {
   return directory;
 }
 
-}  // namespace
-
-DirectoryLock HostTryLockCurrentDirectory() {
-  int fd = Directory();
-  // A directory that cannot be opened cannot be searched either; the search
-  // reports that.
-  if (fd < 0) return DirectoryLock::Unsupported;
+// One ask for the lock, without waiting.
+DirectoryLock TryLock(int fd) {
   int rc;
   do {
     rc = flock(fd, LOCK_EX | LOCK_NB);
@@ -41,16 +36,25 @@ DirectoryLock HostTryLockCurrentDirectory() {
   return errno == EWOULDBLOCK ? DirectoryLock::Busy : DirectoryLock::Unsupported;
 }
 
+}  // namespace
+
+DirectoryLock HostTryLockCurrentDirectory() {
+  int fd = Directory();
+  // A directory that cannot be opened cannot be searched either; the search
+  // reports that.
+  if (fd < 0) return DirectoryLock::Unsupported;
+  return TryLock(fd);
+}
+
 // The lock is asked for again and again rather than waited for in the host:
 // a blocking wait would let a Ctrl-C that comes just before it go unseen,
-// while a pause (which a signal always cuts short) only delays it.
+// while a pause (which a signal always cuts short) only delays it. A lock that
+// the host stops supporting while we wait is given up on.
 bool HostWaitForDirectoryLock() {
   constexpr long kPauseNanoseconds = 50 * 1000 * 1000;
   for (;;) {
     if (BreakRequested) return false;
-    if (flock(Directory(), LOCK_EX | LOCK_NB) == 0) return true;
-    // A lock that the host stops supporting while we wait is given up on.
-    if (errno != EWOULDBLOCK && errno != EINTR) return true;
+    if (TryLock(Directory()) != DirectoryLock::Busy) return true;
     struct timespec pause = {0, kPauseNanoseconds};
     nanosleep(&pause, nullptr);
   }

@@ -39,9 +39,9 @@ void ShowFailure(const char* message, const ShortString& name, std::uint16_t cod
   Append(text, MakeShortString(message));
   Append(text, name);
   Append(text, MakeShortString(" (error "));
-  AppendChar(text, static_cast<unsigned char>('0' + code / 100 % 10));
-  AppendChar(text, static_cast<unsigned char>('0' + code / 10 % 10));
-  AppendChar(text, static_cast<unsigned char>('0' + code % 10));
+  char digits[3];
+  PutCodeDigits(code, digits);
+  AppendBytes(text, digits, sizeof digits);
   AppendChar(text, ')');
   ConsoleWriteChar(kCr);
   CheckIo();
@@ -59,6 +59,16 @@ void Abandon(Rewrite& r) {
   TakeIoResult();
   EraseFile(kTempName);
   CheckIo();
+}
+
+// When an operation left a code pending: shows the failure, abandons the
+// rewrite and answers true.
+bool Failed(Rewrite& r, const char* message, const ShortString& name) {
+  std::uint16_t code = TakeIoResult();
+  if (code == 0) return false;
+  ShowFailure(message, name, code);
+  Abandon(r);
+  return true;
 }
 
 // Reads the pieces of a long line that follow the one in hand, writing each
@@ -195,12 +205,7 @@ void ProcessTicFile(ShortString ticName) {
   }
   if (r.crcAwaited || r.tic.endMarkSeen) r.changed = true;
   CloseText(r.tic);
-  std::uint16_t closeError = TakeIoResult();
-  if (closeError != 0) {
-    ShowFailure("Cannot read ", ticName, closeError);
-    Abandon(r);
-    return;
-  }
+  if (Failed(r, "Cannot read ", ticName)) return;
   // A TIC file already right, or one whose data file is still to come, keeps
   // its text, its inode and its times; nothing is flushed for it.
   if (r.dataMissing || !r.changed) {
@@ -208,12 +213,7 @@ void ProcessTicFile(ShortString ticName) {
     return;
   }
   FlushText(r.temp);
-  std::uint16_t flushError = TakeIoResult();
-  if (flushError != 0) {
-    ShowFailure("Cannot write ", kTempName, flushError);
-    Abandon(r);
-    return;
-  }
+  if (Failed(r, "Cannot write ", kTempName)) return;
   const Replacement result = ReplaceFile(ticName, kTempName, r.temp, r.tic.identity);
   switch (result) {
     case Replacement::Done:
@@ -222,8 +222,7 @@ void ProcessTicFile(ShortString ticName) {
       Abandon(r);
       return;
     case Replacement::CannotClose:
-      ShowFailure("Cannot write ", kTempName, TakeIoResult());
-      Abandon(r);
+      Failed(r, "Cannot write ", kTempName);
       return;
     case Replacement::RefusedReadOnly:
     case Replacement::Refused: {

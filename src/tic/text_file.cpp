@@ -196,7 +196,7 @@ void CloseText(TextFile& file) {
     SetIoResult(kFileNotOpen);
     return;
   }
-  if (file.state == TextState::Writing && (file.unflushed || file.position > 0)) FlushText(file);
+  if (file.state == TextState::Writing && file.unflushed) FlushText(file);
   DiscardText(file);
 }
 
