@@ -25,6 +25,8 @@ std::uint32_t ComputeFileCrc(DataFile& file) {
     std::uint16_t got = ReadBlock(file, buffer, bufferSize);
     if (IoPending()) break;
     crc = CrcUpdate(crc, buffer, got);
+    // A payload may take long to read: Ctrl-C acts between blocks too.
+    ConsoleCheckBreakKey();
     bool atEnd = DataAtEnd(file);
     if (IoPending() || atEnd || got < bufferSize) break;
   }

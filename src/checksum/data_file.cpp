@@ -1,7 +1,5 @@
 #include "checksum/data_file.h"
 
-#include <cstring>
-
 #include "io/io_result.h"
 #include "platform/dos_errors.h"
 #include "platform/files.h"
@@ -10,24 +8,6 @@ void BindDataFile(DataFile& file, const ShortString& name) {
   file.name = name;
   file.bound = true;
 }
-
-namespace {
-
-// A FILE line names a file of the inbound: a name that is absolute or climbs
-// out with ".." would let a remote system learn about any file of the host.
-bool StaysInWorkingDirectory(const char* path) {
-  if (path[0] == '/') return false;
-  for (const char* p = path; *p != 0;) {
-    const char* end = std::strchr(p, '/');
-    std::size_t n = end == nullptr ? std::strlen(p) : static_cast<std::size_t>(end - p);
-    if (n == 2 && p[0] == '.' && p[1] == '.') return false;
-    if (end == nullptr) break;
-    p = end + 1;
-  }
-  return true;
-}
-
-}  // namespace
 
 void OpenDataFile(DataFile& file, std::uint16_t recordSize) {
   if (!file.bound) {
@@ -38,26 +18,25 @@ void OpenDataFile(DataFile& file, std::uint16_t recordSize) {
     // The file in hand is the one to read again: a name that a mailer removes
     // or replaces meanwhile must not change what is read.
     file.recordSize = recordSize;
-    if (file.position != 0) SetIoResult(HostRewind(file.handle));
+    if (file.position != 0) SetIoResult(HostSeek(file.handle, 0));
     file.position = 0;
     return;
   }
   file.recordSize = recordSize;
   char path[kShortStringCapacity + 1];
-  if (file.name.length == 0 || !ToCString(file.name, path) || !StaysInWorkingDirectory(path)) {
+  if (file.name.length == 0 || !ToCString(file.name, path)) {
     SetIoResult(kDosFileNotFound);
     return;
   }
   int handle;
-  std::uint64_t size = 0;
-  std::uint16_t error = HostOpenDataRead(path, handle, size);
+  std::uint16_t error = HostOpenDataRead(path, handle, file.stamp);
   if (error != 0) {
     SetIoResult(error);
     return;
   }
   file.handle = handle;
   file.position = 0;
-  file.size = size;
+  file.size = file.stamp.size;
   file.open = true;
 }
 

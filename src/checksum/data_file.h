@@ -1,18 +1,20 @@
 // DataFile: a file named by a FILE line, opened by name and read in blocks of
 // records. The open is for reading only and admits only regular files, so a
 // read-only file gets its CRC and a FIFO, device or directory never hangs or
-// floods the run. The name is used whole (up to 255 bytes) and, where it does
-// not exist as written, found without regard to letter case; an empty name,
-// one holding a NUL byte, an absolute name and one with a ".." component name
-// no file (code 2). Opening an object that is already open starts it again at
-// its first byte on the same open file. Every operation acts even while a
-// result code is pending and reports failure through IoResultCode. The object
-// is the file's only reader, so it keeps the position itself; the size is the
-// one the first open found, and reads go on until they reach it.
+// floods the run. The name is used whole (up to 255 bytes), never leads out
+// of the current directory (not by "..", an absolute name or a symbolic
+// link), and where it does not exist as written is found without regard to
+// letter case; a name that leads to no regular file, an empty one and one
+// holding a NUL byte give code 2, any other failure of the open its own code. Opening an object
+// that is already open starts it again at its first byte on the same open file. Every operation
+// acts even while a result code is pending and reports failure through IoResultCode. The object is
+// the file's only reader, so it keeps the position itself; the size is the one the first open
+// found, and reads go on until they reach it.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/files.h"
 #include "text/short_string.h"
 
 struct DataFile {
@@ -22,6 +24,7 @@ struct DataFile {
   std::uint16_t recordSize = 0;
   std::uint64_t position = 0;
   std::uint64_t size = 0;
+  FileStamp stamp;  // the file the open found, as it was then
   ShortString name;
 };
 

@@ -13,13 +13,13 @@ void ActOnBreakKey() {
   BreakRequested = 0;
   HostConsoleDiscardInput();
   static const unsigned char kBreakEcho[] = {'^', 'C', 0x0D, 0x0A};
-  HostConsoleWrite(kBreakEcho, sizeof kBreakEcho);
+  HostConsoleWrite(kBreakEcho, sizeof kBreakEcho, ConsoleText::Controls);
   EndRun(kInterruptStatus);
 }
 
-void Write(const unsigned char* bytes, std::size_t count) {
+void Write(const unsigned char* bytes, std::size_t count, ConsoleText kind) {
   if (IoPending()) return;
-  HostConsoleWrite(bytes, count);
+  HostConsoleWrite(bytes, count, kind);
   ActOnBreakKey();
 }
 
@@ -36,16 +36,20 @@ void SetConsoleAttribute(std::uint8_t attribute) {
 }
 
 void ConsoleWrite(const ShortString& text) {
-  Write(text.chars, text.length);
+  Write(text.chars, text.length, ConsoleText::Controls);
+}
+
+void ConsoleWriteName(const ShortString& text) {
+  Write(text.chars, text.length, ConsoleText::Glyphs);
 }
 
 void ConsoleWriteChar(unsigned char c) {
-  Write(&c, 1);
+  Write(&c, 1, ConsoleText::Controls);
 }
 
 void ConsoleWriteLineEnd() {
   static const unsigned char kLineEnd[] = {0x0D, 0x0A};
-  Write(kLineEnd, sizeof kLineEnd);
+  Write(kLineEnd, sizeof kLineEnd, ConsoleText::Controls);
 }
 
 void ConsoleCheckBreakKey() {

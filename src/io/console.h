@@ -12,7 +12,11 @@
 void OpenConsole();
 // The colour attribute of the text written from now on (7 until set).
 void SetConsoleAttribute(std::uint8_t attribute);
+// The program's own text: CR and LF in it move the cursor.
 void ConsoleWrite(const ShortString& text);
+// Text taken from a TIC file or a directory (a name, a line): every byte of
+// it is shown as its glyph, so none of it can act on the screen.
+void ConsoleWriteName(const ShortString& text);
 void ConsoleWriteChar(unsigned char c);
 void ConsoleWriteLineEnd();
 // Acts on the break key now, as a console write would after its text.

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr unsigned char kCr = 0x0D, kLf = 0x0A, kBel = 0x07, kBs = 0x08;
+constexpr unsigned char kCr = 0x0D, kLf = 0x0A;
 constexpr std::uint8_t kScreenColumns = 80;
 constexpr std::uint8_t kDefaultAttribute = 7;
 constexpr char kResetEscape[] = "\x1b[0m";
@@ -77,20 +77,20 @@ std::size_t RenderColourEscape(std::uint8_t attribute, char* out) {
 }
 
 std::size_t RenderConsoleBytes(ConsoleRender& r, const unsigned char* bytes, std::size_t count,
-                               char* out) {
+                               ConsoleText kind, char* out) {
   std::size_t n = 0;
+  const bool controls = kind == ConsoleText::Controls;
   for (std::size_t i = 0; i < count; ++i) {
     unsigned char b = bytes[i];
-    if (b == kBs && r.column == 1) continue;  // nothing to show, nothing to colour
     if (r.colourEnabled && r.attribute != r.shownAttribute) {
       n += RenderColourEscape(r.attribute, out + n);
       r.shownAttribute = r.attribute;
       r.colourSent = true;
     }
-    if (b == kCr) {
+    if (controls && b == kCr) {
       out[n++] = '\r';
       r.column = 1;
-    } else if (b == kLf) {
+    } else if (controls && b == kLf) {
       out[n++] = '\n';
       // A terminal returns to column 1 on a new line; the console keeps its column.
       if (r.terminalMode && r.column > 1) {
@@ -98,11 +98,6 @@ std::size_t RenderConsoleBytes(ConsoleRender& r, const unsigned char* bytes, std
         n += PutNumber(r.column, out + n);
         out[n++] = 'G';
       }
-    } else if (b == kBel) {
-      out[n++] = '\a';
-    } else if (b == kBs) {
-      out[n++] = '\b';
-      --r.column;
     } else {
       n += Cp437ToUtf8(b, out + n);
       if (r.column == kScreenColumns) {
@@ -132,11 +127,11 @@ void HostConsoleSetAttribute(std::uint8_t attribute) {
   console.attribute = attribute;
 }
 
-void HostConsoleWrite(const unsigned char* bytes, std::size_t count) {
+void HostConsoleWrite(const unsigned char* bytes, std::size_t count, ConsoleText kind) {
   if (!consoleOpen) return;
   if (count > kConsoleWriteMax) count = kConsoleWriteMax;
   char out[ConsoleRenderRoom(kConsoleWriteMax)];
-  std::size_t n = RenderConsoleBytes(console, bytes, count, out);
+  std::size_t n = RenderConsoleBytes(console, bytes, count, kind, out);
   signalColourSent = console.colourSent;
   WriteWhole(consoleFd, out, n);
 }

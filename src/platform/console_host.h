@@ -2,8 +2,9 @@
 // controlling terminal (/dev/tty), or standard error when there is none;
 // standard output never receives console text. The console keeps its own
 // cursor column (1 to 80) and renders every byte the same way in both modes:
-// CR, LF, BEL and BS act, every other byte shows as its code page 437 glyph in
-// UTF-8, and column 80 wraps at once. Only on a terminal are the column after
+// in the program's own text CR and LF act, every other byte (BEL and BS
+// included) shows as its code page 437 glyph in UTF-8, and so does every byte
+// of a text shown as glyphs; column 80 wraps at once. Only on a terminal are the column after
 // LF and the colour attribute sent as escapes. Each write reaches the target in
 // one write call (completed when the target takes only a part) and never fails.
 #pragma once
@@ -20,6 +21,10 @@ struct ConsoleRender {
   bool colourSent = false;
 };
 
+// How a write's bytes are taken: the program's own text, whose CR and LF are
+// line controls, or text from outside, every byte of which is a glyph.
+enum class ConsoleText { Controls, Glyphs };
+
 // A console write holds at most one line of text (255 bytes).
 constexpr std::size_t kConsoleWriteMax = 255;
 
@@ -30,7 +35,7 @@ constexpr std::size_t ConsoleRenderRoom(std::size_t count) {
 
 // Renders bytes for the target into out and returns the number of bytes made.
 std::size_t RenderConsoleBytes(ConsoleRender& render, const unsigned char* bytes, std::size_t count,
-                               char* out);
+                               ConsoleText kind, char* out);
 
 // The SGR escape for an attribute, written to out (room for 16); returns its length.
 std::size_t RenderColourEscape(std::uint8_t attribute, char* out);
@@ -38,7 +43,7 @@ std::size_t RenderColourEscape(std::uint8_t attribute, char* out);
 void HostConsoleOpen();
 void HostConsoleSetAttribute(std::uint8_t attribute);
 // Shows at most kConsoleWriteMax bytes, in one write call.
-void HostConsoleWrite(const unsigned char* bytes, std::size_t count);
+void HostConsoleWrite(const unsigned char* bytes, std::size_t count, ConsoleText kind);
 // Drops keystrokes waiting on the terminal (nothing to do off a terminal).
 void HostConsoleDiscardInput();
 // Restores the default colours if any colour was sent; later writes are dropped.

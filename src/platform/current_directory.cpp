@@ -3,65 +3,123 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <initializer_list>
 
+#include "platform/dos_errors.h"
 #include "platform/process.h"
 
 namespace {
 
-// One handle serves the lock and every flush: the run never changes directory
-// once it has started.
 int directory = -1;
+// The lock file's handle, once the directory's own lock proved unsupported.
+int lockFile = -1;
 volatile std::sig_atomic_t changed = 0;
 
-int Directory() {
-  if (directory < 0) {
+constexpr char kLockFileName[] = "NORKEL.LCK";
+
+// The failures of flock that say the file system has no such locks (network
+// and FUSE file systems), rather than that the lock is busy or broken.
+bool LockUnsupported(int error) {
+  return error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
+}
+
+DirectoryLock Failure(std::uint16_t& failure, std::uint16_t code) {
+  failure = code;
+  return DirectoryLock::Failed;
+}
+
+DirectoryLock Failure(std::uint16_t& failure) {
+  return Failure(failure, DosErrorFromErrno(errno));
+}
+
+// An open-file-description lock on NORKEL.LCK: it goes with this descriptor
+// alone, as the directory's own lock does.
+DirectoryLock TryLockFile(int dir, std::uint16_t& failure) {
+  if (lockFile < 0) {
+    int fd;
     do {
-      directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (directory < 0 && errno == EINTR);
+      fd = openat(dir, kLockFileName,
+                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    // A link or anything but a regular file planted at the name is refused.
+    if (fd < 0) return errno == ELOOP ? Failure(failure, kDosAccessDenied) : Failure(failure);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return Failure(failure, kDosAccessDenied);
+    }
+    lockFile = fd;
   }
-  return directory;
+  struct flock range = {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  int rc;
+  do {
+    rc = fcntl(lockFile, F_OFD_SETLK, &range);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return DirectoryLock::Held;
+  if (errno == EAGAIN || errno == EACCES) return DirectoryLock::Busy;
+  return Failure(failure);
 }
 
 // One ask for the lock, without waiting.
-DirectoryLock TryLock(int fd) {
+DirectoryLock TryLock(std::uint16_t& failure) {
+  int fd = directory;
   int rc;
   do {
     rc = flock(fd, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc == 0) return DirectoryLock::Held;
-  return errno == EWOULDBLOCK ? DirectoryLock::Busy : DirectoryLock::Unsupported;
+  if (errno == EWOULDBLOCK) return DirectoryLock::Busy;
+  if (!LockUnsupported(errno)) return Failure(failure);
+  return TryLockFile(fd, failure);
 }
 
 }  // namespace
 
-DirectoryLock HostTryLockCurrentDirectory() {
-  int fd = Directory();
-  // A directory that cannot be opened cannot be searched either; the search
-  // reports that.
-  if (fd < 0) return DirectoryLock::Unsupported;
-  return TryLock(fd);
+std::uint16_t HostOpenCurrentDirectory() {
+  if (directory >= 0) return 0;
+  do {
+    directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (directory < 0 && errno == EINTR);
+  return directory < 0 ? DosErrorFromErrno(errno) : 0;
+}
+
+int HostDirectoryHandle() {
+  return directory;
+}
+
+DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure) {
+  return TryLock(failure);
 }
 
 // The lock is asked for again and again rather than waited for in the host:
 // a blocking wait would let a Ctrl-C that comes just before it go unseen,
-// while a pause (which a signal always cuts short) only delays it. A lock that
-// the host stops supporting while we wait is given up on.
-bool HostWaitForDirectoryLock() {
+// while a pause (which a signal always cuts short) only delays it.
+DirectoryLock HostWaitForDirectoryLock(std::uint16_t& failure) {
   constexpr long kPauseNanoseconds = 50 * 1000 * 1000;
   for (;;) {
-    if (BreakRequested) return false;
-    if (TryLock(Directory()) != DirectoryLock::Busy) return true;
+    if (BreakRequested) return DirectoryLock::Busy;
+    DirectoryLock ask = TryLock(failure);
+    if (ask != DirectoryLock::Busy) return ask;
     struct timespec pause = {0, kPauseNanoseconds};
     nanosleep(&pause, nullptr);
   }
 }
 
+void HostReleaseDirectory() {
+  for (int* fd : {&lockFile, &directory}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
 void HostNoteDirectoryChanged() {
-  Directory();
   changed = 1;
 }
 

@@ -1,18 +1,39 @@
-// The current directory as the run holds it: an exclusive lock, so that two
-// runs in one directory never share their temporary file, and the flush of the
-// directory's entries, made once for all the renames of a run. The lock is the
-// host's advisory lock on the directory itself; the host drops it when the
+// The directory a run works in, as the run holds it: one handle, opened once,
+// that the lock, the directory search, the letter-case lookup and the flush
+// all use; an exclusive lock, so that two runs in one directory never share
+// their temporary file; and the flush of the directory's entries, made once
+// for all the renames of a run. The lock is the host's advisory lock on the
+// directory itself; where the file system does not support that (network
+// and FUSE file systems), a lock on the file NORKEL.LCK in the directory,
+// made when missing and never removed. The host drops either when the
 // process ends, however it ends.
 #pragma once
 
-enum class DirectoryLock { Held, Busy, Unsupported };
+#include <cstdint>
 
-// Takes the lock if no other process holds it.
-DirectoryLock HostTryLockCurrentDirectory();
+// Opens the run's handle of the current directory, for reading it; 0, or the
+// DOS number of the failure (a directory that may not be read, say).
+std::uint16_t HostOpenCurrentDirectory();
 
-// Waits for the lock. Returns false when the wait was cut short by the break
-// key (BreakRequested is then set), true once the lock is held.
-bool HostWaitForDirectoryLock();
+// That handle; -1 before it is open.
+int HostDirectoryHandle();
+
+enum class DirectoryLock { Held, Busy, Failed };
+
+// Asks for the lock once, without waiting, once the handle is open. Failed: neither lock could be
+// taken for a reason other than another process holding it; failure is then
+// its DOS number.
+DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure);
+
+// Waits for the lock, asking as HostTryLockCurrentDirectory does. Returns
+// Held once the lock is held, Failed (with failure set) when an ask failed,
+// and Busy when the wait was cut short by the break key (BreakRequested is
+// then set).
+DirectoryLock HostWaitForDirectoryLock(std::uint16_t& failure);
+
+// Lets go of the directory: its lock, its lock file and its handle. The next
+// use of the handle opens the current directory afresh.
+void HostReleaseDirectory();
 
 // A rename changed the directory; HostFlushDirectory makes it durable.
 void HostNoteDirectoryChanged();

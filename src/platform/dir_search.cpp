@@ -2,17 +2,15 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/current_directory.h"
 #include "platform/dos_errors.h"
 
-std::uint16_t SearchError = 0;
-
 namespace {
-
-constexpr std::uint16_t kAttrHidden = 0x02;
-constexpr std::uint16_t kAttrDirectory = 0x10;
 
 char Fold(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
@@ -47,45 +45,34 @@ void SplitAtLastDot(const char* text, unsigned& baseLength, const char*& ext, un
   }
 }
 
-bool Admitted(const struct dirent* d, std::uint16_t mask) {
+bool Admitted(DIR* dir, const struct dirent* d) {
   const char* name = d->d_name;
-  if (name[0] == '.' && !(mask & kAttrHidden)) return false;
+  if (name[0] == '.') return false;
   // The directory already tells the kind of most entries; file systems that
   // do not say are asked. A symbolic link is never followed: its target may lie
   // anywhere, and a run must not copy it into a file of the directory.
-  if (d->d_type == DT_REG) return true;
-  if (d->d_type == DT_DIR) return (mask & kAttrDirectory) != 0;
-  if (d->d_type != DT_UNKNOWN) return false;
+  if (d->d_type != DT_UNKNOWN) return d->d_type == DT_REG;
   struct stat st;
-  if (lstat(name, &st) != 0) return false;
-  if (S_ISREG(st.st_mode)) return true;
-  return S_ISDIR(st.st_mode) && (mask & kAttrDirectory);
+  return fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-void Advance(SearchEntry& entry) {
+std::uint16_t Advance(SearchEntry& entry) {
   DIR* dir = static_cast<DIR*>(entry.directory);
-  if (dir == nullptr) {
-    SearchError = kDosNoMoreFiles;
-    return;
-  }
+  if (dir == nullptr) return kDosNoMoreFiles;
   for (;;) {
     errno = 0;
     struct dirent* d = readdir(dir);
     if (d == nullptr) {
-      SearchError = errno == 0 ? kDosNoMoreFiles : DosErrorFromErrno(errno);
+      std::uint16_t error = errno == 0 ? kDosNoMoreFiles : DosErrorFromErrno(errno);
       closedir(dir);
       entry.directory = nullptr;
-      return;
+      return error;
     }
+    if (!MatchesDosPattern(entry.pattern, d->d_name) || !Admitted(dir, d)) continue;
     std::size_t n = strlen(d->d_name);
-    if (n > kSearchNameMax) continue;
-    if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
-    if (!MatchesDosPattern(entry.pattern, d->d_name)) continue;
-    if (!Admitted(d, entry.mask)) continue;
     memcpy(entry.name, d->d_name, n + 1);
     entry.nameLength = static_cast<std::uint8_t>(n);
-    SearchError = 0;
-    return;
+    return 0;
   }
 }
 
@@ -99,20 +86,26 @@ bool MatchesDosPattern(const char* pattern, const char* name) {
   return MatchPart(pattern, pb, name, nb) && MatchPart(pext, pe, next, ne);
 }
 
-void SearchFirst(const char* pattern, std::uint16_t mask, SearchEntry& entry) {
+std::uint16_t SearchFirst(const char* pattern, SearchEntry& entry) {
   if (entry.directory != nullptr) closedir(static_cast<DIR*>(entry.directory));
   entry = SearchEntry{};
   strncpy(entry.pattern, pattern, kSearchNameMax);
-  entry.mask = mask;
-  DIR* dir = opendir(".");
+  // A stream of its own over the run's handle of the directory: no second
+  // open of the directory, and a listing from its start.
+  std::uint16_t failure = HostOpenCurrentDirectory();
+  if (failure != 0) return failure;
+  int fd = dup(HostDirectoryHandle());
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
   if (dir == nullptr) {
-    SearchError = DosErrorFromErrno(errno);
-    return;
+    std::uint16_t error = DosErrorFromErrno(errno);
+    if (fd >= 0) close(fd);
+    return error;
   }
+  rewinddir(dir);
   entry.directory = dir;
-  Advance(entry);
+  return Advance(entry);
 }
 
-void SearchNext(SearchEntry& entry) {
-  Advance(entry);
+std::uint16_t SearchNext(SearchEntry& entry) {
+  return Advance(entry);
 }

@@ -2,56 +2,196 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <limits.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+
+#include "platform/beneath.h"
+#include "platform/current_directory.h"
 #include "platform/dos_errors.h"
+#include "platform/memory.h"
 
 namespace {
 
+constexpr std::uint16_t kDosOutOfMemory = 8;
+
 // Only ASCII letters fold: bytes from 0x80 up mean different letters in
 // different code pages, so they must match exactly.
-char FoldAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+unsigned char FoldAscii(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
-bool SameIgnoringAsciiCase(const char* entry, const char* component, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (entry[i] == '\0' || FoldAscii(entry[i]) != FoldAscii(component[i])) return false;
+// Orders a (NUL-terminated) against the n bytes at b, letters folded.
+int CompareFolded(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = FoldAscii(static_cast<unsigned char>(a[i]));
+    unsigned char y = FoldAscii(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
   }
-  return entry[length] == '\0';
+  return a[n] == 0 ? 0 : 1;
 }
 
-// out holds the resolved path up to the component at start, then the
-// component as written and a NUL at start + length. Returns true after writing
-// the spelling of the directory's one entry that matches it.
-bool MatchInDirectory(char* out, std::size_t start, std::size_t length) {
-  char* component = out + start;
-  char saved = component[0];
-  component[0] = '\0';
-  DIR* dir = opendir(start == 0 ? "." : out);
-  component[0] = saved;
-  if (dir == nullptr) return false;
-  // A match has the component's length, and no entry is longer than NAME_MAX.
-  char spelling[NAME_MAX];
-  int matches = 0;
-  bool readAll = false;
-  while (matches < 2) {
+// One directory's entries, sorted by their folded names.
+struct NameIndex {
+  char* key = nullptr;  // the directory's path as resolved, NUL-terminated ("" for the current one)
+  char* names = nullptr;            // every entry's name, each NUL-terminated
+  std::uint32_t* sorted = nullptr;  // offsets into names
+  std::uint32_t count = 0;
+  bool readAll = false;  // a listing cut short may have hidden a second match
+};
+
+struct IndexList {
+  NameIndex* items = nullptr;
+  std::size_t count = 0, capacity = 0;
+};
+
+IndexList indexes;
+
+void Release(NameIndex& index) {
+  HostRelease(index.key);
+  HostRelease(index.names);
+  HostRelease(index.sorted);
+  index = NameIndex{};
+}
+
+// Lists the directory open as listing (which is closed here) into index.
+// Returns 0 or 8 when memory ran out.
+std::uint16_t List(int listing, NameIndex& index) {
+  DIR* dir = fdopendir(listing);
+  if (dir == nullptr) {
+    close(listing);
+    return 0;  // an index of nothing: no entry matches
+  }
+  rewinddir(dir);
+  std::size_t used = 0, room = 0, offsetRoom = 0;
+  void* names = nullptr;
+  void* offsets = nullptr;
+  std::uint16_t failure = 0;
+  for (;;) {
     errno = 0;
     struct dirent* d = readdir(dir);
     if (d == nullptr) {
-      // A listing cut short by an error may have hidden a second match.
-      readAll = errno == 0;
+      index.readAll = errno == 0;
       break;
     }
-    if (!SameIgnoringAsciiCase(d->d_name, component, length)) continue;
-    if (++matches == 1) memcpy(spelling, d->d_name, length);
+    if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
+    std::size_t n = strlen(d->d_name) + 1;
+    if (!HostGrow(names, room, used + n, 1) ||
+        !HostGrow(offsets, offsetRoom, index.count + 1, sizeof(std::uint32_t))) {
+      failure = kDosOutOfMemory;
+      break;
+    }
+    memcpy(static_cast<char*>(names) + used, d->d_name, n);
+    static_cast<std::uint32_t*>(offsets)[index.count++] = static_cast<std::uint32_t>(used);
+    used += n;
   }
   closedir(dir);
-  if (!readAll || matches != 1) return false;
+  index.names = static_cast<char*>(names);
+  index.sorted = static_cast<std::uint32_t*>(offsets);
+  const char* pool = index.names;
+  std::sort(index.sorted, index.sorted + index.count, [pool](std::uint32_t a, std::uint32_t b) {
+    return CompareFolded(pool + a, pool + b, strlen(pool + b)) < 0;
+  });
+  return failure;
+}
+
+// The index of the directory at key (reached as directory), made on first use.
+std::uint16_t IndexOf(const char* key, int directory, const NameIndex*& found) {
+  for (std::size_t i = 0; i < indexes.count; ++i) {
+    if (strcmp(indexes.items[i].key, key) == 0) {
+      found = &indexes.items[i];
+      return 0;
+    }
+  }
+  void* items = indexes.items;
+  if (!HostGrow(items, indexes.capacity, indexes.count + 1, sizeof(NameIndex)))
+    return kDosOutOfMemory;
+  indexes.items = static_cast<NameIndex*>(items);
+  NameIndex& index = indexes.items[indexes.count] = NameIndex{};
+  std::size_t keyLength = strlen(key) + 1;
+  index.key = static_cast<char*>(HostAllocate(keyLength));
+  if (index.key == nullptr) return kDosOutOfMemory;
+  memcpy(index.key, key, keyLength);
+  // The current directory is listed through the run's own handle of it.
+  int listing =
+      key[0] == 0 ? dup(directory) : openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::uint16_t failure = listing < 0 ? 0 : List(listing, index);
+  if (failure != 0) {
+    Release(index);
+    return failure;
+  }
+  ++indexes.count;
+  found = &index;
+  return 0;
+}
+
+// The spelling of the index's one entry that matches component (length
+// bytes), or nullptr.
+const char* OnlyMatch(const NameIndex& index, const char* component, std::size_t length) {
+  if (!index.readAll) return nullptr;
+  const std::uint32_t* begin = index.sorted;
+  const std::uint32_t* end = begin + index.count;
+  const std::uint32_t* at = std::lower_bound(begin, end, 0u, [&](std::uint32_t offset, unsigned) {
+    return CompareFolded(index.names + offset, component, length) < 0;
+  });
+  if (at == end || CompareFolded(index.names + *at, component, length) != 0) return nullptr;
+  if (at + 1 != end && CompareFolded(index.names + at[1], component, length) == 0) return nullptr;
+  return index.names + *at;
+}
+
+bool KeptAsWritten(const char* component, std::size_t length) {
+  return length == 0 || (length == 1 && component[0] == '.') ||
+         (length == 2 && component[0] == '.' && component[1] == '.');
+}
+
+// The directory at path (as resolved so far) for looking into: the run's own
+// handle for the current directory, else one opened beneath it, which the
+// caller closes.
+std::uint16_t ReachDirectory(const char* path, int& directory, bool& opened) {
+  opened = path[0] != 0;
+  if (!opened) {
+    std::uint16_t failure = HostOpenCurrentDirectory();
+    directory = HostDirectoryHandle();
+    return failure;
+  }
+  int error = OpenBeneath(AT_FDCWD, path, O_PATH | O_DIRECTORY, directory);
+  if (error == 0) return 0;
+  // A directory that is not there, or not to be searched, holds no match.
+  bool exhausted = error == EMFILE || error == ENFILE || error == ENOMEM;
+  return exhausted ? DosErrorFromErrno(error) : kDosFileNotFound;
+}
+
+// out holds the resolved path up to the component at start, then the
+// component as written and a NUL at start + length. Puts in its place the
+// spelling the directory has: the component itself when it is there as
+// written (a symbolic link that dangles included), else the one entry of the
+// directory's index that matches it.
+std::uint16_t MatchInDirectory(char* out, std::size_t start, std::size_t length) {
+  char* component = out + start;
+  const char first = component[0];
+  component[0] = '\0';
+  int directory = -1;
+  bool opened = false;
+  std::uint16_t failure = ReachDirectory(out, directory, opened);
+  const NameIndex* index = nullptr;
+  if (failure == 0) {
+    component[0] = first;
+    struct stat st;
+    bool asWritten = fstatat(directory, component, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    component[0] = '\0';
+    if (!asWritten) failure = IndexOf(out, directory, index);
+    if (opened) close(directory);
+  }
+  component[0] = first;
+  if (failure != 0 || index == nullptr) return failure;
+  const char* spelling = OnlyMatch(*index, component, length);
+  if (spelling == nullptr) return kDosFileNotFound;
   memcpy(component, spelling, length);
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -62,21 +202,21 @@ std::uint16_t ResolveDosName(const char* name, char* out, std::size_t room) {
   memcpy(out, name, n + 1);
   std::size_t start = 0;
   while (start <= n) {
-    const char* component = name + start;
-    const char* slash = strchr(component, '/');
+    const char* slash = strchr(name + start, '/');
     std::size_t end = slash != nullptr ? static_cast<std::size_t>(slash - name) : n;
-    std::size_t length = end - start;
-    bool keep = length == 0 || (length == 1 && component[0] == '.') ||
-                (length == 2 && component[0] == '.' && component[1] == '.');
-    if (!keep) {
+    if (!KeptAsWritten(name + start, end - start)) {
       out[end] = '\0';
-      // lstat, so that a symbolic link as written counts even when it dangles.
-      struct stat st;
-      bool found = lstat(out, &st) == 0 || MatchInDirectory(out, start, length);
+      std::uint16_t failure = MatchInDirectory(out, start, end - start);
       out[end] = name[end];
-      if (!found) return kDosFileNotFound;
+      if (failure != 0) return failure;
     }
     start = end + 1;
   }
   return 0;
+}
+
+void ForgetDosNames() {
+  for (std::size_t i = 0; i < indexes.count; ++i) Release(indexes.items[i]);
+  HostRelease(indexes.items);
+  indexes = IndexList{};
 }

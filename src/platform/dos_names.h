@@ -1,17 +1,25 @@
 // File names looked up the way a DOS file system finds them: ASCII letter case
 // does not matter. The names in TIC files come from systems that do not keep
-// case, so each component that is not on disk as written is matched against
-// its directory's entries, and used only when exactly one entry matches; a
-// name that could mean two files is reported as not found rather than guessed.
-// The result differs from the name in letter case only.
+// case, so each component that is not in its directory as written is matched
+// against the directory's entries, and used only when exactly one entry
+// matches; a name that could mean two files is reported as not found rather
+// than guessed. Every directory is reached beneath the current one (see
+// beneath.h), and each is listed at most once until ForgetDosNames: later
+// lookups use the index made of that listing, so entries that arrive
+// meanwhile are found only as written. The result differs from the name in
+// letter case only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Resolves name, relative to the current directory (or absolute), component by
-// component, into out (room bytes, NUL-terminated). Components ".", ".." and
-// empty ones are kept as written. Returns 0, or 2 (kDosFileNotFound) when a
-// component has no single match, a directory cannot be read, or room is too
-// small. The final file is not opened.
+// Resolves name, relative to the current directory, component by component,
+// into out (room bytes, NUL-terminated). Components ".", ".." and empty ones
+// are kept as written. Returns 0; 2 (kDosFileNotFound) when a component has no
+// single match, a directory on the way cannot be reached or read, or room is
+// too small; or the DOS number of another failure (no descriptor or no memory
+// left). The final file is not opened.
 std::uint16_t ResolveDosName(const char* name, char* out, std::size_t room);
+
+// Drops the indexes of the directories listed so far and their memory.
+void ForgetDosNames();

@@ -5,8 +5,10 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/beneath.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
 
@@ -16,6 +18,12 @@ ReadObserver readObserver = nullptr;
 
 // Room for a name of up to 255 bytes and its NUL.
 constexpr std::size_t kNameRoom = 256;
+
+// The extended attribute that holds a file's POSIX access ACL. Its value is
+// handed on as the kernel gives it; no ACL library is needed for a copy.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+// The largest value an extended attribute may have (XATTR_SIZE_MAX).
+constexpr std::size_t kAclRoom = 65536;
 
 std::uint16_t LastError() {
   return DosErrorFromErrno(errno);
@@ -29,47 +37,95 @@ int OpenRetrying(const char* name, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// Opens without waiting, then admits only a regular file; missing tells
-// whether the name (or a directory on its way) does not exist.
-std::uint16_t OpenRegular(const char* name, int flags, int& handle, std::uint64_t& size,
-                          FileIdentity& identity, bool& missing) {
-  int fd = OpenRetrying(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | flags);
-  missing = fd < 0 && errno == ENOENT;
-  if (fd < 0) return errno == ELOOP && (flags & O_NOFOLLOW) ? kDosAccessDenied : LastError();
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modifiedSeconds = st.st_mtim.tv_sec;
+  stamp.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  stamp.changedSeconds = st.st_ctim.tv_sec;
+  stamp.changedNanoseconds = st.st_ctim.tv_nsec;
+  return stamp;
+}
+
+// The failures of a data name that mean it leads to no file: nothing there,
+// a component that is no directory, a way out of the directory (beneath.h),
+// a name no file can have.
+bool LeadsNowhere(int error) {
+  return error == ENOENT || error == ENOTDIR || error == EXDEV || error == ELOOP ||
+         error == ENAMETOOLONG;
+}
+
+std::uint16_t DataOpenFailure(int error) {
+  return LeadsNowhere(error) ? kDosFileNotFound : DosErrorFromErrno(error);
+}
+
+bool NoExtendedAttributes(int error) {
+  return error == ENOTSUP || error == ENOSYS;
+}
+
+}  // namespace
+
+bool SameFileUnchanged(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds &&
+         a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
+}
+
+std::uint16_t HostOpenRead(const char* name, int& handle, FileStamp& stamp) {
+  int fd = OpenRetrying(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();
+  // The lease comes before the stamp, so that every write after the stamp
+  // breaks it. EACCES (not the owner), EINVAL and ENOSYS (no leases here, as
+  // on NFS) leave the stamp's checks alone to find a change.
+  bool leased = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+  if (!leased && errno == EAGAIN) {
+    close(fd);
+    return kDosSharingViolation;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return kDosAccessDenied;
   }
-  size = static_cast<std::uint64_t>(st.st_size);
-  identity.device = st.st_dev;
-  identity.inode = st.st_ino;
+  stamp = StampOf(st);
+  stamp.leased = leased;
   handle = fd;
   return 0;
 }
 
-}  // namespace
-
-std::uint16_t HostOpenRead(const char* name, int& handle, std::uint64_t& size,
-                           FileIdentity& identity) {
-  bool missing;
-  return OpenRegular(name, O_NOFOLLOW, handle, size, identity, missing);
-}
-
-std::uint16_t HostOpenDataRead(const char* name, int& handle, std::uint64_t& size) {
-  bool missing;
-  FileIdentity identity;
-  std::uint16_t error = OpenRegular(name, 0, handle, size, identity, missing);
-  if (missing) {
+std::uint16_t HostOpenDataRead(const char* name, int& handle, FileStamp& stamp) {
+  constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
+  int fd = -1;
+  int error = OpenBeneath(AT_FDCWD, name, kFlags, fd);
+  if (error == ENOENT) {
     char found[kNameRoom];
-    if (ResolveDosName(name, found, sizeof found) != 0) return kDosFileNotFound;
-    error = OpenRegular(found, 0, handle, size, identity, missing);
+    std::uint16_t lookup = ResolveDosName(name, found, sizeof found);
+    if (lookup != 0) return lookup;
+    error = OpenBeneath(AT_FDCWD, found, kFlags, fd);
   }
-  if (error != 0) return error;
+  if (error != 0) return DataOpenFailure(error);
+  struct stat st;
+  const bool known = fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    const std::uint16_t failure = known ? kDosFileNotFound : LastError();
+    close(fd);
+    return failure;
+  }
+  stamp = StampOf(st);
+  handle = fd;
   // Below the kernel's own read-ahead window the advice changes nothing but
   // costs a call per file.
   constexpr std::uint64_t kReadAheadWindow = 256 * 1024;
-  if (size > kReadAheadWindow) posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (stamp.size > kReadAheadWindow) posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return 0;
+}
+
+std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
+  struct stat st;
+  if (stat(name, &st) != 0) return LastError();
+  stamp = StampOf(st);
   return 0;
 }
 
@@ -108,8 +164,8 @@ void SetReadObserverForTests(ReadObserver observer) {
   readObserver = observer;
 }
 
-std::uint16_t HostRewind(int handle) {
-  if (lseek(handle, 0, SEEK_SET) != 0) return LastError();
+std::uint16_t HostSeek(int handle, std::uint64_t offset) {
+  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return LastError();
   return 0;
 }
 
@@ -120,7 +176,9 @@ std::uint16_t HostWrite(int handle, const void* bytes, std::size_t count, std::s
     ssize_t n = write(handle, p + written, count - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno == ENOSPC || errno == EDQUOT) return 0;
+      // A full disk, a full quota and a file-size limit (with SIGXFSZ
+      // ignored) all end the write short, as a full disk does on DOS.
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return 0;
       return LastError();
     }
     if (n == 0) return 0;
@@ -149,24 +207,30 @@ std::uint16_t HostClose(int handle) {
   return 0;
 }
 
-// statx rather than lstat: the erase check is then a call of a kind of its
-// own, which strace can make fail alone, whatever the C library's stat uses.
-std::uint16_t HostEraseCheck(const char* name, FileAttributes* attributes,
-                             const FileIdentity* expected) {
-  struct statx st;
-  if (statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW,
-            STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO, &st) != 0)
-    return LastError();
-  if (expected != nullptr && (!S_ISREG(st.stx_mode) || st.stx_ino != expected->inode ||
-                              makedev(st.stx_dev_major, st.stx_dev_minor) != expected->device))
+// What is left unseen: a writer that held no descriptor during the run and
+// rewrote the file to the same size within one tick of the file system's
+// clock, and whatever happens between these checks and the rename that
+// follows them.
+std::uint16_t HostCheckReplaceable(int heldHandle, const char* name, const FileStamp& atOpen,
+                                   FileAttributes& attributes) {
+  struct stat held;
+  if (fstat(heldHandle, &held) != 0 || held.st_nlink == 0) return kDosFileNotFound;
+  FileStamp now = StampOf(held);
+  if (!SameFileUnchanged(now, atOpen)) return kDosFileNotFound;
+  // A lease being broken reports the type it is broken to: another process
+  // is opening the file for writing.
+  if (atOpen.leased && fcntl(heldHandle, F_GETLEASE) != F_RDLCK) return kDosFileNotFound;
+  // statx, a call of its own kind, so that strace can slow this check alone.
+  struct statx named;
+  if (statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &named) != 0)
+    return errno == ENOENT ? kDosFileNotFound : LastError();
+  if (!S_ISREG(named.stx_mode) || named.stx_ino != held.st_ino ||
+      makedev(named.stx_dev_major, named.stx_dev_minor) != held.st_dev)
     return kDosFileNotFound;
-  if (S_ISDIR(st.stx_mode)) return kDosAccessDenied;
-  if (!S_ISLNK(st.stx_mode) && (st.stx_mode & S_IWUSR) == 0) return kDosAccessDenied;
-  if (attributes != nullptr) {
-    attributes->permissions = st.stx_mode & 0777;
-    attributes->owner = st.stx_uid;
-    attributes->group = st.stx_gid;
-  }
+  if ((held.st_mode & S_IWUSR) == 0) return kDosAccessDenied;
+  attributes.permissions = held.st_mode & 0777;
+  attributes.owner = held.st_uid;
+  attributes.group = held.st_gid;
   return 0;
 }
 
@@ -183,9 +247,30 @@ void HostMakePrivate(const char* name) {
   close(fd);
 }
 
-void HostGiveAttributes(int handle, const FileAttributes& attributes) {
+namespace {
+
+// The access ACL of the file held as fromHandle, or none, given to handle.
+std::uint16_t GiveAccessAcl(int handle, int fromHandle) {
+  static unsigned char acl[kAclRoom];
+  ssize_t size = fgetxattr(fromHandle, kAccessAcl, acl, sizeof acl);
+  if (size >= 0) {
+    if (fsetxattr(handle, kAccessAcl, acl, static_cast<std::size_t>(size), 0) == 0) return 0;
+    return NoExtendedAttributes(errno) ? 0 : LastError();
+  }
+  if (NoExtendedAttributes(errno)) return 0;
+  if (errno != ENODATA) return LastError();
+  // An ACL the new file took from the directory's default ACL would give
+  // access that the file it replaces did not.
+  if (fremovexattr(handle, kAccessAcl) == 0 || errno == ENODATA || NoExtendedAttributes(errno))
+    return 0;
+  return LastError();
+}
+
+}  // namespace
+
+std::uint16_t HostGiveAttributes(int handle, int fromHandle, const FileAttributes& attributes) {
   struct stat st;
-  if (fstat(handle, &st) != 0) return;
+  if (fstat(handle, &st) != 0) return LastError();
   if (st.st_uid != attributes.owner || st.st_gid != attributes.group) {
     // An ordinary user may still hand the file to one of its own groups.
     int rc = fchown(handle, attributes.owner, attributes.group);
@@ -193,16 +278,10 @@ void HostGiveAttributes(int handle, const FileAttributes& attributes) {
       rc = fchown(handle, static_cast<uid_t>(-1), attributes.group);
     (void)rc;
   }
-  if ((st.st_mode & 0777) != attributes.permissions) fchmod(handle, attributes.permissions);
-}
-
-std::uint16_t HostRename(const char* oldName, const char* newName) {
-  if (renameat2(AT_FDCWD, oldName, AT_FDCWD, newName, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return LastError();
-  // A file system without no-replace renames: a hard link fails atomically when
-  // the new name exists, and the old name is then dropped.
-  if (link(oldName, newName) != 0) return LastError();
-  if (unlink(oldName) != 0) return LastError();
+  std::uint16_t aclFailure = GiveAccessAcl(handle, fromHandle);
+  if (aclFailure != 0) return aclFailure;
+  // After the ACL, whose mask the group bits are: the same bits keep it.
+  fchmod(handle, attributes.permissions);
   return 0;
 }
 

@@ -3,36 +3,57 @@
 // failure (see dos_errors.h), never prompts, and restarts a call that a signal
 // interrupted. DOS rules the host lacks are kept here:
 // - a file is read-only when its owner-write bit is clear, and that holds for
-//   every user, root included: it cannot be erased;
+//   every user, root included: it is never replaced;
 // - only regular files are opened for reading, and an open never waits (a
 //   FIFO or device put in a file's place cannot hang the run);
 // - a create never writes into anything that stood at the name before: it
 //   removes the name and makes a new file;
-// - a write that meets a full disk (ENOSPC, EDQUOT) takes fewer bytes than it
-//   was given and reports no error, as DOS does;
-// - rename never replaces an existing file; replacing is a separate call.
+// - a write that meets a full disk, a full quota or the file-size limit
+//   (ENOSPC, EDQUOT, EFBIG) takes fewer bytes than it was given and reports
+//   no error, as DOS does.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Which file a name led to when it was opened.
-struct FileIdentity {
+// Which file a name led to when it was opened, and the state it was in then:
+// the same device and inode with the same size and modification and change
+// times is taken to be the same, unchanged file.
+struct FileStamp {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0, changedSeconds = 0;
+  long modifiedNanoseconds = 0, changedNanoseconds = 0;
+  bool leased = false;  // a read lease is held on the descriptor (see HostOpenRead)
 };
 
-// Open an existing regular file for reading only; anything else, a symbolic
-// link included, gives 5. size is its size at the open, identity the file.
-std::uint16_t HostOpenRead(const char* name, int& handle, std::uint64_t& size,
-                           FileIdentity& identity);
+bool SameFileUnchanged(const FileStamp& a, const FileStamp& b);
 
-// An open for reading of a data file named by someone else: only a regular
-// file, reached through symbolic links too; when the name as written does not
-// exist, it is looked up as DOS would, without regard to letter case
-// (dos_names.h). The host is told that a file larger than its read-ahead
-// window will be read once from start to end.
-std::uint16_t HostOpenDataRead(const char* name, int& handle, std::uint64_t& size);
+// DOS 32, sharing violation: another process has the file open for writing.
+constexpr std::uint16_t kDosSharingViolation = 32;
+
+// Opens an existing regular file for reading only; anything else, a symbolic
+// link included, gives 5. Where the host allows (the file's owner, or root),
+// a read lease is taken on it, so that another process's open for writing
+// shows in HostCheckReplaceable; a file that some process holds open for
+// writing at this moment gives 32 and is not opened.
+std::uint16_t HostOpenRead(const char* name, int& handle, FileStamp& stamp);
+
+// An open for reading of a data file named by someone else, relative to the
+// current directory and never leading out of it (beneath.h); when the name
+// as written does not exist, it is looked up as DOS would, without regard to
+// letter case (dos_names.h). Only a regular file is opened. A name that
+// leads to nothing, out of the directory, or to something that is not a
+// regular file gives 2; any other failure its own DOS number (5 access
+// denied, 4 no descriptor left). The host is told that a file larger than
+// its read-ahead window will be read once from start to end.
+std::uint16_t HostOpenDataRead(const char* name, int& handle, FileStamp& stamp);
+
+// The stamp of the file a name leads to now, links followed, without opening
+// it; 2 when there is none. For recognising a file already read, never for
+// reading one.
+std::uint16_t HostStampOf(const char* name, FileStamp& stamp);
 
 // Removes whatever stands at the name (a file, a link, a FIFO, a device node)
 // and creates a new file there, mode 0600 less the umask, for writing. When
@@ -50,8 +71,8 @@ std::uint16_t HostRead(int handle, void* buffer, std::size_t count, std::size_t 
 using ReadObserver = void (*)(std::size_t asked, std::size_t got);
 void SetReadObserverForTests(ReadObserver observer);
 
-// Back to the first byte of an open file.
-std::uint16_t HostRewind(int handle);
+// To the byte at offset of an open file.
+std::uint16_t HostSeek(int handle, std::uint64_t offset);
 
 std::uint16_t HostWrite(int handle, const void* bytes, std::size_t count, std::size_t& written);
 
@@ -63,18 +84,20 @@ std::uint16_t HostClose(int handle);
 
 // What a replacement takes over from the file it replaces.
 struct FileAttributes {
-  unsigned permissions = 0;  // the 0777 bits
+  unsigned permissions = 0;  // the 07777 bits
   unsigned owner = 0;
   unsigned group = 0;
 };
 
-// The checks an erase makes: the file exists (else 2) and is no directory and
-// not read-only (else 5). When expected is given, a name that no longer leads
-// to that file (it was taken away, or another file or a link was put there)
-// counts as missing. When the checks pass and attributes is given, it gets the
-// file's permissions, owner and group.
-std::uint16_t HostEraseCheck(const char* name, FileAttributes* attributes = nullptr,
-                             const FileIdentity* expected = nullptr);
+// The checks made just before a file that was read (held open as heldHandle,
+// stamped at its open) is replaced: 0 when it is still linked, unchanged,
+// its read lease (if one was taken) unbroken and the name still leads to it,
+// with its attributes in attributes; 2 when any of that no longer holds (it
+// was taken away, written, or another file or a link was put at the name);
+// 5 when it is read-only (its owner's write bit is clear), which holds for
+// every user, root included; the DOS number of a failure to look at the name.
+std::uint16_t HostCheckReplaceable(int heldHandle, const char* name, const FileStamp& atOpen,
+                                   FileAttributes& attributes);
 
 // Removes the name, whatever its permissions: for the run's own files.
 std::uint16_t HostRemove(const char* name);
@@ -83,12 +106,13 @@ std::uint16_t HostRemove(const char* name);
 // (a symbolic link there is left alone).
 void HostMakePrivate(const char* name);
 
-// Gives an open file the permissions and, where the process may, the owner and
-// group; a refused change of owner is no failure (as for cp -p).
-void HostGiveAttributes(int handle, const FileAttributes& attributes);
-
-// Rename; fails with 5 when a file of the new name exists (atomic).
-std::uint16_t HostRename(const char* oldName, const char* newName);
+// Gives the open file handle what the file held as fromHandle has: its POSIX
+// access ACL (or none, removing one the new file inherited from the
+// directory's default ACL), and the permissions and, where the process may,
+// the owner and group (a refused change of owner is no failure, as for
+// cp -p). On a file system without extended attributes the permissions alone
+// are given. Returns 0, or the DOS number of a failure to give the ACL.
+std::uint16_t HostGiveAttributes(int handle, int fromHandle, const FileAttributes& attributes);
 
 // Rename that replaces an existing file of the new name in one atomic step.
 std::uint16_t HostRenameReplacing(const char* oldName, const char* newName);

@@ -31,6 +31,17 @@ void HostRelease(void* block) {
   free(block);
 }
 
+bool HostGrow(void*& block, std::size_t& capacity, std::size_t needed, std::size_t unit) {
+  if (needed <= capacity) return true;
+  std::size_t grown = capacity == 0 ? 64 : capacity;
+  while (grown < needed) grown *= 2;
+  void* bigger = HostResize(block, grown * unit);
+  if (bigger == nullptr) return false;
+  block = bigger;
+  capacity = grown;
+  return true;
+}
+
 std::uint32_t HostLargestBlock(std::uint32_t limit) {
   if (limit == 0 || CanAllocate(limit)) return limit;
   std::uint32_t low = 0, high = limit - 1;  // low can be had (or is 0), high is a guess

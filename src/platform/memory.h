@@ -17,6 +17,11 @@ void HostRelease(void* block);
 // kept; nullptr when it cannot be had, the old block then still held.
 void* HostResize(void* block, std::size_t count);
 
+// Makes room for needed units of unit bytes in block, which holds capacity
+// units: the block is doubled (from 64 units) until they fit, its content
+// kept. False when that cannot be had; block and capacity are then as before.
+bool HostGrow(void*& block, std::size_t& capacity, std::size_t needed, std::size_t unit);
+
 // Tests only: pretend that no more than budget bytes can be allocated in one
 // block; a negative budget removes the limit.
 void SetMemoryBudgetForTests(std::int64_t budget);

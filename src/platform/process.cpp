@@ -80,6 +80,11 @@ void OpenStandardDescriptors() {
 void InstallRunHandlers() {
   for (int s : {SIGINT, SIGHUP, SIGQUIT}) NoteIgnored(s);
   SetHandler(SIGPIPE, SIG_IGN);
+  // A broken lease on a TIC file is noticed by asking, not by SIGIO, whose
+  // default would end the run; a file-size limit makes writes fail (and so
+  // shows as a full disk) rather than killing the run with SIGXFSZ.
+  SetHandler(SIGIO, SIG_IGN);
+  SetHandler(SIGXFSZ, SIG_IGN);
   SetHandler(SIGINT, OnBreakKey);
   for (int s : kInterruptSignals) SetHandler(s, OnInterruptRequest);
 }

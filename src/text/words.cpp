@@ -4,6 +4,10 @@ namespace {
 constexpr unsigned char kSpace = 0x20;
 }
 
+bool IsBlank(unsigned char c) {
+  return c == kSpace || c == '\t';
+}
+
 ShortString LeftPart(std::uint8_t n, ShortString s) {
   if (n < s.length) return Slice(s, 1, n);
   return s;
@@ -14,11 +18,12 @@ ShortString PadRight(ShortString s, std::uint8_t width) {
   return LeftPart(width, s);
 }
 
+unsigned char UpperCaseChar(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 0x20) : c;
+}
+
 ShortString UpperCase(ShortString s) {
-  for (unsigned i = 0; i < s.length; ++i) {
-    if (s.chars[i] >= 'a' && s.chars[i] <= 'z')
-      s.chars[i] = static_cast<unsigned char>(s.chars[i] - 0x20);
-  }
+  for (unsigned i = 0; i < s.length; ++i) s.chars[i] = UpperCaseChar(s.chars[i]);
   return s;
 }
 
@@ -27,12 +32,12 @@ std::uint8_t WordPosition(std::uint8_t start, std::uint8_t n, ShortString s) {
   bool inWord = false;
   unsigned counter = 0;
   for (unsigned pos = start; pos <= s.length; ++pos) {
-    unsigned char c = CharAt(s, pos);
-    if (!inWord && c != kSpace) {
+    bool blank = IsBlank(CharAt(s, pos));
+    if (!inWord && !blank) {
       ++counter;
       inWord = true;
       if (counter == n) return static_cast<std::uint8_t>(pos);
-    } else if (inWord && c == kSpace) {
+    } else if (inWord && blank) {
       inWord = false;
     }
   }
@@ -45,10 +50,8 @@ ShortString ExtractWords(std::uint8_t first, std::uint8_t count, ShortString s) 
   if (c == 0) return ShortString{};
   // count + 1 wraps in 8 bits: a count of 255 asks for word 0, which is never found.
   std::uint8_t d = WordPosition(c, static_cast<std::uint8_t>(count + 1), s);
-  unsigned e = s.length;
-  if (d != 0) {
-    e = d - 1u;
-    while (e > c && CharAt(s, e) == kSpace) --e;
-  }
+  unsigned e = d != 0 ? d - 1u : s.length;
+  // Blanks belong to no word, also after the last one.
+  while (e > c && IsBlank(CharAt(s, e))) --e;
   return Slice(s, static_cast<std::int16_t>(c), static_cast<std::int16_t>(e - c + 1));
 }

@@ -1,18 +1,21 @@
 #include "tic/process_tic_file.h"
 
 #include "checksum/compute_file_crc.h"
+#include "checksum/crc_memo.h"
 #include "checksum/data_file.h"
 #include "io/console.h"
 #include "io/io_result.h"
 #include "platform/dos_errors.h"
+#include "platform/files.h"
 #include "text/hex_string.h"
+#include "text/line_words.h"
 #include "text/words.h"
 #include "tic/replace_file.h"
 #include "tic/text_file.h"
 
 namespace {
 
-constexpr unsigned char kCr = 0x0D, kSpace = 0x20;
+constexpr unsigned char kCr = 0x0D;
 constexpr std::uint16_t kDataRecordSize = 128;
 // Receivers compare the CRC as eight hexadecimal digits.
 constexpr std::uint8_t kCrcDigits = 8;
@@ -21,38 +24,42 @@ const ShortString kTempName = MakeShortString("NORKEL.TM!");
 const ShortString kCrcKey = MakeShortString("CRC");
 const ShortString kFileKey = MakeShortString("FILE");
 
-// One TIC file's rewrite. The new text is the TIC file's text exactly when
-// every line is copied with CR LF, each CRC line written is the very next line
-// of the TIC file, and nothing else is dropped.
+// One TIC file's rewrite. The TIC file stays open from its open until the
+// rewrite ends, so that what it is when it is replaced can be checked
+// against what it was when it was read. The new text is the TIC file's text
+// exactly when every line is copied with CR LF, each CRC line written is the
+// very next line of the TIC file, and nothing else is dropped.
 struct Rewrite {
   TextFile tic, temp;
-  bool dataMissing = false;  // a FILE line's data file could not be opened
+  bool dataMissing = false;  // a FILE line's data file was not found
   bool changed = false;
   bool crcAwaited = false;  // awaitedCrc was written and is to be the next line read
   ShortString awaitedCrc;
 };
 
-// CR, the byte 0xFE, the message, " (error NNN)", a line end; the code becomes
-// the run's status if it is its first failure.
+// CR, the byte 0xFE, the message, the name, " (error NNN)", a line end; the
+// code becomes the run's status if it is its first failure.
 void ShowFailure(const char* message, const ShortString& name, std::uint16_t code) {
-  ShortString text = MakeShortString("\xFE ");
-  Append(text, MakeShortString(message));
-  Append(text, name);
-  Append(text, MakeShortString(" (error "));
-  char digits[3];
-  PutCodeDigits(code, digits);
-  AppendBytes(text, digits, sizeof digits);
-  AppendChar(text, ')');
   ConsoleWriteChar(kCr);
   CheckIo();
-  ConsoleWrite(text);
+  ConsoleWrite(Concat(MakeShortString("\xFE "), MakeShortString(message)));
+  CheckIo();
+  ConsoleWriteName(name);
+  CheckIo();
+  ShortString tail = MakeShortString(" (error ");
+  char digits[3];
+  PutCodeDigits(code, digits);
+  AppendBytes(tail, digits, sizeof digits);
+  AppendChar(tail, ')');
+  ConsoleWrite(tail);
   CheckIo();
   ConsoleWriteLineEnd();
   CheckIo();
   NoteRunFailure(code);
 }
 
-// Ends a rewrite that is not to replace the TIC file: NORKEL.TM! goes.
+// Ends a rewrite: the TIC file is let go, and NORKEL.TM!, when it is not to
+// replace it, goes.
 void Abandon(Rewrite& r) {
   if (r.tic.state != TextState::Closed) DiscardText(r.tic);
   if (r.temp.state != TextState::Closed) DiscardText(r.temp);
@@ -72,12 +79,9 @@ bool Failed(Rewrite& r, const char* message, const ShortString& name) {
 }
 
 // Reads the pieces of a long line that follow the one in hand, writing each
-// to out when out is given; the line end follows the last piece. runsOn tells
-// whether the first piece's last word goes on in the next piece. Returns false
-// when a read failed; its code is then pending.
-bool FinishLine(TextFile& tic, TextFile* out, ShortString piece, bool& runsOn) {
-  runsOn = false;
-  bool first = true;
+// to out when out is given; the line end follows the last piece. Returns
+// false when a read failed; its code is then pending.
+bool CopyRestOfLine(TextFile& tic, TextFile* out, ShortString piece) {
   while (TextLineContinues(tic)) {
     if (out != nullptr) {
       WriteText(*out, piece);
@@ -85,8 +89,6 @@ bool FinishLine(TextFile& tic, TextFile* out, ShortString piece, bool& runsOn) {
     }
     ReadTextLine(tic, piece);
     if (IoPending()) return false;
-    if (first) runsOn = piece.length > 0 && CharAt(piece, 1) != kSpace;
-    first = false;
   }
   if (out != nullptr) {
     WriteTextLine(*out, piece);
@@ -95,50 +97,81 @@ bool FinishLine(TextFile& tic, TextFile* out, ShortString piece, bool& runsOn) {
   return true;
 }
 
-// The name a FILE line gives, as written. A name that the line's first piece
-// cuts off names no file.
-ShortString DataName(const ShortString& line, bool continues, bool runsOn, bool& cut) {
-  ShortString name = ExtractWords(2, 1, line);
-  std::uint8_t at = WordPosition(1, 2, line);
-  bool reachesEnd = at != 0 && at + name.length - 1 == line.length;
-  cut = continues && reachesEnd && (runsOn || CharAt(line, line.length) == kSpace);
-  return name;
+// The words of a line longer than one piece, whose first piece is in hand and
+// began at lineStart: its other pieces are read for their words, and the line
+// is read again from its start, so that it can be copied whatever its words
+// turn out to be. Returns false when a read failed; its code is then pending.
+bool ReadWholeLineWords(TextFile& tic, std::uint64_t lineStart, ShortString& piece,
+                        LineWords& words) {
+  ShortString next;
+  while (TextLineContinues(tic)) {
+    ReadTextLine(tic, next);
+    if (IoPending()) return false;
+    AddLinePiece(words, next);
+  }
+  SeekText(tic, lineStart);
+  ReadTextLine(tic, piece);
+  return !IoPending();
 }
 
-// The CRC line after a FILE line. Returns false when a read of the data file
-// failed; the failure has then been shown.
-bool WriteCrcLine(Rewrite& r, const ShortString& dataName, bool nameCut) {
-  ConsoleWrite(Concat(MakeShortString(" -> "), dataName));
-  CheckIo();
+// The CRC of the data file named, from the run's memory of the files read
+// before, or read now. Returns 0, 2 when no such file is found, or the code of
+// a failure to open or read it.
+std::uint16_t DataFileCrc(const ShortString& name, std::uint32_t& crc) {
+  if (RecallCrcByName(name, crc)) return 0;
   DataFile data;
-  BindDataFile(data, dataName);
-  if (nameCut) {
-    SetIoResult(kDosFileNotFound);
-  } else {
-    OpenDataFile(data, kDataRecordSize);
+  BindDataFile(data, name);
+  OpenDataFile(data, kDataRecordSize);
+  std::uint16_t openError = TakeIoResult();
+  if (openError != 0) return openError;
+  if (!RecallCrcByStamp(data.stamp, crc)) {
+    crc = ComputeFileCrc(data);
+    std::uint16_t readError = TakeIoResult();
+    if (readError != 0) {
+      CloseDataFile(data);
+      CheckIo();
+      return readError;
+    }
   }
-  if (TakeIoResult() != 0) {
+  RememberCrc(name, data.stamp, crc);
+  CloseDataFile(data);
+  CheckIo();
+  return 0;
+}
+
+// The CRC line after a FILE line. Returns false when the data file could not
+// be opened or read for another reason than that it is not there; the
+// failure has then been shown.
+bool WriteCrcLine(Rewrite& r, const ShortString& dataName, bool nameCut) {
+  ConsoleWrite(MakeShortString(" -> "));
+  CheckIo();
+  ConsoleWriteName(dataName);
+  CheckIo();
+  // The TIC will be kept as it is: the names after a missing one are shown,
+  // and neither looked up nor read.
+  if (r.dataMissing) {
+    ConsoleWriteChar(kCr);
+    CheckIo();
+    return true;
+  }
+  std::uint32_t crc = 0;
+  std::uint16_t error = nameCut ? kDosFileNotFound : DataFileCrc(dataName, crc);
+  if (error == kDosFileNotFound) {
     ConsoleWrite(MakeShortString(" (not found!)"));
     ConsoleWriteChar(kCr);
     CheckIo();
     r.dataMissing = true;
     return true;
   }
-  const ShortString lead = MakeShortString("CRC ");
-  WriteText(r.temp, lead);
-  CheckIo();
-  std::uint32_t crc = ComputeFileCrc(data);
-  std::uint16_t readError = TakeIoResult();
-  if (readError != 0) {
-    CloseDataFile(data);
-    CheckIo();
-    ShowFailure("Cannot read ", dataName, readError);
+  if (error != 0) {
+    ShowFailure("Cannot read ", dataName, error);
     return false;
   }
-  ShortString digits = HexString(crc, kCrcDigits);
-  WriteTextLine(r.temp, digits);
+  const ShortString lead = MakeShortString("CRC ");
+  const ShortString digits = HexString(crc, kCrcDigits);
+  WriteText(r.temp, lead);
   CheckIo();
-  CloseDataFile(data);
+  WriteTextLine(r.temp, digits);
   CheckIo();
   ConsoleWriteChar(kCr);
   CheckIo();
@@ -154,14 +187,17 @@ bool CopyLines(Rewrite& r, const ShortString& ticName) {
     bool atEnd = TextAtEnd(r.tic);
     if (IoPending()) break;
     if (atEnd) return true;
+    const std::uint64_t lineStart = TextOffset(r.tic);
     ShortString line;
     ReadTextLine(r.tic, line);
     if (IoPending()) break;
-    bool continues = TextLineContinues(r.tic);
-    ShortString key = ExtractWords(1, 1, UpperCase(line));
-    bool isCrc = key == kCrcKey;
-    bool runsOn;
-    if (!FinishLine(r.tic, isCrc ? nullptr : &r.temp, line, runsOn)) break;
+    const bool continues = TextLineContinues(r.tic);
+    LineWords words;
+    AddLinePiece(words, line);
+    if (continues && !ReadWholeLineWords(r.tic, lineStart, line, words)) break;
+    const ShortString key = words.firstCut ? ShortString{} : UpperCase(words.first);
+    const bool isCrc = key == kCrcKey;
+    if (!CopyRestOfLine(r.tic, isCrc ? nullptr : &r.temp, line)) break;
     if (r.tic.lastLineEnd != LineEnd::CrLf) r.changed = true;
     if (isCrc) {
       if (!r.crcAwaited || continues || !(line == r.awaitedCrc)) r.changed = true;
@@ -170,11 +206,7 @@ bool CopyLines(Rewrite& r, const ShortString& ticName) {
     }
     if (r.crcAwaited) r.changed = true;
     r.crcAwaited = false;
-    if (key == kFileKey) {
-      bool cut;
-      ShortString name = DataName(line, continues, runsOn, cut);
-      if (!WriteCrcLine(r, name, cut)) return false;
-    }
+    if (key == kFileKey && !WriteCrcLine(r, words.second, words.secondCut)) return false;
   }
   ShowFailure("Cannot read ", ticName, TakeIoResult());
   return false;
@@ -186,7 +218,9 @@ void ProcessTicFile(ShortString ticName) {
   Rewrite r;
   OpenTextRead(r.tic, ticName);
   std::uint16_t openError = TakeIoResult();
-  if (openError == kDosFileNotFound) return;  // taken away since the search
+  // Taken away since the search, or open for writing by the one who is
+  // writing it: the next run sees it whole.
+  if (openError == kDosFileNotFound || openError == kDosSharingViolation) return;
   if (openError != 0) {
     ShowFailure("Cannot read ", ticName, openError);
     return;
@@ -204,8 +238,6 @@ void ProcessTicFile(ShortString ticName) {
     return;
   }
   if (r.crcAwaited || r.tic.endMarkSeen) r.changed = true;
-  CloseText(r.tic);
-  if (Failed(r, "Cannot read ", ticName)) return;
   // A TIC file already right, or one whose data file is still to come, keeps
   // its text, its inode and its times; nothing is flushed for it.
   if (r.dataMissing || !r.changed) {
@@ -214,14 +246,14 @@ void ProcessTicFile(ShortString ticName) {
   }
   FlushText(r.temp);
   if (Failed(r, "Cannot write ", kTempName)) return;
-  const Replacement result = ReplaceFile(ticName, kTempName, r.temp, r.tic.identity);
+  const Replacement result = ReplaceFile(ticName, kTempName, r.temp, r.tic);
   switch (result) {
     case Replacement::Done:
-      return;
+      break;
     case Replacement::TargetGone:
       Abandon(r);
       return;
-    case Replacement::CannotClose:
+    case Replacement::CannotWrite:
       Failed(r, "Cannot write ", kTempName);
       return;
     case Replacement::RefusedReadOnly:
@@ -230,11 +262,14 @@ void ProcessTicFile(ShortString ticName) {
       // failure of the run.
       std::uint16_t renameError = TakeIoResult();
       ConsoleWrite(MakeShortString("\xFE Cannot rename NORKEL.TM! to "));
-      ConsoleWrite(ticName);
+      ConsoleWriteName(ticName);
       ConsoleWriteLineEnd();
       CheckIo();
       if (result == Replacement::Refused) NoteRunFailure(renameError);
-      return;
+      break;
     }
   }
+  // The read file's close can lose nothing.
+  DiscardText(r.tic);
+  TakeIoResult();
 }

@@ -16,6 +16,33 @@ bool Convert(const ShortString& name, HostName& out) {
   return false;
 }
 
+// The checks and the rename, with the interrupt request held back.
+Replacement Replace(const char* to, const char* from, TextFile& sourceFile,
+                    const TextFile& targetFile) {
+  FileAttributes attributes;
+  const std::uint16_t check =
+      HostCheckReplaceable(targetFile.handle, to, targetFile.stamp, attributes);
+  if (check == kDosFileNotFound) {
+    DiscardText(sourceFile);
+    return Replacement::TargetGone;
+  }
+  if (check == 0) {
+    SetIoResult(HostGiveAttributes(sourceFile.handle, targetFile.handle, attributes));
+    if (IoPending()) return Replacement::CannotWrite;
+  }
+  CloseText(sourceFile);
+  if (IoPending()) return Replacement::CannotWrite;
+  if (check == kDosAccessDenied) return Replacement::RefusedReadOnly;
+  const std::uint16_t failure = check != 0 ? check : HostRenameReplacing(from, to);
+  if (failure == 0) {
+    HostNoteDirectoryChanged();
+    return Replacement::Done;
+  }
+  HostMakePrivate(from);
+  SetIoResult(failure);
+  return Replacement::Refused;
+}
+
 }  // namespace
 
 void EraseFile(const ShortString& name) {
@@ -24,41 +51,11 @@ void EraseFile(const ShortString& name) {
 }
 
 Replacement ReplaceFile(const ShortString& target, const ShortString& source, TextFile& sourceFile,
-                        const FileIdentity& targetRead) {
+                        const TextFile& targetFile) {
   HostName to, from;
-  if (!Convert(target, to) || !Convert(source, from)) {
-    DiscardText(sourceFile);
-    return Replacement::CannotClose;
-  }
+  if (!Convert(target, to) || !Convert(source, from)) return Replacement::CannotWrite;
   HoldInterrupts();
-  FileAttributes attributes;
-  std::uint16_t eraseError = HostEraseCheck(to, &attributes, &targetRead);
-  Replacement result = Replacement::Done;
-  if (eraseError == kDosFileNotFound) {
-    // Taken away meanwhile (by a tosser, say), or a new file or a link put in
-    // its place: neither may be overwritten.
-    DiscardText(sourceFile);
-    result = Replacement::TargetGone;
-  } else {
-    if (eraseError == 0) HostGiveAttributes(sourceFile.handle, attributes);
-    CloseText(sourceFile);
-    if (IoPending()) {
-      result = Replacement::CannotClose;
-    } else {
-      std::uint16_t renameError =
-          eraseError == 0 ? HostRenameReplacing(from, to) : HostRename(from, to);
-      if (renameError == 0) {
-        HostNoteDirectoryChanged();
-      } else {
-        if (eraseError == 0) HostMakePrivate(from);
-        // The erase check's failure, when there was one, is the cause.
-        SetIoResult(renameError);
-        SetIoResult(eraseError);
-        result =
-            eraseError == kDosAccessDenied ? Replacement::RefusedReadOnly : Replacement::Refused;
-      }
-    }
-  }
+  const Replacement result = Replace(to, from, sourceFile, targetFile);
   ReleaseInterrupts();
   return result;
 }

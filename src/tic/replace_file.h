@@ -10,22 +10,23 @@
 void EraseFile(const ShortString& name);
 
 enum class Replacement {
-  Done,             // source now holds target's name, permissions and owner
-  TargetGone,       // target no longer leads to the file read: nothing renamed
-  CannotClose,      // source's close failed (code pending): nothing renamed
-  RefusedReadOnly,  // target is read-only (code pending): it keeps its old text
-  Refused,          // the rename failed otherwise (code pending): likewise
+  Done,             // source now holds target's name, permissions, ACL and owner
+  TargetGone,       // target was taken away, changed or replaced: nothing renamed
+  CannotWrite,      // source could not be given target's ACL or closed (code pending)
+  RefusedReadOnly,  // target is read-only: it keeps its old text, source is closed
+  Refused,          // the check or the rename failed otherwise (code pending): likewise
 };
 
-// The erase of target followed by the rename of source to target, done without
-// a moment in which target is missing. source is the file just written and
-// flushed as sourceFile, which is closed here; targetRead is the file that was
-// read as target. When the erase's checks pass (target still is that file; not
-// read-only), source is given target's permission bits and, where the process
-// may, its owner and group, and replaces target in one atomic rename (and is
-// made private again if that fails). When target is read-only the plain rename
-// is tried, as it would be after a failed erase, and fails. A target taken away
-// or replaced by another file meanwhile is left as it is. Signals wait until
-// it is done. The directory's flush is left to the end of the run.
+// Replaces target, the file held open as targetFile since it was read, by
+// source, the file just written and flushed as sourceFile, which is closed
+// here (or left open for the caller to discard when it cannot be given the
+// target's attributes). Just before, target is checked: it must still be
+// linked, unchanged since its open (its read lease, if it has one, unbroken),
+// and the name must still lead to it; otherwise it was taken away or written
+// meanwhile and is left as it is. A read-only target is never renamed over.
+// Otherwise source is given target's ACL, permission bits and, where the
+// process may, its owner and group, and replaces target in one atomic rename
+// (and is made private again if that fails). Signals wait until it is done.
+// targetFile stays open; the directory's flush is left to the end of the run.
 Replacement ReplaceFile(const ShortString& target, const ShortString& source, TextFile& sourceFile,
-                        const FileIdentity& targetRead);
+                        const TextFile& targetFile);

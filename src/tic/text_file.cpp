@@ -3,34 +3,31 @@
 #include <cstring>
 
 #include "io/io_result.h"
+#include "platform/dos_errors.h"
 #include "platform/files.h"
 
 namespace {
 
 constexpr unsigned char kCr = 0x0D, kLf = 0x0A, kEndOfText = 0x1A;
 
-// The name up to its first NUL, at most 79 bytes, NUL-terminated.
-void StoreName(TextFile& file, const ShortString& name) {
-  std::size_t n = name.length < kTextNameMax ? name.length : kTextNameMax;
-  const void* nul = std::memchr(name.chars, 0, n);
-  if (nul != nullptr)
-    n = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - name.chars);
-  std::memcpy(file.name, name.chars, n);
-  file.name[n] = 0;
-}
-
-void StartOpen(TextFile& file, const ShortString& name) {
+// Closes the file if open and takes the name; false when the name holds a
+// NUL, which would make it another name.
+bool StartOpen(TextFile& file, const ShortString& name) {
   if (file.state != TextState::Closed) CloseText(file);
-  StoreName(file, name);
+  static_assert(kTextNameMax >= kShortStringCapacity, "every ShortString name fits");
+  if (!ToCString(name, file.name)) {
+    SetIoResult(kDosFileNotFound);
+    return false;
+  }
   file.position = 0;
   file.fill = 0;
   file.lineContinues = false;
   file.lastLineEnd = LineEnd::None;
   file.endMarkSeen = false;
-  file.size = 0;
+  file.stamp = FileStamp{};
   file.taken = 0;
-  file.identity = FileIdentity{};
   file.unflushed = false;
+  return true;
 }
 
 // True when a byte is buffered, refilling once if needed; a failed refill
@@ -38,12 +35,12 @@ void StartOpen(TextFile& file, const ShortString& name) {
 bool HaveByte(TextFile& file) {
   if (file.position < file.fill) return true;
   // The text is what the file held when it was opened: its end takes no read.
-  if (file.taken >= file.size) {
+  if (file.taken >= file.stamp.size) {
     file.position = file.fill = 0;
     return false;
   }
   std::size_t got = 0;
-  std::uint64_t left = file.size - file.taken;
+  std::uint64_t left = file.stamp.size - file.taken;
   std::size_t expected = left < kTextBufferSize ? static_cast<std::size_t>(left) : kTextBufferSize;
   std::uint16_t error = HostRead(file.handle, file.buffer, kTextBufferSize, expected, got);
   SetIoResult(error);
@@ -90,21 +87,19 @@ void WriteBytes(TextFile& file, const unsigned char* bytes, std::size_t count) {
 }  // namespace
 
 void OpenTextRead(TextFile& file, const ShortString& name) {
-  StartOpen(file, name);
+  if (!StartOpen(file, name)) return;
   int handle;
-  std::uint64_t size = 0;
-  std::uint16_t error = HostOpenRead(file.name, handle, size, file.identity);
+  std::uint16_t error = HostOpenRead(file.name, handle, file.stamp);
   if (error != 0) {
     SetIoResult(error);
     return;
   }
   file.handle = handle;
-  file.size = size;
   file.state = TextState::Reading;
 }
 
 void CreateTextWrite(TextFile& file, const ShortString& name) {
-  StartOpen(file, name);
+  if (!StartOpen(file, name)) return;
   int handle;
   std::uint16_t error = HostCreate(file.name, handle);
   if (error != 0) {
@@ -167,6 +162,21 @@ void ReadTextLine(TextFile& file, ShortString& line) {
 
 bool TextLineContinues(const TextFile& file) {
   return file.lineContinues;
+}
+
+std::uint64_t TextOffset(const TextFile& file) {
+  return file.taken - file.fill + file.position;
+}
+
+void SeekText(TextFile& file, std::uint64_t offset) {
+  if (file.state != TextState::Reading) {
+    SetIoResult(kNotOpenForReading);
+    return;
+  }
+  SetIoResult(HostSeek(file.handle, offset));
+  file.taken = offset;
+  file.position = file.fill = 0;
+  file.lineContinues = false;
 }
 
 void WriteText(TextFile& file, const ShortString& text) {

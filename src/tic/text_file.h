@@ -19,7 +19,7 @@
 #include "text/short_string.h"
 
 constexpr std::uint16_t kTextBufferSize = 128;
-constexpr std::uint8_t kTextNameMax = 79;
+constexpr std::size_t kTextNameMax = 255;
 
 enum class TextState : std::uint8_t { Closed, Reading, Writing };
 
@@ -37,17 +37,21 @@ struct TextFile {
   bool lineContinues = false;
   LineEnd lastLineEnd = LineEnd::None;
   bool endMarkSeen = false;  // the text ended at a 0x1A, not at the file's end
-  std::uint64_t size = 0;    // reading: the file's size at the open
-  FileIdentity identity;     // reading: the file the name led to at the open
+  FileStamp stamp;           // reading: the file the name led to, as it was at the open
   std::uint64_t taken = 0;   // reading: bytes read from the file so far
   bool unflushed = false;    // writing: bytes written since the last flush
 };
 
+// A name holding a NUL byte, which no file name can, gives 2.
 void OpenTextRead(TextFile& file, const ShortString& name);
 void CreateTextWrite(TextFile& file, const ShortString& name);
 bool TextAtEnd(TextFile& file);
 void ReadTextLine(TextFile& file, ShortString& line);
 bool TextLineContinues(const TextFile& file);
+// The offset in the file of the next byte to be read, and a move there: a
+// line can be read again from where it began.
+std::uint64_t TextOffset(const TextFile& file);
+void SeekText(TextFile& file, std::uint64_t offset);
 void WriteText(TextFile& file, const ShortString& text);
 void WriteTextLine(TextFile& file, const ShortString& text);
 // Writes out the buffer and flushes the file to stable storage.

@@ -132,8 +132,8 @@ TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
   struct Case {
     std::string name;
     std::uint16_t code;
-  } cases[] = {{"DIR", 5},
-               {"FIFO", 5},
+  } cases[] = {{"DIR", 2},
+               {"FIFO", 2},
                {"MISSING", 2},
                {"", 2},
                {std::string("CHECK\0X", 7), 2},
@@ -141,15 +141,17 @@ TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
                {"/dev/zero", 2},
                {dir.Join("CHECK"), 2},
                {"../" + dir.path().substr(dir.path().rfind('/') + 1) + "/CHECK", 2},
-               {"DIR/../CHECK", 2},
-               {"..", 2}};
+               {"..", 2},
+               // One that climbs back up and stays inside is opened.
+               {"DIR/../CHECK", 0}};
   dir.Write("CHECK", "123456789");
   for (const Case& c : cases) {
     DataFile f;
     BindDataFile(f, S(c.name));
     OpenDataFile(f, 128);
     EXPECT_EQ(TakeIoResult(), c.code) << c.name;
-    EXPECT_FALSE(f.open);
+    EXPECT_EQ(f.open, c.code == 0) << c.name;
+    if (f.open) CloseDataFile(f);
   }
   DataFile unbound;
   OpenDataFile(unbound, 128);

@@ -55,17 +55,26 @@ TEST(Run, BannerBytesAndNoticeLine) {
 
 TEST(Run, StatusLinesInDirectoryOrderWithPaddedNames) {
   ScratchDir dir;
-  const std::set<std::string> tics = {"A.TIC", "LONGNAME.TIC", "lower.tic", "Mixed.Tic", "RO.TIC"};
+  // Names longer than an 8.3 name are shown whole, up to the 255 bytes a
+  // name may have.
+  const std::set<std::string> tics = {"A.TIC",
+                                      "LONGNAME.TIC",
+                                      "VERYLONGNAME.TIC",
+                                      "lower.tic",
+                                      "Mixed.Tic",
+                                      "abcdefgh1.tic",
+                                      "RO.TIC",
+                                      std::string(36, 'n') + ".TIC",
+                                      std::string(196, 'L') + ".TIC"};
   for (const std::string& name : tics) dir.Write(name, "AREA TEST\r\n");
   dir.Write("RO.TIC", "CRC 1\r\nAREA TEST\r\n");
   chmod(dir.Join("RO.TIC").c_str(), 0444);
-  // Not collected: hidden, directory, FIFO, other extension, a name over 12
-  // bytes, and symbolic links, dangling or to a secret or to a read-only TIC.
+  // Not collected: hidden, directory, FIFO, other extension, and symbolic
+  // links, dangling or to a secret or to a read-only TIC.
   dir.Write(".HIDDEN.TIC", "x\r\n");
   mkdir(dir.Join("SUBDIR.TIC").c_str(), 0755);
   mkfifo(dir.Join("PIPE.TIC").c_str(), 0644);
   dir.Write("A.TICX", "x\r\n");
-  dir.Write("VERYLONGNAME.TIC", "x\r\n");
   symlink("nowhere", dir.Join("GONE.TIC").c_str());
   ScratchDir elsewhere;
   elsewhere.Write("secret", "CRC 1\r\npassword\r\n");
@@ -80,15 +89,11 @@ TEST(Run, StatusLinesInDirectoryOrderWithPaddedNames) {
   ASSERT_EQ(order.size(), wanted.size());
   // RO.TIC cannot be replaced: its status line carries the rename message.
   std::string expected;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    bool afterMessage = i > 0 && order[i - 1] == "RO.TIC";
-    expected += i == 0 || afterMessage
-                    ? std::string(79, ' ') + "\r"
-                    : std::string(61, ' ') + "\r\n" + std::string(18, ' ') + "\r";
-    expected += FoundText(order[i]);
-    if (order[i] == "RO.TIC") expected += kSquare + " Cannot rename NORKEL.TM! to RO.TIC\r\n";
+  for (const std::string& name : order) {
+    expected += StatusLine(name);
+    if (name == "RO.TIC") expected += kSquare + " Cannot rename NORKEL.TM! to RO.TIC\r\n";
   }
-  EXPECT_EQ(ConsoleAfterBanner(r.err), expected + kClosingLines);
+  EXPECT_EQ(ConsoleAfterBanner(r.err), Wrapped(expected) + kClosingLines);
   struct stat st;
   ASSERT_EQ(lstat(dir.Join("LEAK.TIC").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "a linked TIC name is left alone";

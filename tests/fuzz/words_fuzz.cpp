@@ -10,12 +10,16 @@
 
 namespace {
 
+bool Blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
 // Word starts (1-based) when a scan begins at start, counting a word that
 // start cuts into.
 std::vector<unsigned> WordStarts(const std::string& s, unsigned start) {
   std::vector<unsigned> starts;
   for (unsigned p = start; p <= s.size(); ++p) {
-    bool begins = s[p - 1] != ' ' && (p == start || s[p - 2] == ' ');
+    bool begins = !Blank(s[p - 1]) && (p == start || Blank(s[p - 2]));
     if (begins) starts.push_back(p);
   }
   return starts;
@@ -33,9 +37,8 @@ std::string PlainExtractWords(unsigned first, unsigned count, const std::string&
   if (first > starts.size()) return "";
   unsigned begin = starts[first - 1];
   unsigned last = first + count - 1;
-  if (count == 255 || last >= starts.size()) return s.substr(begin - 1);
-  unsigned end = starts[last] - 1;  // just before word last + 1
-  while (end > begin && s[end - 1] == ' ') --end;
+  unsigned end = count == 255 || last >= starts.size() ? s.size() : starts[last] - 1;
+  while (end > begin && Blank(s[end - 1])) --end;
   return s.substr(begin - 1, end - begin + 1);
 }
 
@@ -53,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned a = data[0], b = data[1], c = data[2], d = data[3];
   std::string s(reinterpret_cast<const char*>(data + 4), size - 4 > 255 ? 255 : size - 4);
   for (char& ch : s) {
-    if (ch == '_') ch = ' ';  // spaces are common in lines: let the fuzzer find them easily
+    // Blanks are common in lines: let the fuzzer find them easily.
+    if (ch == '_') ch = ' ';
+    if (ch == '>') ch = '\t';
   }
   const ShortString ss = MakeShortString(s.data(), s.size());
   Check(WordPosition(static_cast<uint8_t>(a), static_cast<uint8_t>(b), ss) ==

@@ -7,10 +7,11 @@
 
 namespace {
 
-std::string Render(ConsoleRender& r, const std::string& in) {
+std::string Render(ConsoleRender& r, const std::string& in,
+                   ConsoleText kind = ConsoleText::Controls) {
   std::vector<char> out(ConsoleRenderRoom(in.size()));
   std::size_t n = RenderConsoleBytes(r, reinterpret_cast<const unsigned char*>(in.data()),
-                                     in.size(), out.data());
+                                     in.size(), kind, out.data());
   return std::string(out.data(), n);
 }
 
@@ -29,13 +30,18 @@ TEST(ConsoleRender, ControlBytesInBothModes) {
     std::string in, want;
     std::uint8_t columnAfter;
   } cases[] = {
-      {false, 5, "\r", "\r", 1},        {false, 5, "\n", "\n", 5},  // LF keeps the column
-      {true, 5, "\n", "\n\x1b[5G", 5},                              // a terminal is told the column
-      {true, 1, "\n", "\n", 1},         {false, 5, "\a", "\a", 5},
-      {false, 5, "\b", "\b", 4},        {false, 1, "\b", "", 1},  // nothing left of column 1
-      {true, 1, "\b", "", 1},           {false, 1, "ab\r\ncd", "ab\r\ncd", 3},
+      {false, 5, "\r", "\r", 1},
+      {false, 5, "\n", "\n", 5},        // LF keeps the column
+      {true, 5, "\n", "\n\x1b[5G", 5},  // a terminal is told the column
+      {true, 1, "\n", "\n", 1},
+      // BEL and BS never act: the program writes neither, and a TIC's are glyphs.
+      {false, 5, "\a", "\u2022", 6},
+      {false, 5, "\b", "\u25D8", 6},
+      {true, 1, "\b", "\u25D8", 2},
+      {false, 1, "ab\r\ncd", "ab\r\ncd", 3},
       {false, 78, "xyz", "xyz\r\n", 1},  // writing column 80 wraps at once
-      {false, 79, "xyz", "xy\r\nz", 2}, {true, 80, "\n", "\n\x1b[80G", 80},
+      {false, 79, "xyz", "xy\r\nz", 2},
+      {true, 80, "\n", "\n\x1b[80G", 80},
   };
   for (const Case& c : cases) {
     ConsoleRender r = Mode(c.terminal, c.column);
@@ -43,6 +49,12 @@ TEST(ConsoleRender, ControlBytesInBothModes) {
         << "terminal=" << c.terminal << " in=" << testing::PrintToString(c.in);
     EXPECT_EQ(r.column, c.columnAfter);
   }
+}
+
+TEST(ConsoleRender, TextShownAsGlyphsHasNoControls) {
+  ConsoleRender r = Mode(true, 5);
+  EXPECT_EQ(Render(r, "a\r\n\a\b\x1b", ConsoleText::Glyphs), "a\u266A\u25D9\u2022\u25D8\u2190");
+  EXPECT_EQ(r.column, 11);
 }
 
 TEST(ConsoleRender, StatusClearFromColumn20Wraps) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/current_directory.h"
 #include "platform/dos_errors.h"
 #include "support/norkel_run.h"
 
@@ -24,7 +25,16 @@ class DosNameTest : public ::testing::Test {
     back_ = fs::current_path();
     fs::current_path(dir_.path());
   }
-  void TearDown() override { fs::current_path(back_); }
+  void TearDown() override {
+    Leave();
+    fs::current_path(back_);
+  }
+
+  // The lookup keeps what it learnt of a directory until told to forget it.
+  static void Leave() {
+    ForgetDosNames();
+    HostReleaseDirectory();
+  }
 
   // "d/" makes a directory, "l->t" a symbolic link to t, anything else a file.
   void Make(const std::vector<std::string>& entries) {
@@ -96,15 +106,20 @@ TEST_F(DosNameTest, ResolvesEachComponent) {
     Resolved r = Resolve(c.name);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out, c.out);
+    Leave();
     fs::current_path(dir_.path());
   }
 }
 
-TEST_F(DosNameTest, AbsoluteNameKeepsLeadingSlash) {
-  Make({"SUB/x.zip"});
-  Resolved r = Resolve(dir_.path() + "/sub/X.ZIP");
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, dir_.path() + "/SUB/x.zip");
+TEST_F(DosNameTest, NamesLeavingTheDirectoryAreNotFound) {
+  Make({"SUB/x.zip", "up->..", "out->/", "in->SUB"});
+  for (const std::string& name : {dir_.path() + "/sub/X.ZIP", std::string("UP/x.zip"),
+                                  std::string("OUT/etc/PASSWD"), std::string("../x.zip")}) {
+    EXPECT_EQ(Resolve(name).code, kDosFileNotFound) << name;
+  }
+  Resolved inside = Resolve("IN/X.ZIP");
+  EXPECT_EQ(inside.code, 0) << "a link that stays inside is followed";
+  EXPECT_EQ(inside.out, "in/x.zip");
 }
 
 TEST_F(DosNameTest, RoomMustHoldNameAndNul) {

@@ -1,10 +1,15 @@
 #include "platform/files.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/dos_errors.h"
@@ -16,52 +21,112 @@ TEST(DosErrors, HostErrorsMapToDosNumbers) {
   struct Case {
     int host;
     std::uint16_t dos;
-  } cases[] = {{ENOENT, 2},  {ENOTDIR, 3},     {ELOOP, 3},  {EMFILE, 4},
-               {EACCES, 5},  {EPERM, 5},       {EISDIR, 5}, {EEXIST, 5},
-               {EBADF, 6},   {ENOMEM, 8},      {EXDEV, 17}, {EROFS, 150},
-               {ENXIO, 152}, {ENOMEDIUM, 152}, {EIO, 162},  {EOVERFLOW, 162}};
+  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3},    {ELOOP, 3},   {EMFILE, 4},  {EACCES, 5},
+               {EPERM, 5},  {EISDIR, 5},     {EEXIST, 5},  {EBADF, 6},   {ENOMEM, 8},
+               {EXDEV, 17}, {EFBIG, 101},    {EROFS, 150}, {ENXIO, 152}, {ENOMEDIUM, 152},
+               {EIO, 162},  {EOVERFLOW, 162}};
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.host), c.dos) << c.host;
 }
 
-TEST(Files, ReadOnlyFileFailsTheEraseCheckEvenForRoot) {
-  ScratchDir dir;
-  dir.Write("RO", "keep");
-  chmod(dir.Join("RO").c_str(), 0444);
-  EXPECT_EQ(HostEraseCheck(dir.Join("RO").c_str()), kDosAccessDenied);
-  EXPECT_EQ(dir.Read("RO"), "keep");
+// A TIC file held open since it was read, with its stamp.
+struct Held {
   int fd = -1;
-  std::uint64_t size = 0;
-  FileIdentity identity;
-  ASSERT_EQ(HostOpenRead(dir.Join("RO").c_str(), fd, size, identity), 0)
-      << "reading a read-only file works";
-  EXPECT_EQ(size, 4u);
-  EXPECT_EQ(HostClose(fd), 0);
-  EXPECT_EQ(HostEraseCheck(dir.Join("MISSING").c_str()), kDosFileNotFound);
-  EXPECT_EQ(HostRemove(dir.Join("RO").c_str()), 0) << "the run's own files go whatever their mode";
-  EXPECT_EQ(HostRemove(dir.Join("RO").c_str()), kDosFileNotFound);
+  FileStamp stamp;
+  ~Held() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+std::uint16_t Check(const ScratchDir& dir, const Held& held) {
+  FileAttributes attributes;
+  return HostCheckReplaceable(held.fd, dir.Join("T").c_str(), held.stamp, attributes);
 }
 
-// The erase check before a replacement: the name must still lead to the file
-// that was read.
-TEST(Files, EraseCheckKnowsTheFileThatWasRead) {
+TEST(Files, ReadOnlyFileIsOpenedButNeverReplaced) {
   ScratchDir dir;
-  dir.Write("T", "read");
-  int fd = -1;
-  std::uint64_t size = 0;
-  FileIdentity read;
-  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), fd, size, read), 0);
-  HostClose(fd);
-  EXPECT_EQ(HostEraseCheck(dir.Join("T").c_str(), nullptr, &read), 0);
-  dir.Write("NEW", "arrived meanwhile");
-  rename(dir.Join("NEW").c_str(), dir.Join("T").c_str());
-  EXPECT_EQ(HostEraseCheck(dir.Join("T").c_str(), nullptr, &read), kDosFileNotFound);
-  unlink(dir.Join("T").c_str());
-  EXPECT_EQ(HostEraseCheck(dir.Join("T").c_str(), nullptr, &read), kDosFileNotFound);
-  dir.Write("SECRET", "s");
-  symlink("SECRET", dir.Join("T").c_str());
-  EXPECT_EQ(HostEraseCheck(dir.Join("T").c_str(), nullptr, &read), kDosFileNotFound);
-  EXPECT_EQ(HostOpenRead(dir.Join("T").c_str(), fd, size, read), kDosAccessDenied)
-      << "never read through a link";
+  dir.Write("T", "keep");
+  chmod(dir.Join("T").c_str(), 0444);
+  Held held;
+  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp), 0)
+      << "reading a read-only file works";
+  EXPECT_EQ(held.stamp.size, 4u);
+  EXPECT_EQ(Check(dir, held), kDosAccessDenied) << "for root too";
+  EXPECT_EQ(HostRemove(dir.Join("T").c_str()), 0) << "the run's own files go whatever their mode";
+  EXPECT_EQ(HostRemove(dir.Join("T").c_str()), kDosFileNotFound);
+}
+
+// Before a replacement the held file must be linked, unchanged, and still the
+// one the name leads to.
+TEST(Files, ReplacementCheckSeesEveryChangeSinceTheOpen) {
+  struct Case {
+    const char* what;
+    void (*change)(const ScratchDir& dir);
+    std::uint16_t code;
+  } cases[] = {
+      {"unchanged", [](const ScratchDir&) {}, 0},
+      {"appended to",
+       [](const ScratchDir& dir) {
+         int fd = open(dir.Join("T").c_str(), O_WRONLY | O_APPEND | O_NONBLOCK);
+         EXPECT_EQ(write(fd, "more", 4), 4);
+         close(fd);
+       },
+       kDosFileNotFound},
+      {"rewritten in place to the same size",
+       [](const ScratchDir& dir) {
+         const timespec later[2] = {{UTIME_OMIT, 0}, {2000000000, 0}};
+         int fd = open(dir.Join("T").c_str(), O_WRONLY | O_NONBLOCK);
+         EXPECT_EQ(pwrite(fd, "READ", 4, 0), 4);
+         futimens(fd, later);
+         close(fd);
+       },
+       kDosFileNotFound},
+      {"another file renamed over it",
+       [](const ScratchDir& dir) {
+         dir.Write("NEW", "read");
+         rename(dir.Join("NEW").c_str(), dir.Join("T").c_str());
+       },
+       kDosFileNotFound},
+      {"taken away", [](const ScratchDir& dir) { unlink(dir.Join("T").c_str()); },
+       kDosFileNotFound},
+      {"a link put at its name",
+       [](const ScratchDir& dir) {
+         link(dir.Join("T").c_str(), dir.Join("KEEP").c_str());
+         unlink(dir.Join("T").c_str());
+         symlink("KEEP", dir.Join("T").c_str());
+       },
+       kDosFileNotFound},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.Write("T", "read");
+    Held held;
+    ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp), 0) << c.what;
+    // Without its lease, as where none can be had: the stamp alone shows a change.
+    fcntl(held.fd, F_SETLEASE, F_UNLCK);
+    held.stamp.leased = false;
+    c.change(dir);
+    EXPECT_EQ(Check(dir, held), c.code) << c.what;
+  }
+}
+
+TEST(Files, FileOpenForWritingIsNotTakenAndALeaseBreakShows) {
+  // A broken lease is asked for, never signalled.
+  signal(SIGIO, SIG_IGN);
+  ScratchDir dir;
+  dir.Write("T", "text");
+  Held held;
+  int writer = open(dir.Join("T").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp), kDosSharingViolation)
+      << "a writer is at work";
+  close(writer);
+  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp), 0);
+  if (!held.stamp.leased) GTEST_SKIP() << "skipped: no lease could be had here";
+  EXPECT_EQ(Check(dir, held), 0);
+  // A writer's open starts breaking the lease (and, without waiting, fails).
+  EXPECT_LT(open(dir.Join("T").c_str(), O_WRONLY | O_NONBLOCK), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_EQ(Check(dir, held), kDosFileNotFound);
 }
 
 TEST(Files, OnlyRegularFilesAreOpenedForReading) {
@@ -69,14 +134,11 @@ TEST(Files, OnlyRegularFilesAreOpenedForReading) {
   mkfifo(dir.Join("FIFO").c_str(), 0644);
   mkdir(dir.Join("DIR").c_str(), 0755);
   int fd = -1;
-  std::uint64_t size = 0;
-  FileIdentity identity;
-  for (const char* name : {"FIFO", "DIR"}) {
-    EXPECT_EQ(HostOpenRead(dir.Join(name).c_str(), fd, size, identity), kDosAccessDenied) << name;
-    EXPECT_EQ(HostOpenDataRead(dir.Join(name).c_str(), fd, size), kDosAccessDenied) << name;
-  }
-  EXPECT_EQ(HostOpenRead("/dev/null", fd, size, identity), kDosAccessDenied);
-  EXPECT_EQ(HostOpenRead(dir.Join("MISSING").c_str(), fd, size, identity), kDosFileNotFound);
+  FileStamp stamp;
+  for (const char* name : {"FIFO", "DIR"})
+    EXPECT_EQ(HostOpenRead(dir.Join(name).c_str(), fd, stamp), kDosAccessDenied) << name;
+  EXPECT_EQ(HostOpenRead("/dev/null", fd, stamp), kDosAccessDenied);
+  EXPECT_EQ(HostOpenRead(dir.Join("MISSING").c_str(), fd, stamp), kDosFileNotFound);
 }
 
 // Whatever stands at the name is removed by name, never written through; the
@@ -111,58 +173,77 @@ TEST(Files, CreateMakesANewFileWhateverStoodThere) {
   EXPECT_EQ(HostCreate(dir.Join("SUB").c_str(), fd), kDosAccessDenied) << "a directory stays";
 }
 
-TEST(Files, AttributesAreTakenOverByTheReplacement) {
-  ScratchDir dir;
-  dir.Write("OLD", "old");
-  chmod(dir.Join("OLD").c_str(), 0640);
-  FileAttributes attributes;
-  ASSERT_EQ(HostEraseCheck(dir.Join("OLD").c_str(), &attributes), 0);
-  EXPECT_EQ(attributes.permissions, 0640u);
-  int fd = -1;
-  ASSERT_EQ(HostCreate(dir.Join("NEW").c_str(), fd), 0);
-  HostGiveAttributes(fd, attributes);
-  struct stat st;
-  fstat(fd, &st);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(st.st_uid, attributes.owner);
-  EXPECT_EQ(st.st_gid, attributes.group);
-  HostClose(fd);
+// A POSIX access ACL as the kernel stores it: a version word, then entries of
+// a tag, the permission bits and an id.
+std::string AclBytes(unsigned user) {
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  } entries[] = {{0x01, 6, ~0u}, {0x02, 4, user}, {0x04, 0, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+  std::string bytes(4, '\0');
+  bytes[0] = 2;
+  for (const Entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
+  return bytes;
 }
 
-TEST(Files, RenameNeverReplacesButReplacingDoes) {
+std::string AclOf(const std::string& path) {
+  char value[256];
+  ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+  return n < 0 ? "" : std::string(value, static_cast<std::size_t>(n));
+}
+
+TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
+  for (bool withAcl : {false, true}) {
+    ScratchDir dir;
+    dir.Write("T", "old");
+    chmod(dir.Join("T").c_str(), 0640);
+    const std::string acl = AclBytes(65533);
+    if (withAcl &&
+        setxattr(dir.Join("T").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+      GTEST_SKIP() << "skipped: this file system takes no ACL (" << strerror(errno) << ")";
+    Held held;
+    ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp), 0);
+    FileAttributes attributes;
+    ASSERT_EQ(HostCheckReplaceable(held.fd, dir.Join("T").c_str(), held.stamp, attributes), 0);
+    EXPECT_EQ(attributes.permissions, 0640u);
+    int fd = -1;
+    ASSERT_EQ(HostCreate(dir.Join("NEW").c_str(), fd), 0);
+    // An ACL NORKEL.TM! would have taken from the directory's default ACL.
+    if (!withAcl)
+      setxattr(dir.Join("NEW").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0);
+    EXPECT_EQ(HostGiveAttributes(fd, held.fd, attributes), 0);
+    struct stat st;
+    fstat(fd, &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << withAcl;
+    EXPECT_EQ(st.st_uid, attributes.owner);
+    EXPECT_EQ(st.st_gid, attributes.group);
+    EXPECT_EQ(AclOf(dir.Join("NEW")), withAcl ? acl : "") << withAcl;
+    HostClose(fd);
+  }
+}
+
+TEST(Files, ReplacingRenameAndSeek) {
   ScratchDir dir;
   dir.Write("A", "a");
   dir.Write("B", "b");
-  EXPECT_EQ(HostRename(dir.Join("A").c_str(), dir.Join("B").c_str()), kDosAccessDenied);
-  EXPECT_EQ(dir.Read("A"), "a");
-  EXPECT_EQ(dir.Read("B"), "b");
-  EXPECT_EQ(HostRename(dir.Join("A").c_str(), dir.Join("C").c_str()), 0);
-  EXPECT_FALSE(dir.Exists("A"));
-  EXPECT_EQ(dir.Read("C"), "a");
-  EXPECT_EQ(HostRenameReplacing(dir.Join("C").c_str(), dir.Join("B").c_str()), 0);
+  EXPECT_EQ(HostRenameReplacing(dir.Join("A").c_str(), dir.Join("B").c_str()), 0);
   EXPECT_EQ(dir.Read("B"), "a");
-  EXPECT_FALSE(dir.Exists("C"));
-  EXPECT_EQ(HostRename(dir.Join("GONE").c_str(), dir.Join("D").c_str()), kDosFileNotFound);
-}
+  EXPECT_FALSE(dir.Exists("A"));
+  EXPECT_EQ(HostRenameReplacing(dir.Join("GONE").c_str(), dir.Join("D").c_str()), kDosFileNotFound);
 
-TEST(Files, RewindStartsAgainOnTheSameFile) {
-  ScratchDir dir;
   dir.Write("F", "0123456789");
-  int fd;
-  std::uint64_t size = 0;
-  ASSERT_EQ(HostOpenDataRead(dir.Join("F").c_str(), fd, size), 0);
-  EXPECT_EQ(size, 10u);
+  int fd = open(dir.Join("F").c_str(), O_RDONLY);
   char buf[16];
   std::size_t got;
   EXPECT_EQ(HostRead(fd, buf, 4, 4, got), 0);
   EXPECT_EQ(std::string(buf, got), "0123");
   unlink(dir.Join("F").c_str());
   dir.Write("F", "another file");
-  EXPECT_EQ(HostRewind(fd), 0);
-  EXPECT_EQ(HostRead(fd, buf, sizeof buf, 10, got), 0);
-  EXPECT_EQ(std::string(buf, got), "0123456789") << "the file opened, not the name";
+  EXPECT_EQ(HostSeek(fd, 2), 0);
+  EXPECT_EQ(HostRead(fd, buf, sizeof buf, 8, got), 0);
+  EXPECT_EQ(std::string(buf, got), "23456789") << "the file opened, not the name";
   HostClose(fd);
-  EXPECT_EQ(HostRewind(fd), 6) << "a closed handle";
+  EXPECT_EQ(HostSeek(fd, 0), 6) << "a closed handle";
 }
 
 }  // namespace

@@ -94,10 +94,11 @@ TEST(Faults, DiskFullOnlyAtTheCloseIsShownAndTheRunGoesOn) {
 struct StraceFault {
   const char* what;
   std::vector<std::string> strace;
-  int status;           // exit status
-  bool fatal;           // the run ended at once with the fatal report
-  bool tempLeft;        // NORKEL.TM! is still there, holding the new text
-  std::string console;  // after the status line, when the run goes through
+  int status;             // exit status
+  bool fatal;             // the run ended at once with the fatal report
+  bool tempLeft;          // NORKEL.TM! is still there, holding the new text
+  std::string console;    // after the status line, when the run goes through
+  bool replaced = false;  // the TIC file holds its new text
 };
 
 TEST(Faults, InjectedHostFailures) {
@@ -118,18 +119,27 @@ TEST(Faults, InjectedHostFailures) {
        false,
        false,
        " -> A.ZIP\r" + kSquare + " Cannot read A.ZIP (error 162)\r\n"},
-      {"the data file cannot be opened",
-       {"-P", "A.ZIP", "-e", "inject=openat:error=EACCES"},
+      // A payload that is there but cannot be opened is no missing one.
+      {"the data file may not be opened",
+       {"-P", "A.ZIP", "-e", "inject=openat,openat2:error=EACCES"},
+       5,
+       false,
+       false,
+       " -> A.ZIP\r" + kSquare + " Cannot read A.ZIP (error 005)\r\n"},
+      {"no descriptor is left for the data file",
+       {"-P", "A.ZIP", "-e", "inject=openat,openat2:error=EMFILE"},
+       4,
+       false,
+       false,
+       " -> A.ZIP\r" + kSquare + " Cannot read A.ZIP (error 004)\r\n"},
+      // The TIC file is let go only once its replacement is done.
+      {"closing the TIC file fails",
+       {"-P", "T.TIC", "-e", "inject=close:error=EIO"},
        0,
        false,
        false,
-       " -> A.ZIP (not found!)\r"},
-      {"closing the TIC file fails",
-       {"-P", "T.TIC", "-e", "inject=close:error=EIO"},
-       162,
-       false,
-       false,
-       " -> A.ZIP\r\r" + kSquare + " Cannot read T.TIC (error 162)\r\n"},
+       " -> A.ZIP\r",
+       true},
       {"closing the data file fails",
        {"-P", "A.ZIP", "-e", "inject=close:error=EIO"},
        162,
@@ -173,7 +183,7 @@ TEST(Faults, InjectedHostFailures) {
     dir.Write("T.TIC", oldText);
     RunResult r = RunUnderStrace(dir.path(), f.strace);
     EXPECT_EQ(r.status, f.status) << f.what;
-    EXPECT_EQ(dir.Read("T.TIC"), oldText) << f.what;
+    EXPECT_EQ(dir.Read("T.TIC"), f.replaced ? newText : oldText) << f.what;
     if (f.fatal) {
       EXPECT_TRUE(IsFatalReport(r.out, f.status)) << f.what << ": " << r.out;
     } else {

@@ -34,17 +34,25 @@ struct KillSet {
 
 void WaitForBanner(const std::string& errPath);
 
-// A run's directory: the TIC files, and the shared data files reached through
-// a link, since FILE lines name files of the directory.
+// A run's directory: the TIC files, and the shared data files as hard links
+// in its subdirectory data (a FILE line's name never leads out of the
+// directory, not through a symbolic link either).
 void FillRunDirectory(const KillSet& s, const ScratchDir& dir) {
   for (const auto& [name, text] : s.oldText) dir.Write(name, text);
-  symlink(s.data.path().c_str(), dir.Join("data").c_str());
+  std::filesystem::create_directory(dir.Join("data"));
+  for (const auto& e : std::filesystem::directory_iterator(s.data.path())) {
+    const std::string to = dir.Join("data/" + e.path().filename().string());
+    std::error_code ec;
+    std::filesystem::create_hard_link(e.path(), to, ec);
+    if (ec) std::filesystem::copy_file(e.path(), to);
+  }
 }
 
 std::string TicText(int i) {
   std::string t = "Area KILLTEST\r\nCRC 0\r\n";
+  // Every FILE line names a file of its own: a file named twice is read once.
   for (int f = 0; f < 3; ++f) {
-    int n = (i * 3 + f) % 8;
+    int n = i * 3 + f;
     t += "File data/D" + std::to_string(n) + ".BIN\r\nCrc DEAD" + std::to_string(f) + "\r\n";
   }
   t += "Desc " + std::string(300 + i, 'd') + "\r\nPath 2:280/464\r\n";
@@ -56,12 +64,15 @@ const KillSet& Set() {
   static const std::unique_ptr<KillSet> set = [] {
     auto s = std::make_unique<KillSet>();
     std::mt19937 fill(1);
-    for (int n = 0; n < 8; ++n) {
-      std::string bytes((1 + n % 4) << 20, 0);
+    for (int n = 0; n < 3 * kTics; ++n) {
+      std::string bytes((1 + n % 4) << 18, 0);
       for (char& c : bytes) c = static_cast<char>(fill());
       s->data.Write("D" + std::to_string(n) + ".BIN", bytes);
     }
     for (int i = 0; i < kTics; ++i) s->oldText["K" + std::to_string(i) + ".TIC"] = TicText(i);
+    // Written out before the runs are timed: the runs' flushes would otherwise
+    // wait for the data files' own write-back, and the timing would be long.
+    sync();
     // The shortest of a few clean runs, so that the moments fall inside runs.
     s->runSeconds = s->afterBannerSeconds = 1e9;
     for (int run = 0; run < 3; ++run) {

@@ -24,7 +24,22 @@ const std::string kClosingLines = "\n\r\r\n";
 const std::string kSquare = "\u25A0";
 
 std::string FoundText(const std::string& ticName) {
-  return "Found: " + ticName + std::string(12 - ticName.size(), ' ');
+  return "Found: " + ticName + std::string(ticName.size() < 12 ? 12 - ticName.size() : 0, ' ');
+}
+
+std::string Wrapped(const std::string& text) {
+  std::string out;
+  int column = 1;
+  for (char c : text) {
+    out += c;
+    if (c == '\r') {
+      column = 1;
+    } else if (c != '\n' && (static_cast<unsigned char>(c) & 0xC0) != 0x80 && column++ == 80) {
+      out += "\r\n";
+      column = 1;
+    }
+  }
+  return out;
 }
 
 std::string StatusLine(const std::string& ticName) {

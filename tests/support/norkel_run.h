@@ -82,6 +82,10 @@ extern const std::string kBannerTitle;
 std::string FoundText(const std::string& ticName);
 std::string StatusLine(const std::string& ticName);
 extern const std::string kClosingLines;
+
+// Console text as an 80-column console shows it: a glyph written in column 80
+// is followed by a wrap to the next line. UTF-8 glyphs count as one column.
+std::string Wrapped(const std::string& text);
 extern const std::string kSquare;
 
 // CRC-32 as computed by python3's zlib, an implementation independent of ours.

@@ -39,7 +39,8 @@ TEST(WordPosition, EmptyAndSpacesOnlyAndTab) {
       EXPECT_EQ(WordPosition(start, n, T("___")), 0);
     }
   }
-  EXPECT_EQ(WordPosition(1, 2, T("a>b_c")), 5);
+  EXPECT_EQ(WordPosition(1, 2, T("a>b_c")), 3);  // a tab separates words
+  EXPECT_EQ(WordPosition(1, 3, T("a>b_c")), 5);
 }
 
 TEST(ExtractWords, Table) {
@@ -54,21 +55,24 @@ TEST(ExtractWords, Table) {
       {3, 1, "FILE_foo.zip", ""},
       {0, 1, "FILE_foo.zip", ""},
       {1, 1, "__FILE___foo.zip__", "FILE"},
-      {2, 1, "__FILE___foo.zip__", "foo.zip__"},
+      {2, 1, "__FILE___foo.zip__", "foo.zip"},
       {3, 1, "__FILE___foo.zip__", ""},
       {1, 1, "CRC", "CRC"},
-      {1, 1, "CRC___", "CRC___"},
+      {1, 1, "CRC___", "CRC"},
+      {1, 1, "CRC>_>", "CRC"},
       {1, 1, "CRC_0", "CRC"},
       {1, 1, "CRC_0__", "CRC"},
-      {2, 1, "CRC_0__", "0__"},
+      {2, 1, "CRC_0__", "0"},
       {2, 2, "a_b_c_d", "b_c"},
       {1, 3, "a_b_c_d", "a_b_c"},
       {3, 5, "a_b_c_d", "c_d"},
       {1, 2, "a__b___c__", "a__b"},
-      {2, 255, "a__b___c__", "b___c__"},
+      {2, 255, "a__b___c__", "b___c"},
+      {2, 255, "a_b>>c>", "b>>c"},
       {1, 0, "a__b___c__", ""},
-      {1, 1, "a>b_c", "a>b"},
-      {2, 1, "a>b_c", "c"},
+      {1, 1, "a>b_c", "a"},
+      {2, 1, "a>b_c", "b"},
+      {2, 1, "FILE>A.ZIP", "A.ZIP"},
       {1, 1, "___", ""},
       {1, 1, "file_Foo.zip", "file"},
   };
@@ -88,7 +92,7 @@ TEST(Words, FullLengthStrings) {
   EXPECT_EQ(WordPosition(1, 2, trailing), 3);
   EXPECT_EQ(WordPosition(1, 3, trailing), 0);
   EXPECT_EQ(WordPosition(1, 4, trailing), 0);
-  EXPECT_EQ(Str(ExtractWords(2, 1, trailing)), "B" + std::string(252, ' '));
+  EXPECT_EQ(Str(ExtractWords(2, 1, trailing)), "B");
 
   const ShortString leading = S("  " + std::string(253, 'Y'));
   EXPECT_EQ(WordPosition(1, 1, leading), 3);

@@ -31,23 +31,6 @@ void AddDataFiles(const ScratchDir& dir) {
   dir.Write("sub/B.ZIP", "123456789");
 }
 
-// Console text as an 80-column console shows it: a byte written in column 80
-// is followed by a wrap to the next line.
-std::string Wrapped(const std::string& text) {
-  std::string out;
-  int column = 1;
-  for (char c : text) {
-    out += c;
-    if (c == '\r') {
-      column = 1;
-    } else if (c != '\n' && column++ == 80) {
-      out += "\r\n";
-      column = 1;
-    }
-  }
-  return out;
-}
-
 TEST(ProcessTicFile, LineRules) {
   const std::string x589(589, 'x'), d595(595, 'd');
   struct Case {
@@ -67,10 +50,16 @@ TEST(ProcessTicFile, LineRules) {
        "CRC32 1\r\nCRCS 2\r\nFILES A.ZIP\r\nXFILE A.ZIP\r\n", ""},
       {"leading spaces", "   CRC 5\r\n  FILE A.ZIP\r\n", "  FILE A.ZIP\r\nCRC CBF43926\r\n",
        " -> A.ZIP\r"},
-      {"a tab joins words", "FILE\tA.ZIP\r\nCRC\t5\r\n", "FILE\tA.ZIP\r\nCRC\t5\r\n", ""},
-      {"keys followed only by spaces", "CRC   \r\nFILE  \r\n", "CRC   \r\nFILE  \r\n", ""},
-      {"trailing spaces belong to the name", "FILE SP.ZIP  \r\n",
-       "FILE SP.ZIP  \r\nCRC CBF43926\r\n", " -> SP.ZIP  \r"},
+      {"a tab separates words", "FILE\tA.ZIP\r\nCRC\t5\r\n", "FILE\tA.ZIP\r\nCRC CBF43926\r\n",
+       " -> A.ZIP\r"},
+      {"a CRC key followed only by blanks", "CRC \t \r\nAREA X\r\n", "AREA X\r\n", ""},
+      {"a FILE key followed only by blanks names no file", "FILE \t\r\nCRC 1\r\n",
+       "FILE \t\r\nCRC 1\r\n", " ->  (not found!)\r"},
+      // SP.ZIP with two spaces is there; SP.ZIP is not.
+      {"blanks after the name are not part of it", "FILE SP.ZIP  \r\nCRC 1\r\n",
+       "FILE SP.ZIP  \r\nCRC 1\r\n", " -> SP.ZIP (not found!)\r"},
+      {"blanks after a name that is there", "FILE A.ZIP \t\r\n",
+       "FILE A.ZIP \t\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
       {"further words after the name", "FILE A.ZIP is the check file\r\n",
        "FILE A.ZIP is the check file\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
       {"a name with directories", "FILE sub/B.ZIP\r\n", "FILE sub/B.ZIP\r\nCRC CBF43926\r\n",
@@ -86,12 +75,27 @@ TEST(ProcessTicFile, LineRules) {
       {"FILE without a name", "FILE\r\n", "FILE\r\n", " ->  (not found!)\r"},
       {"a name holding NUL", std::string("FILE A\0.ZIP\r\n", 13),
        std::string("FILE A\0.ZIP\r\n", 13), " -> A .ZIP (not found!)\r"},
-      {"names leaving the directory", "FILE /etc/passwd\r\nFILE ../x\r\nCRC 1\r\n",
-       "FILE /etc/passwd\r\nFILE ../x\r\nCRC 1\r\n",
-       " -> /etc/passwd (not found!)\r -> ../x (not found!)\r"},
-      {"a name the first 255 bytes cut off", "FILE " + std::string(260, 'n') + "\r\n",
+      {"an absolute name", "FILE /etc/passwd\r\nCRC 1\r\n", "FILE /etc/passwd\r\nCRC 1\r\n",
+       " -> /etc/passwd (not found!)\r"},
+      {"a name climbing out", "FILE ../x\r\n", "FILE ../x\r\n", " -> ../x (not found!)\r"},
+      {"a name climbing back in", "FILE sub/../A.ZIP\r\n", "FILE sub/../A.ZIP\r\nCRC CBF43926\r\n",
+       " -> sub/../A.ZIP\r"},
+      // After a missing payload the TIC is kept: later names are only shown.
+      {"names after a missing one are not looked up", "FILE NOPE\r\nFILE A.ZIP\r\nFILE ../x\r\n",
+       "FILE NOPE\r\nFILE A.ZIP\r\nFILE ../x\r\n", " -> NOPE (not found!)\r -> A.ZIP\r -> ../x\r"},
+      {"a name longer than 255 bytes", "FILE " + std::string(260, 'n') + "\r\n",
        "FILE " + std::string(260, 'n') + "\r\n",
-       " -> " + std::string(250, 'n') + " (not found!)\r"},
+       " -> " + std::string(255, 'n') + " (not found!)\r"},
+      {"a name of 250 bytes and blanks past the first 255",
+       "FILE " + std::string(250, 'n') + "   \r\n",
+       "FILE " + std::string(250, 'n') + "   \r\nCRC CBF43926\r\n",
+       " -> " + std::string(250, 'n') + "\r"},
+      {"a CRC line after a piece of blanks", std::string(300, ' ') + "CRC 12345678\r\nAREA X\r\n",
+       "AREA X\r\n", ""},
+      {"a FILE line after a piece of blanks", std::string(300, ' ') + "File A.ZIP\r\n",
+       std::string(300, ' ') + "File A.ZIP\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
+      {"a name and, far behind it, more words", "File A.ZIP" + std::string(250, ' ') + "Y\r\n",
+       "File A.ZIP" + std::string(250, ' ') + "Y\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
       {"a name that ends where the first 255 bytes end",
        "FILE " + std::string(250, 'n') + " more\r\n",
        "FILE " + std::string(250, 'n') + " more\r\nCRC CBF43926\r\n",
@@ -220,6 +224,14 @@ TEST(ProcessTicFile, PlantedTemporaryNames) {
     RunResult r = RunNorkel(dir.path());
     EXPECT_EQ(dir.Read("VICTIM"), "precious") << c.what;
     EXPECT_EQ(r.out, "") << c.what;
+    if (c.kind == kHardLinkToTic) {
+      // Taking the link away changed the TIC file's link count and so its
+      // change time: the rewrite is left to the next run.
+      EXPECT_EQ(r.status, 0) << c.what;
+      EXPECT_EQ(dir.Read("T.TIC"), oldTic) << c.what;
+      EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << c.what;
+      r = RunNorkel(dir.path());
+    }
     if (c.kind == kDirectory) {
       EXPECT_EQ(r.status, 5) << c.what;
       EXPECT_EQ(dir.Read("T.TIC"), oldTic) << c.what;

@@ -1,0 +1,28 @@
+// Opening a name that someone else wrote (a FILE line of a TIC file) so that
+// it can only lead to something inside a given directory: every component, and
+// every symbolic link met on the way, must stay beneath it. A link that stays
+// inside is followed; "..", an absolute name or link target, or a chain of
+// links that would leave the directory makes the open fail. Where the kernel
+// offers openat2 it resolves the name; where the call is missing or refused
+// (older kernels, qemu-user, seccomp filters) a walk of our own, one component
+// at a time, gives the same results. Failures are the host's errno values, for
+// the platform calls that decide which of them mean "not found".
+#pragma once
+
+// Opens path relative to the directory base (a descriptor, or AT_FDCWD) with
+// the open(2) flags given; O_CLOEXEC is always added. Only existing names are
+// opened and links are always followed, so O_CREAT, O_NOFOLLOW and O_PATH
+// without O_DIRECTORY are refused (EINVAL). A trailing slash asks for a directory, as O_DIRECTORY
+// does. Returns 0 and the new descriptor in fd, or the errno of the failure:
+// EXDEV for a name that would leave base, ELOOP for more than 40 links,
+// ENAMETOOLONG for a path of more than 255 bytes (and, in the walk, for links
+// whose targets add up to more than its fixed buffers hold: thousands of
+// bytes), otherwise what the open itself gave (ENOENT, ENOTDIR, EACCES, ...).
+int OpenBeneath(int base, const char* path, int flags, int& fd);
+
+// Tests only: true takes the walk even where the kernel offers openat2; false
+// asks the kernel again at the next call.
+void ForceBeneathWalkForTests(bool force);
+
+// Did the last call resolve its name with openat2 (rather than the walk)?
+bool BeneathUsesOpenat2();
