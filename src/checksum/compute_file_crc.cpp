@@ -11,10 +11,10 @@ constexpr std::uint8_t kOutOfMemoryStatus = 1;
 std::uint32_t ComputeFileCrc(DataFile& file) {
   std::uint16_t bufferSize = static_cast<std::uint16_t>(HostLargestBlock(kCrcBufferLimit));
   if (bufferSize == 0) {
-    ConsoleWrite(MakeShortString("\xFE Not enough memory for CRC check !"));
-    ConsoleWriteLineEnd();
+    ConsoleShowMessage(MessageStart::AtCursor, MakeShortString("Not enough memory for CRC check !"),
+                       ShortString{}, ShortString{});
     CheckIo();
-    EndRun(kOutOfMemoryStatus);
+    StopRun(kOutOfMemoryStatus, "Not enough memory for CRC check");
   }
   OpenDataFile(file, 1);
   if (IoPending()) return 0;

@@ -1,22 +1,52 @@
 #include "driver/command_line.h"
 
 const char kHelpText[] =
-    "Usage: norkel [DIRECTORY]\n"
-    "Rebuild the CRC lines of every TIC file in DIRECTORY, or in the current\n"
+    "Usage: norkel [OPTION]... [DIRECTORY]...\n"
+    "Rebuild the CRC lines of every TIC file in each DIRECTORY, or in the current\n"
     "directory when none is given: each FILE line is followed by one CRC line\n"
     "holding the CRC-32 of the file it names.\n"
     "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "  --             end the options, for a DIRECTORY whose name begins with '-'\n"
+    "  -q, --quiet      show only failures on the console\n"
+    "  -l, --log=FILE   append a line for every TIC file changed, kept or failed\n"
+    "                   to FILE ('-' for standard output, without the time)\n"
+    "  -n, --check      change nothing; write a line for every TIC file to\n"
+    "                   standard output; exit 65 if one would be rewritten\n"
+    "  -h, --help       show this help and exit\n"
+    "  -V, --version    show the version and exit\n"
+    "  --               end the options, for a DIRECTORY whose name begins with '-'\n"
     "\n"
-    "'man norkel' tells the rest: the messages, the exit statuses, the files.\n";
+    "'man norkel' tells the rest: the messages, the exit statuses, the files.\n"
+    "NORKEL is free software under the MIT licence; see LICENSE.\n";
 
 const char kVersionText[] = "norkel 1.0\n";
 
 const char kTryHelpText[] = "Try 'norkel --help'.\n";
 
 namespace {
+
+enum class Option : std::uint8_t { kHelp, kVersion, kQuiet, kCheck, kLog };
+
+struct OptionName {
+  Option option;
+  char letter;
+  const char* name;
+  bool takesArgument;
+};
+
+constexpr OptionName kOptions[] = {
+    {Option::kHelp, 'h', "help", false},   {Option::kVersion, 'V', "version", false},
+    {Option::kQuiet, 'q', "quiet", false}, {Option::kCheck, 'n', "check", false},
+    {Option::kLog, 'l', "log", true},
+};
+
+// Does word begin with name, followed by its end or by '='?
+bool NamesOption(const char* word, const char* name) {
+  while (*name != '\0' && *word == *name) {
+    ++word;
+    ++name;
+  }
+  return *name == '\0' && (*word == '\0' || *word == '=');
+}
 
 bool SameText(const char* a, const char* b) {
   while (*a != '\0' && *a == *b) {
@@ -26,57 +56,126 @@ bool SameText(const char* a, const char* b) {
   return *a == *b;
 }
 
-CommandLine Decided(CommandAction action) {
-  CommandLine line;
-  line.action = action;
-  return line;
+const char* AfterEquals(const char* word) {
+  while (*word != '\0' && *word != '=') ++word;
+  return *word == '=' ? word + 1 : nullptr;
 }
 
-CommandLine UsageError(const char* complaint, const char* culprit) {
-  CommandLine line = Decided(CommandAction::kUsageError);
-  line.complaint = complaint;
+void Complain(CommandLine& line, const char* before, const char* culprit, const char* after) {
+  line.action = CommandAction::kUsageError;
+  line.before = before;
   line.culprit = culprit;
-  return line;
+  line.after = after;
 }
 
-CommandLine InvalidLetter(char letter) {
-  CommandLine line = UsageError("invalid option --", nullptr);
+void ComplainOfLetter(CommandLine& line, const char* before, char letter) {
   line.letter[0] = letter;
-  return line;
+  Complain(line, before, line.letter, "'");
+}
+
+// Applies one option; returns false once the line is decided (help,
+// version or a usage error).
+bool Apply(CommandLine& line, Option option, const char* argument) {
+  switch (option) {
+    case Option::kHelp:
+      line.action = CommandAction::kShowHelp;
+      return false;
+    case Option::kVersion:
+      line.action = CommandAction::kShowVersion;
+      return false;
+    case Option::kQuiet:
+      line.quiet = true;
+      break;
+    case Option::kCheck:
+      line.check = true;
+      break;
+    case Option::kLog:
+      line.log = argument;
+      break;
+  }
+  return true;
+}
+
+// A word of one or more short options; next is the word after it, which an
+// option's argument may take. Returns false once the line is decided.
+bool ReadLetters(CommandLine& line, const char* word, char** next, int& used) {
+  for (const char* at = word + 1; *at != '\0'; ++at) {
+    const OptionName* found = nullptr;
+    for (const OptionName& o : kOptions) {
+      if (o.letter == *at) found = &o;
+    }
+    if (found == nullptr) {
+      ComplainOfLetter(line, "invalid option -- '", *at);
+      return false;
+    }
+    if (!found->takesArgument) {
+      if (!Apply(line, found->option, nullptr)) return false;
+      continue;
+    }
+    if (at[1] != '\0') return Apply(line, found->option, at + 1);
+    if (next == nullptr) {
+      ComplainOfLetter(line, "option requires an argument -- '", *at);
+      return false;
+    }
+    ++used;
+    return Apply(line, found->option, *next);
+  }
+  return true;
+}
+
+bool ReadLongOption(CommandLine& line, const char* word, char** next, int& used) {
+  for (const OptionName& o : kOptions) {
+    if (!NamesOption(word + 2, o.name)) continue;
+    const char* value = AfterEquals(word);
+    if (!o.takesArgument && value != nullptr) {
+      Complain(line, "option '--", o.name, "' doesn't allow an argument");
+      return false;
+    }
+    if (o.takesArgument && value == nullptr) {
+      if (next == nullptr) {
+        Complain(line, "option '--", o.name, "' requires an argument");
+        return false;
+      }
+      ++used;
+      value = *next;
+    }
+    return Apply(line, o.option, value);
+  }
+  Complain(line, "unrecognized option '", word, "'");
+  return false;
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(int argc, const char* const* argv) {
+CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
-  const char* extraOperand = nullptr;
+  // Directory words are moved down into slots already read, never past one
+  // still to be read.
+  int directories = 0;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
-    const char* word = argv[i];
+    char* word = argv[i];
     const bool isOption = !optionsEnded && word[0] == '-' && word[1] != '\0';
     if (!isOption) {
-      if (line.directory == nullptr) {
-        line.directory = word;
-      } else if (extraOperand == nullptr) {
-        extraOperand = word;
-      }
+      argv[1 + directories++] = word;
       continue;
     }
     if (SameText(word, "--")) {
       optionsEnded = true;
-    } else if (SameText(word, "--help")) {
-      return Decided(CommandAction::kShowHelp);
-    } else if (SameText(word, "--version")) {
-      return Decided(CommandAction::kShowVersion);
-    } else if (word[1] == '-') {
-      return UsageError("unrecognized option", word);
-    } else {
-      // The first letter of the word decides, as it would for getopt.
-      if (word[1] == 'h') return Decided(CommandAction::kShowHelp);
-      if (word[1] == 'V') return Decided(CommandAction::kShowVersion);
-      return InvalidLetter(word[1]);
+      continue;
     }
+    char** next = i + 1 < argc ? &argv[i + 1] : nullptr;
+    int used = 0;
+    bool goOn = word[1] == '-' ? ReadLongOption(line, word, next, used)
+                               : ReadLetters(line, word, next, used);
+    if (!goOn) return line;
+    i += used;
   }
-  if (extraOperand != nullptr) return UsageError("extra operand", extraOperand);
+  if (line.check && line.log != nullptr) {
+    Complain(line, "options '--check' and '--log' cannot be used together", "", "");
+    return line;
+  }
+  line.directories = argv + 1;
+  line.directoryCount = directories;
   return line;
 }

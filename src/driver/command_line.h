@@ -1,7 +1,9 @@
-// The command line: norkel [-h | --help | -V | --version] [--] [DIRECTORY].
-// Options count anywhere before "--", in the order given: the first help,
-// version or unknown option decides, and only then is a second DIRECTORY a
-// usage error. Letters may share one word ("-hV"), as with getopt. A lone "-"
+// The command line: norkel [OPTION]... [DIRECTORY]...
+// Options are read as getopt_long reads them: anywhere before "--", short
+// ones joined in one word ("-qn", "-lFILE"), a long one's argument after "="
+// or as the next word, and no long option abbreviated. Help and version act
+// when they are reached, as does an option that is not understood; a
+// conflict between options is found once the whole line is read. A lone "-"
 // is a DIRECTORY. Nothing here touches the host.
 #pragma once
 
@@ -14,22 +16,22 @@ enum class CommandAction : std::uint8_t { kRun, kShowHelp, kShowVersion, kUsageE
 
 struct CommandLine {
   CommandAction action = CommandAction::kRun;
-  // kRun: the DIRECTORY word of argv, or nullptr for the current directory.
-  const char* directory = nullptr;
-  // kUsageError: what is wrong ("extra operand") and with what, quoted after
-  // it: culprit is the word of argv at fault, or nullptr when the fault is
-  // the single letter of an unknown short option, held in letter.
-  const char* complaint = nullptr;
-  const char* culprit = nullptr;
-  char letter[2] = {};
+  bool quiet = false;         // -q: only what needs a person on the console
+  bool check = false;         // -n: change nothing, report every TIC file
+  const char* log = nullptr;  // -l FILE: the report lines' log, "-" for standard output
+  const char* const* directories = nullptr;  // the DIRECTORY words, in order
+  int directoryCount = 0;
+  // kUsageError: the reason, which reads before, culprit, after.
+  const char* before = "";
+  const char* culprit = "";
+  const char* after = "";
+  char letter[2] = {};  // the culprit when it is one letter of a word
 };
 
-CommandLine ParseCommandLine(int argc, const char* const* argv);
-
-// The argument a usage error is about, as text.
-inline const char* UsageCulprit(const CommandLine& line) {
-  return line.culprit != nullptr ? line.culprit : line.letter;
-}
+// Reads argv; the DIRECTORY words are gathered at the front of argv's slots
+// after the program's name (the words themselves stay where they are), and
+// directories points at them.
+CommandLine ParseCommandLine(int argc, char** argv);
 
 extern const char kHelpText[];
 extern const char kVersionText[];

@@ -1,10 +1,9 @@
-// NORKEL: rebuilds the CRC lines of every TIC file in a directory, the current
-// one unless the command line names another.
+// NORKEL: rebuilds the CRC lines of every TIC file in the directories named,
+// the current one unless the command line names others.
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "platform/process.h"
 #include "platform/standard_streams.h"
-#include "platform/working_directory.h"
 
 int main(int argc, char** argv) {
   OpenStandardDescriptors();
@@ -17,20 +16,10 @@ int main(int argc, char** argv) {
       WriteStandardOutput({kVersionText});
       HostExit(0);
     case CommandAction::kUsageError:
-      WriteStandardError(
-          {"norkel: ", line.complaint, " '", UsageCulprit(line), "'\n", kTryHelpText});
+      WriteStandardError({"norkel: ", line.before, line.culprit, line.after, "\n", kTryHelpText});
       HostExit(kUsageStatus);
     case CommandAction::kRun:
       break;
   }
-  if (line.directory != nullptr) {
-    // The same as a cd before the run: every name the run uses is relative.
-    const char* hostMessage = "";
-    const std::uint16_t failure = HostChangeDirectory(line.directory, hostMessage);
-    if (failure != 0) {
-      WriteStandardError({"norkel: ", line.directory, ": ", hostMessage, "\n"});
-      HostExit(static_cast<std::uint8_t>(failure));
-    }
-  }
-  RunProgram();
+  RunProgram(line);
 }

@@ -7,12 +7,16 @@
 #include "checksum/crc_memo.h"
 #include "io/console.h"
 #include "io/io_result.h"
+#include "io/report.h"
 #include "platform/current_directory.h"
 #include "platform/dir_search.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
 #include "platform/memory.h"
 #include "platform/process.h"
+#include "platform/report_stream.h"
+#include "platform/standard_streams.h"
+#include "platform/working_directory.h"
 #include "text/words.h"
 #include "tic/process_tic_file.h"
 
@@ -25,6 +29,8 @@ constexpr std::uint8_t kStatusWidth = 79;
 // The width of an 8.3 name: shorter names are padded to it on the status line.
 constexpr std::uint8_t kNameWidth = 12;
 constexpr unsigned char kCr = 0x0D, kLf = 0x0A;
+// EX_DATAERR of sysexits.h: a check found a TIC file to rewrite.
+constexpr std::uint8_t kWrongStatus = 65;
 
 // The TIC names of the directory, as many as it holds, one after the other in
 // a pool, each behind its length byte.
@@ -34,17 +40,15 @@ struct NameTable {
   std::size_t count = 0;
 };
 
-NameTable ticNames;
-
-void AddName(const char* name, std::uint8_t length) {
-  void* pool = ticNames.pool;
-  if (!HostGrow(pool, ticNames.room, ticNames.used + 1 + length, 1))
+void AddName(NameTable& names, const char* name, std::uint8_t length) {
+  void* pool = names.pool;
+  if (!HostGrow(pool, names.room, names.used + 1 + length, 1))
     FatalStop(kNoMemoryBlock, LocationOf(__FILE__, __LINE__));
-  ticNames.pool = static_cast<unsigned char*>(pool);
-  ticNames.pool[ticNames.used] = length;
-  std::memcpy(ticNames.pool + ticNames.used + 1, name, length);
-  ticNames.used += 1 + std::size_t{length};
-  ++ticNames.count;
+  names.pool = static_cast<unsigned char*>(pool);
+  names.pool[names.used] = length;
+  std::memcpy(names.pool + names.used + 1, name, length);
+  names.used += 1 + std::size_t{length};
+  ++names.count;
 }
 
 // Moves down a line and back to column 1, then ends the line: a blank line.
@@ -69,31 +73,44 @@ void ShowBanner() {
   ConsoleWriteLineEnd();
   CheckIo();
   SetConsoleAttribute(kNoticeAttribute);
-  ConsoleWrite(MakeShortString("Free software. Usage: norkel [DIRECTORY]; see norkel --help."));
+  ConsoleWrite(MakeShortString(
+      "Free software. Usage: norkel [OPTION]... [DIRECTORY]...; see norkel --help."));
   CheckIo();
   BlankLine();
   SetConsoleAttribute(kTextAttribute);
 }
 
-// CR, the glyph, the text, a line end: the form of the run's messages.
-void ShowLockFailure(std::uint16_t code) {
-  ShortString text = MakeShortString("\xFE Cannot lock this directory (error ");
+// " (error NNN)", as every message with a code ends.
+ShortString ErrorTail(std::uint16_t code) {
+  ShortString tail = MakeShortString(" (error ");
   char digits[3];
   PutCodeDigits(code, digits);
-  AppendBytes(text, digits, sizeof digits);
-  AppendChar(text, ')');
-  ConsoleWriteChar(kCr);
-  CheckIo();
-  ConsoleWrite(text);
-  CheckIo();
-  ConsoleWriteLineEnd();
+  AppendBytes(tail, digits, sizeof digits);
+  AppendChar(tail, ')');
+  return tail;
+}
+
+void ShowLockFailure(std::uint16_t code) {
+  const char* text = "Cannot lock this directory";
+  ConsoleShowMessage(MessageStart::LineStart, MakeShortString(text), ShortString{},
+                     ErrorTail(code));
   CheckIo();
   NoteRunFailure(code);
+  if (!ReportsWanted()) return;
+  ReportText line;
+  StartDirectoryReport(line);
+  AppendReportText(line, "FAILED ");
+  AppendReportText(line, text);
+  const ShortString tail = ErrorTail(code);
+  AppendReportBytes(line, tail.chars, tail.length);
+  SendReport(line);
+  ReleaseReportText(line);
 }
 
 // Two runs in one directory would share NORKEL.TM!: the second one waits.
-// Returns false when no lock can be had; the run then touches nothing.
-bool LockDirectory() {
+// Returns false when no lock can be had; the run then touches nothing. A
+// check writes nothing, so it goes on without a lock where none can be had.
+bool LockDirectory(bool check) {
   // A directory that cannot be read cannot be searched: the run ends as a
   // failed search ends it.
   std::uint16_t failure = HostOpenCurrentDirectory();
@@ -107,35 +124,88 @@ bool LockDirectory() {
     while ((lock = HostWaitForDirectoryLock(failure)) == DirectoryLock::Busy)
       ConsoleCheckBreakKey();
   }
-  if (lock == DirectoryLock::Held) return true;
+  if (lock == DirectoryLock::Held || check) return true;
   ShowLockFailure(failure);
   return false;
 }
 
 // A directory that cannot be read at all ends the run; one that fails part
 // way gives the names found so far, and its code becomes the run's status.
-void CollectTicNames() {
+void CollectTicNames(NameTable& names) {
   SearchEntry entry;
   std::uint16_t error = SearchFirst("*.TIC", entry);
   if (error != 0 && error != kDosNoMoreFiles) FatalStop(error, LocationOf(__FILE__, __LINE__));
   while (error == 0) {
-    AddName(entry.name, entry.nameLength);
+    AddName(names, entry.name, entry.nameLength);
     error = SearchNext(entry);
   }
   if (error != kDosNoMoreFiles) NoteRunFailure(error);
 }
 
-void ScanTicFiles() {
-  CollectTicNames();
-  if (ticNames.count == 0) {
+// The TIC file's report line, for those that have one.
+void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
+  const char* verdict = nullptr;
+  switch (outcome.verdict) {
+    case TicVerdict::kRight:
+      if (check) verdict = "OK";
+      break;
+    case TicVerdict::kRewritten:
+      verdict = check ? "WRONG" : "FIXED";
+      break;
+    case TicVerdict::kMissing:
+      verdict = "MISSING ";
+      break;
+    case TicVerdict::kFailed:
+      verdict = "FAILED ";
+      break;
+    case TicVerdict::kLeftAlone:
+      break;
+  }
+  if (verdict == nullptr) return;
+  ReportText line;
+  StartTicReport(line, ticName);
+  AppendReportText(line, verdict);
+  if (outcome.verdict == TicVerdict::kRewritten) {
+    if (outcome.crcs.used > kStampRoom)
+      AppendReportBytes(line, outcome.crcs.bytes + kStampRoom, outcome.crcs.used - kStampRoom);
+    AppendReportText(line, " (old");
+    if (outcome.olds.used > kStampRoom) {
+      AppendReportBytes(line, outcome.olds.bytes + kStampRoom, outcome.olds.used - kStampRoom);
+    } else {
+      AppendReportText(line, " none");
+    }
+    AppendReportText(line, ")");
+  } else if (outcome.verdict == TicVerdict::kMissing) {
+    const ShortString& name = outcome.missing;
+    if (name.length == 0) {
+      AppendReportText(line, "(no name)");
+    } else {
+      AppendReportEscaped(line, name.chars, name.length);
+    }
+  } else if (outcome.verdict == TicVerdict::kFailed) {
+    AppendReportBytes(line, outcome.failureHead.chars, outcome.failureHead.length);
+    AppendReportEscaped(line, outcome.failureName.chars, outcome.failureName.length);
+    AppendReportBytes(line, outcome.failureTail.chars, outcome.failureTail.length);
+  }
+  SendReport(line);
+  ReleaseReportText(line);
+}
+
+// Whether a check found a TIC file to rewrite.
+bool wrongFound = false;
+
+void ScanTicFiles(bool check) {
+  NameTable names;
+  CollectTicNames(names);
+  if (names.count == 0) {
     ConsoleWrite(MakeShortString("No *.TIC files found."));
     CheckIo();
     ConsoleWriteLineEnd();
     CheckIo();
     return;
   }
-  for (std::size_t at = 0; at < ticNames.used; at += 1 + std::size_t{ticNames.pool[at]}) {
-    const ShortString name = MakeShortString(ticNames.pool + at + 1, ticNames.pool[at]);
+  for (std::size_t at = 0; at < names.used; at += 1 + std::size_t{names.pool[at]}) {
+    const ShortString name = MakeShortString(names.pool + at + 1, names.pool[at]);
     ShortString clear = PadRight(MakeShortString(" "), kStatusWidth);
     AppendChar(clear, kCr);
     ConsoleWrite(clear);
@@ -145,22 +215,84 @@ void ScanTicFiles() {
     CheckIo();
     ConsoleWriteName(name.length < kNameWidth ? PadRight(name, kNameWidth) : name);
     CheckIo();
-    ProcessTicFile(name);
+    TicOutcome outcome;
+    ProcessTicFile(name, check, outcome);
+    if (outcome.verdict == TicVerdict::kRewritten) wrongFound = true;
+    if (ReportsWanted()) Report(name, outcome, check);
+    ReleaseReportText(outcome.crcs);
+    ReleaseReportText(outcome.olds);
   }
-  HostRelease(ticNames.pool);
-  ticNames = NameTable{};
+  HostRelease(names.pool);
+}
+
+// One directory's part of the run, the run already in it.
+void WorkInDirectory(const char* given, bool several, bool check) {
+  SetReportDirectory(given);
+  if (several) ConsoleBeginDirectory(given);
+  if (LockDirectory(check)) ScanTicFiles(check);
+  BlankLine();
+  HostFlushDirectory();
+  HostReleaseDirectory();
+  ForgetDosNames();
+  ForgetCrcs();
+}
+
+// The directories named, each checked before anything is done: one that
+// cannot be entered ends the run with its code before it begins.
+int* OpenDirectories(const CommandLine& line) {
+  auto* handles = static_cast<int*>(HostAllocate(sizeof(int) * line.directoryCount));
+  if (handles == nullptr) FatalStop(kNoMemoryBlock, LocationOf(__FILE__, __LINE__));
+  for (int i = 0; i < line.directoryCount; ++i) {
+    const char* hostMessage = "";
+    const std::uint16_t failure =
+        HostOpenWorkDirectory(line.directories[i], handles[i], hostMessage);
+    if (failure != 0) {
+      WriteStandardError({"norkel: ", line.directories[i], ": ", hostMessage, "\n"});
+      HostExit(static_cast<std::uint8_t>(failure));
+    }
+  }
+  return handles;
+}
+
+// Where the report lines go, opened before the run begins.
+void OpenReports(const CommandLine& line) {
+  if (line.check || (line.log != nullptr && std::strcmp(line.log, "-") == 0)) {
+    HostReportToStandardOutput();
+  } else if (line.log != nullptr) {
+    const char* hostMessage = "";
+    const std::uint16_t failure = HostOpenLog(line.log, hostMessage);
+    if (failure != 0) {
+      WriteStandardError({"norkel: ", line.log, ": ", hostMessage, "\n"});
+      HostExit(static_cast<std::uint8_t>(failure));
+    }
+  } else {
+    return;
+  }
+  WantReports();
 }
 
 }  // namespace
 
-void RunProgram() {
+void RunProgram(const CommandLine& line) {
+  int* directories = line.directoryCount > 0 ? OpenDirectories(line) : nullptr;
+  OpenReports(line);
   StartChecksum();
+  SetConsoleQuiet(line.quiet);
   OpenConsole();
   InstallRunHandlers();
   ShowBanner();
-  if (LockDirectory()) ScanTicFiles();
-  ForgetDosNames();
-  ForgetCrcs();
-  BlankLine();
-  EndRun(static_cast<std::uint8_t>(RunFailureCode));
+  if (directories == nullptr) {
+    WorkInDirectory(nullptr, false, line.check);
+  } else {
+    for (int i = 0; i < line.directoryCount; ++i) {
+      const std::uint16_t failure = HostEnterWorkDirectory(directories[i]);
+      if (failure != 0) FatalStop(failure, LocationOf(__FILE__, __LINE__));
+      HostCloseWorkDirectory(directories[i]);
+      WorkInDirectory(line.directories[i], line.directoryCount > 1, line.check);
+    }
+    HostRelease(directories);
+  }
+  std::uint16_t status = RunFailureCode;
+  if (status == 0 && line.check && wrongFound) status = kWrongStatus;
+  EndRun(static_cast<std::uint8_t>(status));
 }

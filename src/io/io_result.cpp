@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "io/report.h"
 #include "platform/console_host.h"
 #include "platform/current_directory.h"
 #include "platform/process.h"
@@ -67,21 +68,39 @@ void CheckIo(const char* sourceFile, unsigned line) {
   if (IoResultCode != 0) FatalStop(IoResultCode, LocationOf(sourceFile, line));
 }
 
-void FatalStop(std::uint16_t code, CodeLocation where) {
+namespace {
+
+// What every end of the run does first: the console closed, the signals'
+// handlers gone, the directory's renames made durable.
+void TearDown() {
   HostConsoleClose();
   RestoreDefaultHandlers();
   HostFlushDirectory();
+}
+
+}  // namespace
+
+void FatalStop(std::uint16_t code, CodeLocation where) {
+  TearDown();
   char report[] = "Error 000 at 0000:0000.\r\n";
   PutCodeDigits(code, report + 6);
   PutHex4(where.file, report + 13);
   PutHex4(where.line, report + 18);
+  char reason[sizeof report - 2];
+  std::memcpy(reason, report, sizeof reason - 1);
+  reason[sizeof reason - 1] = '\0';
+  ReportStop(reason);
   HostWriteStandardOutput(report, sizeof report - 1);
   HostExit(static_cast<std::uint8_t>(code));
 }
 
+void StopRun(std::uint8_t status, const char* reason) {
+  TearDown();
+  ReportStop(reason);
+  HostExit(status);
+}
+
 void EndRun(std::uint8_t status) {
-  HostConsoleClose();
-  RestoreDefaultHandlers();
-  HostFlushDirectory();
+  TearDown();
   HostExit(status);
 }

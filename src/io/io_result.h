@@ -49,9 +49,15 @@ void PutCodeDigits(std::uint16_t code, char out[3]);
 void CheckIo(const char* sourceFile = __builtin_FILE(), unsigned line = __builtin_LINE());
 
 // Ends the run: closes the console, removes the run's signal handlers, flushes
-// the directory if a rename changed it, writes "Error ccc at ffff:llll." CR LF
-// to standard output in one write, exits with code.
+// the directory if a rename changed it, writes the directory's report line
+// "STOPPED Error ccc at ffff:llll." where reports are wanted, writes
+// "Error ccc at ffff:llll." CR LF to standard output in one write, exits with
+// code.
 [[noreturn]] void FatalStop(std::uint16_t code, CodeLocation where);
+
+// Ends a run that stops early (the break key, no memory for the CRC), with
+// the directory's report line "STOPPED" and the reason.
+[[noreturn]] void StopRun(std::uint8_t status, const char* reason);
 
 // Ends the run without a report, after the directory's pending flush. Files
 // still open are neither flushed nor closed.

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -93,7 +94,7 @@ std::size_t RenderConsoleBytes(ConsoleRender& r, const unsigned char* bytes, std
     } else if (controls && b == kLf) {
       out[n++] = '\n';
       // A terminal returns to column 1 on a new line; the console keeps its column.
-      if (r.terminalMode && r.column > 1) {
+      if (r.escapes && r.column > 1) {
         n += PutText("\x1b[", out + n);
         n += PutNumber(r.column, out + n);
         out[n++] = 'G';
@@ -117,8 +118,11 @@ void HostConsoleOpen() {
   if (consoleFd < 0) consoleFd = STDERR_FILENO;
   console = ConsoleRender{};
   console.terminalMode = isatty(consoleFd) == 1;
+  // A dumb terminal takes no escape sequences at all.
+  const char* term = getenv("TERM");
+  console.escapes = console.terminalMode && (term == nullptr || strcmp(term, "dumb") != 0);
   const char* noColour = getenv("NO_COLOR");
-  console.colourEnabled = console.terminalMode && (noColour == nullptr || noColour[0] == 0);
+  console.colourEnabled = console.escapes && (noColour == nullptr || noColour[0] == 0);
   consoleOpen = true;
   signalFd = consoleFd;
 }
@@ -134,6 +138,10 @@ void HostConsoleWrite(const unsigned char* bytes, std::size_t count, ConsoleText
   std::size_t n = RenderConsoleBytes(console, bytes, count, kind, out);
   signalColourSent = console.colourSent;
   WriteWhole(consoleFd, out, n);
+}
+
+bool HostConsoleIsTerminal() {
+  return console.terminalMode;
 }
 
 void HostConsoleDiscardInput() {

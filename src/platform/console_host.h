@@ -4,9 +4,10 @@
 // cursor column (1 to 80) and renders every byte the same way in both modes:
 // in the program's own text CR and LF act, every other byte (BEL and BS
 // included) shows as its code page 437 glyph in UTF-8, and so does every byte
-// of a text shown as glyphs; column 80 wraps at once. Only on a terminal are the column after
-// LF and the colour attribute sent as escapes. Each write reaches the target in
-// one write call (completed when the target takes only a part) and never fails.
+// of a text shown as glyphs; column 80 wraps at once. Only on a terminal that
+// takes escapes (TERM is not "dumb") are the column after LF and the colour
+// attribute sent as escapes. Each write reaches the target in one write call
+// (completed when the target takes only a part) and never fails.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,8 @@
 struct ConsoleRender {
   std::uint8_t column = 1;
   bool terminalMode = false;
-  bool colourEnabled = false;  // terminal mode and NO_COLOR unset or empty
+  bool escapes = false;        // terminal mode, and TERM is not "dumb"
+  bool colourEnabled = false;  // escapes, and NO_COLOR unset or empty
   std::uint8_t attribute = 7;  // the attribute the next byte is shown in
   std::uint8_t shownAttribute = 7;
   bool colourSent = false;
@@ -44,6 +46,8 @@ void HostConsoleOpen();
 void HostConsoleSetAttribute(std::uint8_t attribute);
 // Shows at most kConsoleWriteMax bytes, in one write call.
 void HostConsoleWrite(const unsigned char* bytes, std::size_t count, ConsoleText kind);
+// Whether the console is a terminal (rather than standard error off one).
+bool HostConsoleIsTerminal();
 // Drops keystrokes waiting on the terminal (nothing to do off a terminal).
 void HostConsoleDiscardInput();
 // Restores the default colours if any colour was sent; later writes are dropped.

@@ -9,6 +9,7 @@
 
 #include "platform/console_host.h"
 #include "platform/current_directory.h"
+#include "platform/report_stream.h"
 
 volatile std::sig_atomic_t BreakRequested = 0;
 
@@ -32,6 +33,7 @@ void OnBreakKey(int) {
 [[noreturn]] void EndForInterrupt() {
   HostFlushDirectory();
   HostConsoleResetColoursFromSignal();
+  HostWriteStopReportFromSignal();
   _exit(kInterruptStatus);
 }
 

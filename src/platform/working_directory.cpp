@@ -1,15 +1,43 @@
 #include "platform/working_directory.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "platform/dos_errors.h"
 
-std::uint16_t HostChangeDirectory(const char* path, const char*& hostMessage) {
-  if (chdir(path) == 0) return 0;
-  const int failure = errno;
-  hostMessage = strerror(failure);
-  if (failure == ENOENT || failure == ENOTDIR) return kDosPathNotFound;
-  return DosErrorFromErrno(failure);
+namespace {
+
+std::uint16_t Failure(int error, const char*& hostMessage) {
+  hostMessage = strerror(error);
+  if (error == ENOENT || error == ENOTDIR) return kDosPathNotFound;
+  return DosErrorFromErrno(error);
+}
+
+}  // namespace
+
+std::uint16_t HostOpenWorkDirectory(const char* path, int& handle, const char*& hostMessage) {
+  int fd;
+  do {
+    fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failure(errno, hostMessage);
+  // Entering it needs the right to search it, as a change of directory does.
+  if (faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    close(fd);
+    return Failure(error, hostMessage);
+  }
+  handle = fd;
+  return 0;
+}
+
+std::uint16_t HostEnterWorkDirectory(int handle) {
+  if (fchdir(handle) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+void HostCloseWorkDirectory(int handle) {
+  close(handle);
 }

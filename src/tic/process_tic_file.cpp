@@ -31,30 +31,51 @@ const ShortString kFileKey = MakeShortString("FILE");
 // very next line of the TIC file, and nothing else is dropped.
 struct Rewrite {
   TextFile tic, temp;
+  bool check = false;        // nothing is written: temp stays closed
   bool dataMissing = false;  // a FILE line's data file was not found
   bool changed = false;
   bool crcAwaited = false;  // awaitedCrc was written and is to be the next line read
   ShortString awaitedCrc;
+  TicOutcome* outcome = nullptr;
 };
 
-// CR, the byte 0xFE, the message, the name, " (error NNN)", a line end; the
-// code becomes the run's status if it is its first failure.
-void ShowFailure(const char* message, const ShortString& name, std::uint16_t code) {
-  ConsoleWriteChar(kCr);
+// The TIC file's new text, written unless this is a check.
+void Emit(Rewrite& r, const ShortString& text, bool lineEnd) {
+  if (r.check) return;
+  if (lineEnd) {
+    WriteTextLine(r.temp, text);
+  } else {
+    WriteText(r.temp, text);
+  }
   CheckIo();
-  ConsoleWrite(Concat(MakeShortString("\xFE "), MakeShortString(message)));
+}
+
+// What the TIC file is kept for, shown and kept for its report line; a
+// sysop's own choice (a read-only TIC file) is no failure, and a quiet
+// console leaves it out.
+void Show(Rewrite& r, MessageStart start, const char* head, const ShortString& name,
+          const ShortString& tail, bool failure = true) {
+  if (failure) {
+    ConsoleShowMessage(start, MakeShortString(head), name, tail);
+  } else {
+    ConsoleShowNotice(start, MakeShortString(head), name, tail);
+  }
   CheckIo();
-  ConsoleWriteName(name);
-  CheckIo();
+  r.outcome->verdict = TicVerdict::kFailed;
+  r.outcome->failureHead = MakeShortString(head);
+  r.outcome->failureName = name;
+  r.outcome->failureTail = tail;
+}
+
+// From column 1: the byte 0xFE, the message, the name, " (error NNN)", a line
+// end; the code becomes the run's status if it is its first failure.
+void ShowFailure(Rewrite& r, const char* message, const ShortString& name, std::uint16_t code) {
   ShortString tail = MakeShortString(" (error ");
   char digits[3];
   PutCodeDigits(code, digits);
   AppendBytes(tail, digits, sizeof digits);
   AppendChar(tail, ')');
-  ConsoleWrite(tail);
-  CheckIo();
-  ConsoleWriteLineEnd();
-  CheckIo();
+  Show(r, MessageStart::LineStart, message, name, tail);
   NoteRunFailure(code);
 }
 
@@ -64,6 +85,7 @@ void Abandon(Rewrite& r) {
   if (r.tic.state != TextState::Closed) DiscardText(r.tic);
   if (r.temp.state != TextState::Closed) DiscardText(r.temp);
   TakeIoResult();
+  if (r.check) return;
   EraseFile(kTempName);
   CheckIo();
 }
@@ -73,27 +95,21 @@ void Abandon(Rewrite& r) {
 bool Failed(Rewrite& r, const char* message, const ShortString& name) {
   std::uint16_t code = TakeIoResult();
   if (code == 0) return false;
-  ShowFailure(message, name, code);
+  ShowFailure(r, message, name, code);
   Abandon(r);
   return true;
 }
 
-// Reads the pieces of a long line that follow the one in hand, writing each
-// to out when out is given; the line end follows the last piece. Returns
-// false when a read failed; its code is then pending.
-bool CopyRestOfLine(TextFile& tic, TextFile* out, ShortString piece) {
-  while (TextLineContinues(tic)) {
-    if (out != nullptr) {
-      WriteText(*out, piece);
-      CheckIo();
-    }
-    ReadTextLine(tic, piece);
+// Reads the pieces of a long line that follow the one in hand, copying each
+// when copy is set; the line end follows the last piece. Returns false when a
+// read failed; its code is then pending.
+bool CopyRestOfLine(Rewrite& r, bool copy, ShortString piece) {
+  while (TextLineContinues(r.tic)) {
+    if (copy) Emit(r, piece, false);
+    ReadTextLine(r.tic, piece);
     if (IoPending()) return false;
   }
-  if (out != nullptr) {
-    WriteTextLine(*out, piece);
-    CheckIo();
-  }
+  if (copy) Emit(r, piece, true);
   return true;
 }
 
@@ -157,27 +173,46 @@ bool WriteCrcLine(Rewrite& r, const ShortString& dataName, bool nameCut) {
   std::uint32_t crc = 0;
   std::uint16_t error = nameCut ? kDosFileNotFound : DataFileCrc(dataName, crc);
   if (error == kDosFileNotFound) {
+    // A line end, not a CR: what is missing stays on the screen.
     ConsoleWrite(MakeShortString(" (not found!)"));
-    ConsoleWriteChar(kCr);
+    ConsoleWriteLineEnd();
     CheckIo();
     r.dataMissing = true;
+    r.outcome->missing = dataName;
     return true;
   }
   if (error != 0) {
-    ShowFailure("Cannot read ", dataName, error);
+    ShowFailure(r, "Cannot read ", dataName, error);
     return false;
   }
   const ShortString lead = MakeShortString("CRC ");
   const ShortString digits = HexString(crc, kCrcDigits);
-  WriteText(r.temp, lead);
-  CheckIo();
-  WriteTextLine(r.temp, digits);
-  CheckIo();
+  Emit(r, lead, false);
+  Emit(r, digits, true);
   ConsoleWriteChar(kCr);
   CheckIo();
+  if (ReportsWanted()) {
+    ReportText& crcs = r.outcome->crcs;
+    AppendReportText(crcs, crcs.used == 0 ? " " : ", ");
+    AppendReportEscaped(crcs, dataName.chars, dataName.length);
+    AppendReportText(crcs, " ");
+    AppendReportBytes(crcs, digits.chars, digits.length);
+  }
   r.awaitedCrc = Concat(lead, digits);
   r.crcAwaited = true;
   return true;
+}
+
+// A dropped CRC line's value, for the report: its second word, or "-".
+void NoteOldCrc(Rewrite& r, const LineWords& words) {
+  if (!ReportsWanted()) return;
+  ReportText& olds = r.outcome->olds;
+  AppendReportText(olds, " ");
+  if (words.second.length == 0) {
+    AppendReportText(olds, "-");
+  } else {
+    AppendReportEscaped(olds, words.second.chars, words.second.length);
+  }
 }
 
 // Copies the TIC file into NORKEL.TM! line by line. Returns false when the
@@ -197,50 +232,60 @@ bool CopyLines(Rewrite& r, const ShortString& ticName) {
     if (continues && !ReadWholeLineWords(r.tic, lineStart, line, words)) break;
     const ShortString key = words.firstCut ? ShortString{} : UpperCase(words.first);
     const bool isCrc = key == kCrcKey;
-    if (!CopyRestOfLine(r.tic, isCrc ? nullptr : &r.temp, line)) break;
+    if (!CopyRestOfLine(r, !isCrc, line)) break;
     if (r.tic.lastLineEnd != LineEnd::CrLf) r.changed = true;
     if (isCrc) {
       if (!r.crcAwaited || continues || !(line == r.awaitedCrc)) r.changed = true;
       r.crcAwaited = false;
+      NoteOldCrc(r, words);
       continue;
     }
     if (r.crcAwaited) r.changed = true;
     r.crcAwaited = false;
     if (key == kFileKey && !WriteCrcLine(r, words.second, words.secondCut)) return false;
   }
-  ShowFailure("Cannot read ", ticName, TakeIoResult());
+  ShowFailure(r, "Cannot read ", ticName, TakeIoResult());
   return false;
 }
 
 }  // namespace
 
-void ProcessTicFile(ShortString ticName) {
+void ProcessTicFile(ShortString ticName, bool check, TicOutcome& outcome) {
   Rewrite r;
+  r.check = check;
+  r.outcome = &outcome;
   OpenTextRead(r.tic, ticName);
   std::uint16_t openError = TakeIoResult();
   // Taken away since the search, or open for writing by the one who is
   // writing it: the next run sees it whole.
-  if (openError == kDosFileNotFound || openError == kDosSharingViolation) return;
-  if (openError != 0) {
-    ShowFailure("Cannot read ", ticName, openError);
+  if (openError == kDosFileNotFound || openError == kDosSharingViolation) {
+    outcome.verdict = TicVerdict::kLeftAlone;
     return;
   }
-  CreateTextWrite(r.temp, kTempName);
-  std::uint16_t createError = TakeIoResult();
-  if (createError != 0) {
-    DiscardText(r.tic);
-    TakeIoResult();
-    ShowFailure("Cannot create ", kTempName, createError);
+  if (openError != 0) {
+    ShowFailure(r, "Cannot read ", ticName, openError);
     return;
+  }
+  if (!check) {
+    CreateTextWrite(r.temp, kTempName);
+    std::uint16_t createError = TakeIoResult();
+    if (createError != 0) {
+      DiscardText(r.tic);
+      TakeIoResult();
+      ShowFailure(r, "Cannot create ", kTempName, createError);
+      return;
+    }
   }
   if (!CopyLines(r, ticName)) {
     Abandon(r);
     return;
   }
   if (r.crcAwaited || r.tic.endMarkSeen) r.changed = true;
+  if (r.dataMissing) outcome.verdict = TicVerdict::kMissing;
+  if (!r.dataMissing && r.changed) outcome.verdict = TicVerdict::kRewritten;
   // A TIC file already right, or one whose data file is still to come, keeps
   // its text, its inode and its times; nothing is flushed for it.
-  if (r.dataMissing || !r.changed) {
+  if (check || outcome.verdict != TicVerdict::kRewritten) {
     Abandon(r);
     return;
   }
@@ -251,6 +296,7 @@ void ProcessTicFile(ShortString ticName) {
     case Replacement::Done:
       break;
     case Replacement::TargetGone:
+      outcome.verdict = TicVerdict::kLeftAlone;
       Abandon(r);
       return;
     case Replacement::CannotWrite:
@@ -261,11 +307,10 @@ void ProcessTicFile(ShortString ticName) {
       // A read-only TIC file is the sysop's choice; any other refusal is a
       // failure of the run.
       std::uint16_t renameError = TakeIoResult();
-      ConsoleWrite(MakeShortString("\xFE Cannot rename NORKEL.TM! to "));
-      ConsoleWriteName(ticName);
-      ConsoleWriteLineEnd();
-      CheckIo();
-      if (result == Replacement::Refused) NoteRunFailure(renameError);
+      const bool failure = result == Replacement::Refused;
+      Show(r, MessageStart::AtCursor, "Cannot rename NORKEL.TM! to ", ticName, ShortString{},
+           failure);
+      if (failure) NoteRunFailure(renameError);
       break;
     }
   }

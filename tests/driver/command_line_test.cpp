@@ -37,8 +37,9 @@ std::string HelpText() {
 
 TEST(CommandLine, HelpTellsUsageOptionsAndManualPage) {
   const std::string help = HelpText();
-  EXPECT_EQ(help.rfind("Usage: norkel [DIRECTORY]\n", 0), 0u) << help;
-  for (const char* part : {"-h, --help", "-V, --version", "  --  ", "man norkel"})
+  EXPECT_EQ(help.rfind("Usage: norkel [OPTION]... [DIRECTORY]...\n", 0), 0u) << help;
+  for (const char* part : {"-q, --quiet", "-l, --log=FILE", "-n, --check", "-h, --help",
+                           "-V, --version", "  --  ", "man norkel", "MIT licence"})
     EXPECT_NE(help.find(part), std::string::npos) << part << " missing from:\n" << help;
   EXPECT_EQ(help.back(), '\n');
 }
@@ -63,14 +64,36 @@ const UsageCase kUsageCases[] = {
     {{"-x"}, 64, "", "norkel: invalid option -- 'x'\n" + kTryHelp},
     {{"-xV"}, 64, "", "norkel: invalid option -- 'x'\n" + kTryHelp},
     {{"-odd-dir"}, 64, "", "norkel: invalid option -- 'o'\n" + kTryHelp},
-    {{"@", "-q"}, 64, "", "norkel: invalid option -- 'q'\n" + kTryHelp},
+    {{"@", "-qx"}, 64, "", "norkel: invalid option -- 'x'\n" + kTryHelp},
+    {{"-qh"}, 0, "<help>", ""},
     {{"--foo"}, 64, "", "norkel: unrecognized option '--foo'\n" + kTryHelp},
     {{"--foo", "--help"}, 64, "", "norkel: unrecognized option '--foo'\n" + kTryHelp},
+    // Long options are never abbreviated.
     {{"--vers"}, 64, "", "norkel: unrecognized option '--vers'\n" + kTryHelp},
-    {{"--help=yes"}, 64, "", "norkel: unrecognized option '--help=yes'\n" + kTryHelp},
-    {{"@", "B"}, 64, "", "norkel: extra operand 'B'\n" + kTryHelp},
-    {{"A", "B", "C"}, 64, "", "norkel: extra operand 'B'\n" + kTryHelp},
-    {{"A", "--", "-B"}, 64, "", "norkel: extra operand '-B'\n" + kTryHelp},
+    {{"--qu"}, 64, "", "norkel: unrecognized option '--qu'\n" + kTryHelp},
+    {{"--lo=x"}, 64, "", "norkel: unrecognized option '--lo=x'\n" + kTryHelp},
+    {{"--help=yes"}, 64, "", "norkel: option '--help' doesn't allow an argument\n" + kTryHelp},
+    {{"--quiet=1"}, 64, "", "norkel: option '--quiet' doesn't allow an argument\n" + kTryHelp},
+    {{"@", "--log"}, 64, "", "norkel: option '--log' requires an argument\n" + kTryHelp},
+    {{"@", "-ql"}, 64, "", "norkel: option requires an argument -- 'l'\n" + kTryHelp},
+    // A conflict is found once the whole line is read.
+    {{"--check", "--log=x", "--foo"}, 64, "", "norkel: unrecognized option '--foo'\n" + kTryHelp},
+    {{"-n", "-l", "x", "@"},
+     64,
+     "",
+     "norkel: options '--check' and '--log' cannot be used together\n" + kTryHelp},
+    {{"-nlx", "-V"}, 0, kVersion, ""},
+    // Every directory is checked before any is worked in.
+    {{"@", "B"}, 3, "", "norkel: B: No such file or directory\n"},
+    {{"A", "B", "C"}, 3, "", "norkel: A: No such file or directory\n"},
+    {{"@", "--", "-B"}, 3, "", "norkel: -B: No such file or directory\n"},
+    {{"-q", "@", "@/missing"}, 3, "", "norkel: @/missing: No such file or directory\n"},
+    // So is the log, before the banner.
+    {{"--log=@/none/norkel.log", "@"},
+     3,
+     "",
+     "norkel: @/none/norkel.log: No such file or directory\n"},
+    {{"-l", "@/A.ZIP/log"}, 3, "", "norkel: @/A.ZIP/log: Not a directory\n"},
     {{"missing"}, 3, "", "norkel: missing: No such file or directory\n"},
     {{"@/missing/deeper"}, 3, "", "norkel: @/missing/deeper: No such file or directory\n"},
     {{""}, 3, "", "norkel: : No such file or directory\n"},

@@ -40,26 +40,21 @@ uint32_t BitwiseCrc(const std::string& bytes) {
   return ~crc;
 }
 
-// Word n (1 or 2) of s as the program takes it: the last word of a line keeps
-// the spaces after it.
-// end, when given, gets the index just past the word as taken.
-std::string Word(const std::string& s, int n, size_t* end = nullptr) {
-  std::vector<std::pair<size_t, size_t>> words;
+// Word n (1 or 2) of a whole line: spaces and tabs separate words and
+// belong to none.
+std::string Word(const std::string& s, int n) {
+  int number = 0;
   for (size_t i = 0; i < s.size();) {
-    if (s[i] == ' ') {
+    if (s[i] == ' ' || s[i] == '\t') {
       ++i;
       continue;
     }
     size_t j = i;
-    while (j < s.size() && s[j] != ' ') ++j;
-    words.push_back({i, j});
+    while (j < s.size() && s[j] != ' ' && s[j] != '\t') ++j;
+    if (++number == n) return s.substr(i, j - i);
     i = j;
   }
-  if (static_cast<int>(words.size()) < n) return "";
-  size_t begin = words[n - 1].first;
-  size_t stop = static_cast<int>(words.size()) > n ? words[n - 1].second : s.size();
-  if (end != nullptr) *end = stop;
-  return s.substr(begin, stop - begin);
+  return "";
 }
 
 std::string Upper(std::string s) {
@@ -140,21 +135,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string expected;
   bool missing = false;
   for (const std::string& line : Lines(input)) {
-    const std::string firstPiece = line.substr(0, 255);  // the key and name come from it
-    const std::string key = Word(Upper(firstPiece), 1);
+    const std::string key = Word(Upper(line), 1);
     if (key == "CRC") continue;
     expected += line + "\r\n";
-    if (key == "FILE") {
-      size_t nameEnd = 0;
-      const std::string name = Word(firstPiece, 2, &nameEnd);
+    if (key == "FILE" && !missing) {
+      const std::string name = Word(line, 2);
       // Names outside the scratch directory, or of the file being written,
       // are not the model's business.
       if (name.find('/') != std::string::npos || Upper(name).find("NORKEL") != std::string::npos)
         return 0;
-      // A name that the first 255 bytes cut off names no file.
-      bool cut = line.size() > 255 && !name.empty() && nameEnd == 255 &&
-                 (line[255] != ' ' || firstPiece[254] == ' ');
-      const std::string found = cut ? "" : FindData(name);
+      // A name longer than 255 bytes names no file.
+      const std::string found = name.size() > 255 ? "" : FindData(name);
       if (found.empty()) {
         missing = true;
         continue;
@@ -165,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (missing) expected = input;
-  ProcessTicFile(MakeShortString("T.TIC"));
+  TicOutcome outcome;
+  ProcessTicFile(MakeShortString("T.TIC"), false, outcome);
   if (IoResultCode != 0 || RunFailureCode != 0) abort();
   const std::string rewritten = ReadFile("T.TIC");
   if (rewritten != expected || access("NORKEL.TM!", F_OK) == 0) {

@@ -18,6 +18,7 @@ std::string Render(ConsoleRender& r, const std::string& in,
 ConsoleRender Mode(bool terminal, std::uint8_t column = 1) {
   ConsoleRender r;
   r.terminalMode = terminal;
+  r.escapes = terminal;
   r.colourEnabled = terminal;
   r.column = column;
   return r;
@@ -97,6 +98,11 @@ TEST(ConsoleRender, ColourEscapesBeforeTheNextByte) {
 }
 
 TEST(ConsoleRender, NoEscapesWithoutColourOrTerminal) {
+  ConsoleRender dumb = Mode(true, 5);
+  dumb.escapes = false;
+  dumb.colourEnabled = false;
+  dumb.attribute = 14;
+  EXPECT_EQ(Render(dumb, "x\n"), "x\n") << "a dumb terminal: no column, no colour";
   ConsoleRender noColour = Mode(true);
   noColour.colourEnabled = false;
   noColour.attribute = 14;

@@ -421,7 +421,7 @@ TEST(HostileCaseNames, DataNamesFoundWithoutRegardToCase) {
     if (row.crcOf.empty()) {
       EXPECT_EQ(dir.Read("T.TIC"), oldText) << row.shows;
       EXPECT_EQ(ConsoleAfterBanner(r.err),
-                StatusLine("T.TIC") + " -> " + row.named + " (not found!)\r" + kClosingLines)
+                StatusLine("T.TIC") + " -> " + row.named + " (not found!)\r\n" + kClosingLines)
           << row.shows;
     } else {
       EXPECT_EQ(dir.Read("T.TIC"), "Area X\r\nFile " + row.named + "\r\nCRC " +

@@ -1,0 +1,135 @@
+#include "io/report.h"
+
+#include <cstring>
+
+#include "io/console.h"
+#include "io/io_result.h"
+#include "platform/memory.h"
+#include "platform/report_stream.h"
+
+namespace {
+
+bool wanted = false;
+bool failureShown = false;
+const char* directory = nullptr;
+// The directory's stop line, made when the directory is set so that a run
+// that stops (out of memory, from a signal) need not make it: "DIR: STOPPED "
+// up to stopReasonAt, then the reason ("interrupted" until another is put).
+ReportText stopLine;
+std::size_t stopReasonAt = 0;
+constexpr char kInterrupted[] = "interrupted\n";
+// Room for the longest reason, "Error NNN at FFFF:LLLL." and its line end.
+constexpr std::size_t kReasonRoom = 64;
+
+void Reserve(ReportText& text, std::size_t more) {
+  void* block = text.bytes;
+  if (text.used == 0) more += kStampRoom;
+  if (!HostGrow(block, text.room, text.used + more, 1))
+    FatalStop(kNoMemoryBlock, LocationOf(__FILE__, __LINE__));
+  text.bytes = static_cast<char*>(block);
+  if (text.used == 0) text.used = kStampRoom;
+}
+
+char HexDigit(unsigned v) {
+  return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10);
+}
+
+void AppendPath(ReportText& line, const ShortString* ticName) {
+  const char* shown = directory != nullptr ? directory : (ticName == nullptr ? "." : "");
+  std::size_t length = std::strlen(shown);
+  AppendReportEscaped(line, shown, length);
+  if (ticName != nullptr) {
+    if (length > 0 && shown[length - 1] != '/') AppendReportText(line, "/");
+    AppendReportEscaped(line, ticName->chars, ticName->length);
+  }
+  AppendReportText(line, ": ");
+}
+
+}  // namespace
+
+void AppendReportBytes(ReportText& text, const void* bytes, std::size_t count) {
+  Reserve(text, count);
+  std::memcpy(text.bytes + text.used, bytes, count);
+  text.used += count;
+}
+
+void AppendReportText(ReportText& text, const char* plain) {
+  AppendReportBytes(text, plain, std::strlen(plain));
+}
+
+void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count) {
+  Reserve(text, 4 * count);
+  const auto* in = static_cast<const unsigned char*>(bytes);
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned char b = in[i];
+    if (b >= 0x20 && b <= 0x7E && b != '\\') {
+      text.bytes[text.used++] = static_cast<char>(b);
+      continue;
+    }
+    const char escaped[4] = {'\\', 'x', HexDigit(b >> 4), HexDigit(b & 0xF)};
+    std::memcpy(text.bytes + text.used, escaped, sizeof escaped);
+    text.used += sizeof escaped;
+  }
+}
+
+void ReleaseReportText(ReportText& text) {
+  HostRelease(text.bytes);
+  text = ReportText{};
+}
+
+bool ReportsWanted() {
+  return wanted;
+}
+
+void WantReports() {
+  wanted = true;
+}
+
+void SetReportDirectory(const char* given) {
+  directory = given;
+  if (!wanted) return;
+  HostSetStopReport(nullptr, 0);
+  ReleaseReportText(stopLine);
+  AppendPath(stopLine, nullptr);
+  AppendReportText(stopLine, "STOPPED ");
+  stopReasonAt = stopLine.used;
+  Reserve(stopLine, kReasonRoom);
+  AppendReportText(stopLine, kInterrupted);
+  HostSetStopReport(stopLine.bytes, stopLine.used - kStampRoom);
+}
+
+void StartTicReport(ReportText& line, const ShortString& ticName) {
+  AppendPath(line, &ticName);
+}
+
+void StartDirectoryReport(ReportText& line) {
+  AppendPath(line, nullptr);
+}
+
+void SendReport(ReportText& line) {
+  AppendReportText(line, "\n");
+  std::uint16_t failure = HostWriteReport(line.bytes, line.used - kStampRoom);
+  line.used = 0;
+  if (failure == 0) return;
+  NoteRunFailure(failure);
+  if (failureShown) return;
+  failureShown = true;
+  ShortString tail = MakeShortString(" (error ");
+  char digits[3];
+  PutCodeDigits(failure, digits);
+  AppendBytes(tail, digits, sizeof digits);
+  AppendChar(tail, ')');
+  ConsoleShowMessage(MessageStart::LineStart, MakeShortString("Cannot write the log"),
+                     ShortString{}, tail);
+  CheckIo();
+}
+
+void ReportStop(const char* reason) {
+  if (!wanted || stopLine.bytes == nullptr) return;
+  HostSetStopReport(nullptr, 0);
+  std::size_t length = std::strlen(reason);
+  if (length >= kReasonRoom) length = kReasonRoom - 1;
+  std::memcpy(stopLine.bytes + stopReasonAt, reason, length);
+  stopLine.bytes[stopReasonAt + length] = '\n';
+  HostWriteReport(stopLine.bytes, stopReasonAt + length + 1 - kStampRoom);
+}

@@ -1,0 +1,48 @@
+// Report lines: what became of each TIC file, one line each, "PATH: VERDICT",
+// for the log (norkel --log) or standard output (--log=-, --check). PATH is
+// the directory as given, a '/' and the TIC file's name (the name alone when
+// no directory was given). Every byte taken from outside (a name, a value of
+// a TIC) that is not printable ASCII, and the backslash, is written as \xHH,
+// so nothing read can put a line end or an escape sequence into a log. A
+// directory's own lines (a lock that failed, a run that stopped) have the
+// directory as PATH, "." when none was given. A line that cannot be written
+// shows "Cannot write the log" once and becomes the run's status if it is its
+// first failure; the run goes on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/short_string.h"
+
+// A line being built, with room for the time stamp in front. Grown as
+// needed; a line that memory cannot hold ends the run (203).
+struct ReportText {
+  char* bytes = nullptr;
+  std::size_t used = 0, room = 0;  // used counts the stamp's room too
+};
+
+void AppendReportText(ReportText& text, const char* plain);
+void AppendReportBytes(ReportText& text, const void* bytes, std::size_t count);
+// The bytes with every one outside 0x20-0x7E, and the backslash, as \xHH.
+void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count);
+void ReleaseReportText(ReportText& text);
+
+// Whether report lines go anywhere in this run.
+bool ReportsWanted();
+void WantReports();
+
+// The directory whose TIC files are reported now: as given, or nullptr for
+// the current one.
+void SetReportDirectory(const char* directory);
+
+// Starts a TIC file's line: "PATH: ".
+void StartTicReport(ReportText& line, const ShortString& ticName);
+// Starts the directory's own line: "DIR: ".
+void StartDirectoryReport(ReportText& line);
+// Ends the line with LF, writes it and empties it for the next one.
+void SendReport(ReportText& line);
+
+// The directory's last line when the run stops early: "DIR: STOPPED " and
+// the reason. Writes nothing when no reports are wanted.
+void ReportStop(const char* reason);

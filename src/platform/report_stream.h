@@ -1,0 +1,36 @@
+// Where report lines go: a log file opened once per run for appending, or
+// standard output. Each line reaches its target in one write, so lines from
+// runs in several directories sharing a log never mix; a line to the log
+// gets the local time in front of it (TZ honoured), one to standard output
+// none, since the collectors there stamp lines themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The room a line keeps in front of its text for the time stamp,
+// "YYYY-MM-DD HH:MM:SS ".
+constexpr std::size_t kStampRoom = 20;
+
+// Opens the log at path (relative to the current directory) for appending,
+// creating it (mode 0666 less the umask) when missing. Only a regular file is
+// taken: a symbolic link or a FIFO planted at the name is refused. Returns 0,
+// or 3 when a directory on its way is missing, 5 when access is denied or the
+// name is a link or no regular file, or the DOS number of another failure;
+// hostMessage then holds the host's wording of it.
+std::uint16_t HostOpenLog(const char* path, const char*& hostMessage);
+
+// Report lines go to standard output from now on.
+void HostReportToStandardOutput();
+
+// Writes a line: line holds kStampRoom bytes of room, then count bytes of
+// text ending in LF. Returns 0, 101 when the target was full, or the DOS
+// number of another failure.
+std::uint16_t HostWriteReport(char* line, std::size_t count);
+
+// The line (laid out as for HostWriteReport, and kept by the caller) that
+// HostWriteStopReportFromSignal writes; nullptr for none.
+void HostSetStopReport(char* line, std::size_t count);
+
+// Async-signal-safe: writes the stop report, stamped with the time now.
+void HostWriteStopReportFromSignal();
