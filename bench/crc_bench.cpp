@@ -77,8 +77,9 @@ std::size_t PlainRead(const std::string& path, std::vector<unsigned char>& buffe
 std::uint32_t CrcOfFile(const std::string& path) {
   DataFile f;
   BindDataFile(f, MakeShortString(path.data(), path.size()));
-  OpenDataFile(f, 128);
-  std::uint32_t crc = ComputeFileCrc(f);
+  OpenDataFile(f);
+  CrcStop stop;
+  std::uint32_t crc = ComputeFileCrc(f, stop);
   CloseDataFile(f);
   TakeIoResult();
   return crc;

@@ -1,10 +1,11 @@
-// The CRC-32 of a data file's whole content. The caller has opened the file;
-// ComputeFileCrc starts it again at its first byte with 1-byte records, reads
-// it through one buffer of up to 62000 bytes (as large as memory allows,
-// allocated and released per call) and leaves it open for the caller to
-// close. A failed read leaves its code pending for the caller to test (the
-// result is then of no use). With no memory at all the run stops with a
-// message and status 1.
+// The CRC-32 of a data file's whole content. The caller has opened the file
+// and closes it; ComputeFileCrc reads it from where it stands (its first
+// byte, after the open) to its end through one buffer of up to 62000 bytes,
+// as large as memory allows, allocated and released per call. A failed read
+// leaves its code pending for the caller to test. It stops early, and says
+// why, when no memory at all can be had for the buffer (nothing is read) and
+// when the break key has been pressed (between two blocks): ending the run
+// is the caller's part. The result is then of no use.
 #pragma once
 
 #include <cstdint>
@@ -14,4 +15,6 @@
 
 constexpr std::uint16_t kCrcBufferLimit = 62000;
 
-std::uint32_t ComputeFileCrc(DataFile& file);
+enum class CrcStop : std::uint8_t { kNone, kNoMemory, kBreakKey };
+
+std::uint32_t ComputeFileCrc(DataFile& file, CrcStop& stop);

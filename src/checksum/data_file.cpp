@@ -9,20 +9,12 @@ void BindDataFile(DataFile& file, const ShortString& name) {
   file.bound = true;
 }
 
-void OpenDataFile(DataFile& file, std::uint16_t recordSize) {
+void OpenDataFile(DataFile& file) {
   if (!file.bound) {
     SetIoResult(kFileNotBound);
     return;
   }
-  if (file.open) {
-    // The file in hand is the one to read again: a name that a mailer removes
-    // or replaces meanwhile must not change what is read.
-    file.recordSize = recordSize;
-    if (file.position != 0) SetIoResult(HostSeek(file.handle, 0));
-    file.position = 0;
-    return;
-  }
-  file.recordSize = recordSize;
+  if (file.open) return;
   char path[kShortStringCapacity + 1];
   if (file.name.length == 0 || !ToCString(file.name, path)) {
     SetIoResult(kDosFileNotFound);
@@ -45,8 +37,7 @@ std::uint16_t ReadBlock(DataFile& file, void* buffer, std::uint16_t count) {
     SetIoResult(kFileNotOpen);
     return 0;
   }
-  if (file.recordSize == 0) return 0;
-  std::size_t asked = std::size_t{count} * file.recordSize;
+  std::size_t asked = count;
   std::uint64_t left = file.size > file.position ? file.size - file.position : 0;
   std::size_t expected = left < asked ? static_cast<std::size_t>(left) : asked;
   std::size_t got = 0;
@@ -56,7 +47,7 @@ std::uint16_t ReadBlock(DataFile& file, void* buffer, std::uint16_t count) {
     return 0;
   }
   file.position += got;
-  return static_cast<std::uint16_t>(got / file.recordSize);
+  return static_cast<std::uint16_t>(got);
 }
 
 bool DataAtEnd(DataFile& file) {

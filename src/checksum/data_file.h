@@ -1,15 +1,15 @@
-// DataFile: a file named by a FILE line, opened by name and read in blocks of
-// records. The open is for reading only and admits only regular files, so a
-// read-only file gets its CRC and a FIFO, device or directory never hangs or
-// floods the run. The name is used whole (up to 255 bytes), never leads out
-// of the current directory (not by "..", an absolute name or a symbolic
-// link), and where it does not exist as written is found without regard to
-// letter case; a name that leads to no regular file, an empty one and one
-// holding a NUL byte give code 2, any other failure of the open its own code. Opening an object
-// that is already open starts it again at its first byte on the same open file. Every operation
-// acts even while a result code is pending and reports failure through IoResultCode. The object is
-// the file's only reader, so it keeps the position itself; the size is the one the first open
-// found, and reads go on until they reach it.
+// DataFile: a file named by a FILE line, opened by name and read in blocks.
+// The open is for reading only and admits only regular files, so a read-only
+// file gets its CRC and a FIFO, device or directory never hangs or floods the
+// run. The name is used whole (up to 255 bytes), never leads out of the
+// current directory (not by "..", an absolute name or a symbolic link), and
+// where it does not exist as written is found without regard to letter case;
+// a name that leads to no regular file, an empty one and one holding a NUL
+// byte give code 2, any other failure of the open its own code. Every
+// operation acts even while a result code is pending and reports failure
+// through IoResultCode. The object is the file's only reader, so it keeps the
+// position itself; the size is the one the open found, and reads go on until
+// they reach it.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,6 @@ struct DataFile {
   int handle = -1;
   bool open = false;
   bool bound = false;
-  std::uint16_t recordSize = 0;
   std::uint64_t position = 0;
   std::uint64_t size = 0;
   FileStamp stamp;  // the file the open found, as it was then
@@ -30,12 +29,12 @@ struct DataFile {
 
 void BindDataFile(DataFile& file, const ShortString& name);
 
-// Opens the bound file at its first byte; an open file is rewound.
-void OpenDataFile(DataFile& file, std::uint16_t recordSize);
+// Opens the bound file at its first byte.
+void OpenDataFile(DataFile& file);
 
-// Reads up to count records into buffer; returns the number of whole records
-// read (0 on failure). A short read at the end is no failure; before the end
-// a read that brings fewer bytes is continued.
+// Reads up to count bytes into buffer; returns the number read (0 on
+// failure). A short read at the end is no failure; before the end a read that
+// brings fewer bytes is continued.
 std::uint16_t ReadBlock(DataFile& file, void* buffer, std::uint16_t count);
 
 // True when the position is at or past the file's size.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "io/io_result.h"
+#include "platform/break_key.h"
 #include "platform/console_host.h"
 #include "platform/process.h"
 
@@ -53,8 +54,7 @@ void ShowPendingHeader() {
 }
 
 void ActOnBreakKey() {
-  if (!BreakRequested) return;
-  BreakRequested = 0;
+  if (!TakeBreakRequest()) return;
   HostConsoleDiscardInput();
   if (quietConsole) {
     ShowPendingHeader();

@@ -10,8 +10,8 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "platform/break_key.h"
 #include "platform/dos_errors.h"
-#include "platform/process.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure) {
 DirectoryLock HostWaitForDirectoryLock(std::uint16_t& failure) {
   constexpr long kPauseNanoseconds = 50 * 1000 * 1000;
   for (;;) {
-    if (BreakRequested) return DirectoryLock::Busy;
+    if (BreakRequestPending()) return DirectoryLock::Busy;
     DirectoryLock ask = TryLock(failure);
     if (ask != DirectoryLock::Busy) return ask;
     struct timespec pause = {0, kPauseNanoseconds};

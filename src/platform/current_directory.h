@@ -27,8 +27,8 @@ DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure);
 
 // Waits for the lock, asking as HostTryLockCurrentDirectory does. Returns
 // Held once the lock is held, Failed (with failure set) when an ask failed,
-// and Busy when the wait was cut short by the break key (BreakRequested is
-// then set).
+// and Busy when the wait was cut short by the break key (its request is then
+// pending).
 DirectoryLock HostWaitForDirectoryLock(std::uint16_t& failure);
 
 // Lets go of the directory: its lock, its lock file and its handle. The next

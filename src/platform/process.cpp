@@ -7,11 +7,10 @@
 
 #include <atomic>
 
+#include "platform/break_key.h"
 #include "platform/console_host.h"
 #include "platform/current_directory.h"
 #include "platform/report_stream.h"
-
-volatile std::sig_atomic_t BreakRequested = 0;
 
 namespace {
 
@@ -27,7 +26,7 @@ volatile std::sig_atomic_t interruptNoted = 0;
 bool ignoredAtStart[NSIG] = {};
 
 void OnBreakKey(int) {
-  BreakRequested = 1;
+  NoteBreakRequest();
 }
 
 [[noreturn]] void EndForInterrupt() {

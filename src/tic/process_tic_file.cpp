@@ -16,7 +16,7 @@
 namespace {
 
 constexpr unsigned char kCr = 0x0D;
-constexpr std::uint16_t kDataRecordSize = 128;
+constexpr std::uint8_t kOutOfMemoryStatus = 1;
 // Receivers compare the CRC as eight hexadecimal digits.
 constexpr std::uint8_t kCrcDigits = 8;
 
@@ -137,11 +137,21 @@ std::uint16_t DataFileCrc(const ShortString& name, std::uint32_t& crc) {
   if (RecallCrcByName(name, crc)) return 0;
   DataFile data;
   BindDataFile(data, name);
-  OpenDataFile(data, kDataRecordSize);
+  OpenDataFile(data);
   std::uint16_t openError = TakeIoResult();
   if (openError != 0) return openError;
   if (!RecallCrcByStamp(data.stamp, crc)) {
-    crc = ComputeFileCrc(data);
+    CrcStop stop;
+    crc = ComputeFileCrc(data, stop);
+    if (stop == CrcStop::kNoMemory) {
+      // Behind the name on the status line; the TIC file keeps its old text.
+      ConsoleShowMessage(MessageStart::AtCursor,
+                         MakeShortString("Not enough memory for CRC check !"), ShortString{},
+                         ShortString{});
+      CheckIo();
+      StopRun(kOutOfMemoryStatus, "Not enough memory for CRC check");
+    }
+    if (stop == CrcStop::kBreakKey) ConsoleCheckBreakKey();
     std::uint16_t readError = TakeIoResult();
     if (readError != 0) {
       CloseDataFile(data);

@@ -11,10 +11,12 @@
 
 #include "io/console.h"
 #include "io/io_result.h"
+#include "platform/break_key.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "support/norkel_run.h"
 #include "support/short_text.h"
+#include "tic/process_tic_file.h"
 
 namespace {
 
@@ -41,13 +43,15 @@ class ComputeFileCrcTest : public testing::Test {
     SetMemoryBudgetForTests(-1);
     TakeIoResult();
   }
-  // Opens as the rewrite does (record size 128), then computes.
+  // Opens as the rewrite does, then computes.
   std::uint32_t CrcOf(const std::string& path) {
     DataFile f;
     BindDataFile(f, S(path));
-    OpenDataFile(f, 128);
+    OpenDataFile(f);
     EXPECT_EQ(TakeIoResult(), 0) << path;
-    std::uint32_t crc = ComputeFileCrc(f);
+    CrcStop stop;
+    std::uint32_t crc = ComputeFileCrc(f, stop);
+    EXPECT_EQ(stop, CrcStop::kNone);
     EXPECT_TRUE(f.open);
     CloseDataFile(f);
     EXPECT_EQ(TakeIoResult(), 0);
@@ -115,12 +119,13 @@ TEST_F(ComputeFileCrcTest, TheFileOpenedIsTheFileRead) {
   dir.Write("F", "123456789");
   DataFile f;
   BindDataFile(f, S("F"));
-  OpenDataFile(f, 128);
+  OpenDataFile(f);
   ASSERT_EQ(TakeIoResult(), 0);
   // A mailer replaces the payload between the open and the CRC.
   unlink("F");
   dir.Write("F", "another payload");
-  EXPECT_EQ(ComputeFileCrc(f), 0xCBF43926u);
+  CrcStop stop;
+  EXPECT_EQ(ComputeFileCrc(f, stop), 0xCBF43926u);
   EXPECT_EQ(TakeIoResult(), 0);
   CloseDataFile(f);
   EXPECT_EQ(TakeIoResult(), 0);
@@ -148,13 +153,13 @@ TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
   for (const Case& c : cases) {
     DataFile f;
     BindDataFile(f, S(c.name));
-    OpenDataFile(f, 128);
+    OpenDataFile(f);
     EXPECT_EQ(TakeIoResult(), c.code) << c.name;
     EXPECT_EQ(f.open, c.code == 0) << c.name;
     if (f.open) CloseDataFile(f);
   }
   DataFile unbound;
-  OpenDataFile(unbound, 128);
+  OpenDataFile(unbound);
   EXPECT_EQ(TakeIoResult(), kFileNotBound);
   EXPECT_EQ(ReadBlock(unbound, nullptr, 1), 0);
   EXPECT_EQ(TakeIoResult(), kFileNotOpen);
@@ -164,8 +169,31 @@ TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
   EXPECT_EQ(TakeIoResult(), kFileNotOpen);
 }
 
+// Both stops come back to the caller, which ends the run.
+TEST_F(ComputeFileCrcTest, NoMemoryAndTheBreakKeyStopTheComputation) {
+  dir.Write("F", Bytes(3 * 62000));
+  DataFile f;
+  BindDataFile(f, S("F"));
+  OpenDataFile(f);
+  ASSERT_EQ(TakeIoResult(), 0);
+  CrcStop stop;
+  SetMemoryBudgetForTests(0);
+  ComputeFileCrc(f, stop);
+  EXPECT_EQ(stop, CrcStop::kNoMemory);
+  EXPECT_TRUE(dataReads.empty()) << "nothing is read";
+  SetMemoryBudgetForTests(-1);
+  NoteBreakRequest();
+  ComputeFileCrc(f, stop);
+  EXPECT_EQ(stop, CrcStop::kBreakKey);
+  EXPECT_EQ(dataReads, std::vector<std::size_t>{62000}) << "one block, then the stop";
+  EXPECT_TRUE(TakeBreakRequest()) << "the request is left for the console to take";
+  CloseDataFile(f);
+  EXPECT_EQ(TakeIoResult(), 0);
+}
+
 TEST_F(ComputeFileCrcTest, NoMemoryStopsTheRunWithStatus1) {
   dir.Write("F", "123456789");
+  dir.Write("T.TIC", "File F\r\nCrc 1\r\n");
   testing::internal::CaptureStderr();
   int status = -1;
   pid_t pid = fork();
@@ -173,17 +201,16 @@ TEST_F(ComputeFileCrcTest, NoMemoryStopsTheRunWithStatus1) {
     setsid();  // no controlling terminal: the console is standard error
     OpenConsole();
     SetMemoryBudgetForTests(0);
-    DataFile f;
-    BindDataFile(f, S("F"));
-    OpenDataFile(f, 128);
-    ComputeFileCrc(f);
+    TicOutcome outcome;
+    ProcessTicFile(S("T.TIC"), false, outcome);
     _exit(99);
   }
   waitpid(pid, &status, 0);
   std::string console = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(console, "\u25A0 Not enough memory for CRC check !\r\n");
+  EXPECT_EQ(console, " -> F\u25A0 Not enough memory for CRC check !\r\n");
+  EXPECT_EQ(dir.Read("T.TIC"), "File F\r\nCrc 1\r\n");
 }
 
 }  // namespace
