@@ -211,9 +211,8 @@ void ScanTicFiles(bool check) {
     ConsoleWrite(clear);
     CheckIo();
     // A name longer than an 8.3 one is shown whole.
-    ConsoleWrite(MakeShortString("Found: "));
-    CheckIo();
-    ConsoleWriteName(name.length < kNameWidth ? PadRight(name, kNameWidth) : name);
+    ConsoleWriteWithName(MakeShortString("Found: "),
+                         name.length < kNameWidth ? PadRight(name, kNameWidth) : name);
     CheckIo();
     TicOutcome outcome;
     ProcessTicFile(name, check, outcome);

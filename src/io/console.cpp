@@ -10,46 +10,50 @@
 namespace {
 
 constexpr unsigned char kCr = 0x0D, kLf = 0x0A;
+constexpr unsigned char kLineEnd[] = {kCr, kLf};
 
-std::uint8_t consoleAttribute = 7;
 bool quietConsole = false;
 // A quiet console's header still to be shown before the next message.
 const char* pendingHeader = nullptr;
 
-void Show(const unsigned char* bytes, std::size_t count, ConsoleText kind) {
-  HostConsoleWrite(bytes, count, kind);
+ConsolePiece Piece(const unsigned char* bytes, std::size_t count, ConsoleText kind) {
+  return ConsolePiece{bytes, count, kind};
 }
 
-void ShowText(const char* text) {
-  Show(reinterpret_cast<const unsigned char*>(text), std::strlen(text), ConsoleText::Controls);
+ConsolePiece Piece(const ShortString& text, ConsoleText kind) {
+  return Piece(text.chars, text.length, kind);
 }
 
-// A text of any length, as glyphs, in writes of at most one line each.
-void ShowNameText(const char* text) {
+ConsolePiece Piece(const char* text) {
+  return Piece(reinterpret_cast<const unsigned char*>(text), std::strlen(text),
+               ConsoleText::Controls);
+}
+
+// A text of any length, as glyphs, in writes of at most one line each, the
+// last one followed by end.
+void ShowNameText(const char* text, ConsolePiece end) {
   std::size_t left = std::strlen(text);
-  while (left > 0) {
+  do {
     std::size_t part = left < kConsoleWriteMax ? left : kConsoleWriteMax;
-    Show(reinterpret_cast<const unsigned char*>(text), part, ConsoleText::Glyphs);
+    ConsolePiece pieces[] = {
+        Piece(reinterpret_cast<const unsigned char*>(text), part, ConsoleText::Glyphs), end};
+    HostConsoleWrite(pieces, part == left ? 2 : 1);
     text += part;
     left -= part;
-  }
+  } while (left > 0);
 }
 
 // The end of a plain line of a quiet console.
-void ShowQuietLineEnd() {
-  static const unsigned char kCrLf[] = {kCr, kLf};
-  if (HostConsoleIsTerminal()) {
-    Show(kCrLf, 2, ConsoleText::Controls);
-  } else {
-    Show(kCrLf + 1, 1, ConsoleText::Controls);
-  }
+ConsolePiece QuietLineEnd() {
+  return HostConsoleIsTerminal() ? Piece(kLineEnd, 2, ConsoleText::Controls)
+                                 : Piece(kLineEnd + 1, 1, ConsoleText::Controls);
 }
 
 void ShowPendingHeader() {
   if (pendingHeader == nullptr) return;
-  ShowText("Directory: ");
-  ShowNameText(pendingHeader);
-  ShowQuietLineEnd();
+  ConsolePiece head = Piece("Directory: ");
+  HostConsoleWrite(&head, 1);
+  ShowNameText(pendingHeader, QuietLineEnd());
   pendingHeader = nullptr;
 }
 
@@ -58,17 +62,18 @@ void ActOnBreakKey() {
   HostConsoleDiscardInput();
   if (quietConsole) {
     ShowPendingHeader();
-    ShowText("^C");
-    ShowQuietLineEnd();
+    ConsolePiece pieces[] = {Piece("^C"), QuietLineEnd()};
+    HostConsoleWrite(pieces, 2);
   } else {
-    ShowText("^C\r\n");
+    ConsolePiece echo = Piece("^C\r\n");
+    HostConsoleWrite(&echo, 1);
   }
   StopRun(kInterruptStatus, "interrupted");
 }
 
-void Write(const unsigned char* bytes, std::size_t count, ConsoleText kind) {
+void Write(const ConsolePiece* pieces, std::size_t count) {
   if (IoPending()) return;
-  if (!quietConsole) Show(bytes, count, kind);
+  if (!quietConsole) HostConsoleWrite(pieces, count);
   ActOnBreakKey();
 }
 
@@ -80,35 +85,30 @@ void SetConsoleQuiet(bool quiet) {
 
 void OpenConsole() {
   HostConsoleOpen();
-  HostConsoleSetAttribute(consoleAttribute);
 }
 
 void SetConsoleAttribute(std::uint8_t attribute) {
-  consoleAttribute = attribute;
   HostConsoleSetAttribute(attribute);
 }
 
 void ConsoleWrite(const ShortString& text) {
-  Write(text.chars, text.length, ConsoleText::Controls);
+  ConsolePiece piece = Piece(text, ConsoleText::Controls);
+  Write(&piece, 1);
 }
 
-void ConsoleWriteName(const ShortString& text) {
-  Write(text.chars, text.length, ConsoleText::Glyphs);
-}
-
-void ConsoleWriteNameText(const char* text) {
-  if (IoPending()) return;
-  if (!quietConsole) ShowNameText(text);
-  ActOnBreakKey();
+void ConsoleWriteWithName(const ShortString& text, const ShortString& name) {
+  ConsolePiece pieces[] = {Piece(text, ConsoleText::Controls), Piece(name, ConsoleText::Glyphs)};
+  Write(pieces, 2);
 }
 
 void ConsoleWriteChar(unsigned char c) {
-  Write(&c, 1, ConsoleText::Controls);
+  ConsolePiece piece = Piece(&c, 1, ConsoleText::Controls);
+  Write(&piece, 1);
 }
 
 void ConsoleWriteLineEnd() {
-  static const unsigned char kLineEnd[] = {kCr, kLf};
-  Write(kLineEnd, sizeof kLineEnd, ConsoleText::Controls);
+  ConsolePiece piece = Piece(kLineEnd, 2, ConsoleText::Controls);
+  Write(&piece, 1);
 }
 
 void ConsoleCheckBreakKey() {
@@ -118,20 +118,17 @@ void ConsoleCheckBreakKey() {
 void ConsoleShowMessage(MessageStart start, const ShortString& head, const ShortString& name,
                         const ShortString& tail) {
   if (IoPending()) return;
-  if (quietConsole) {
-    ShowPendingHeader();
-  } else if (start == MessageStart::LineStart) {
-    ShowText("\r");
-  }
-  ShowText("\xFE ");
-  Show(head.chars, head.length, ConsoleText::Controls);
-  Show(name.chars, name.length, ConsoleText::Glyphs);
-  Show(tail.chars, tail.length, ConsoleText::Controls);
-  if (quietConsole) {
-    ShowQuietLineEnd();
-  } else {
-    ShowText("\r\n");
-  }
+  if (quietConsole) ShowPendingHeader();
+  // The glyph and the head go together, so that the head keeps its whole
+  // 255 bytes for the name's piece.
+  ShortString lead =
+      MakeShortString(!quietConsole && start == MessageStart::LineStart ? "\r\xFE " : "\xFE ");
+  Append(lead, head);
+  ConsolePiece pieces[] = {
+      Piece(lead, ConsoleText::Controls), Piece(name, ConsoleText::Glyphs),
+      Piece(tail, ConsoleText::Controls),
+      quietConsole ? QuietLineEnd() : Piece(kLineEnd, 2, ConsoleText::Controls)};
+  HostConsoleWrite(pieces, 4);
   ActOnBreakKey();
 }
 
@@ -151,8 +148,7 @@ void ConsoleBeginDirectory(const char* directory) {
   }
   ConsoleWrite(MakeShortString("Directory: "));
   CheckIo();
-  ConsoleWriteNameText(directory);
-  CheckIo();
-  ConsoleWriteLineEnd();
-  CheckIo();
+  if (IoPending()) return;
+  ShowNameText(directory, Piece(kLineEnd, 2, ConsoleText::Controls));
+  ActOnBreakKey();
 }

@@ -22,11 +22,10 @@ void OpenConsole();
 void SetConsoleAttribute(std::uint8_t attribute);
 // The program's own text: CR and LF in it move the cursor.
 void ConsoleWrite(const ShortString& text);
-// Text taken from a TIC file or a directory (a name, a line): every byte of
-// it is shown as its glyph, so none of it can act on the screen.
-void ConsoleWriteName(const ShortString& text);
-// As ConsoleWriteName, for a text of any length (a directory's name as given).
-void ConsoleWriteNameText(const char* text);
+// The program's text followed by a name taken from a TIC file or a
+// directory, in one write: every byte of the name is shown as its glyph, so
+// none of it can act on the screen.
+void ConsoleWriteWithName(const ShortString& text, const ShortString& name);
 void ConsoleWriteChar(unsigned char c);
 void ConsoleWriteLineEnd();
 // Acts on the break key now, as a console write would after its text.

@@ -131,11 +131,14 @@ void HostConsoleSetAttribute(std::uint8_t attribute) {
   console.attribute = attribute;
 }
 
-void HostConsoleWrite(const unsigned char* bytes, std::size_t count, ConsoleText kind) {
+void HostConsoleWrite(const ConsolePiece* pieces, std::size_t count) {
   if (!consoleOpen) return;
-  if (count > kConsoleWriteMax) count = kConsoleWriteMax;
-  char out[ConsoleRenderRoom(kConsoleWriteMax)];
-  std::size_t n = RenderConsoleBytes(console, bytes, count, kind, out);
+  char out[ConsoleRenderRoom(kConsoleWriteMax * kConsolePiecesMax)];
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count && i < kConsolePiecesMax; ++i) {
+    std::size_t bytes = pieces[i].count < kConsoleWriteMax ? pieces[i].count : kConsoleWriteMax;
+    n += RenderConsoleBytes(console, pieces[i].bytes, bytes, pieces[i].kind, out + n);
+  }
   signalColourSent = console.colourSent;
   WriteWhole(consoleFd, out, n);
 }

@@ -27,8 +27,16 @@ struct ConsoleRender {
 // line controls, or text from outside, every byte of which is a glyph.
 enum class ConsoleText { Controls, Glyphs };
 
-// A console write holds at most one line of text (255 bytes).
+// A console write is made of pieces of at most one line of text (255 bytes)
+// each, the program's own and from outside, shown in one write call.
 constexpr std::size_t kConsoleWriteMax = 255;
+constexpr std::size_t kConsolePiecesMax = 4;
+
+struct ConsolePiece {
+  const unsigned char* bytes;
+  std::size_t count;
+  ConsoleText kind;
+};
 
 // Room that rendering count input bytes may need.
 constexpr std::size_t ConsoleRenderRoom(std::size_t count) {
@@ -44,8 +52,9 @@ std::size_t RenderColourEscape(std::uint8_t attribute, char* out);
 
 void HostConsoleOpen();
 void HostConsoleSetAttribute(std::uint8_t attribute);
-// Shows at most kConsoleWriteMax bytes, in one write call.
-void HostConsoleWrite(const unsigned char* bytes, std::size_t count, ConsoleText kind);
+// Shows the pieces (at most kConsolePiecesMax, each cut to kConsoleWriteMax
+// bytes) in one write call.
+void HostConsoleWrite(const ConsolePiece* pieces, std::size_t count);
 // Whether the console is a terminal (rather than standard error off one).
 bool HostConsoleIsTerminal();
 // Drops keystrokes waiting on the terminal (nothing to do off a terminal).

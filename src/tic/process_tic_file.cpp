@@ -169,9 +169,7 @@ std::uint16_t DataFileCrc(const ShortString& name, std::uint32_t& crc) {
 // be opened or read for another reason than that it is not there; the
 // failure has then been shown.
 bool WriteCrcLine(Rewrite& r, const ShortString& dataName, bool nameCut) {
-  ConsoleWrite(MakeShortString(" -> "));
-  CheckIo();
-  ConsoleWriteName(dataName);
+  ConsoleWriteWithName(MakeShortString(" -> "), dataName);
   CheckIo();
   // The TIC will be kept as it is: the names after a missing one are shown,
   // and neither looked up nor read.
@@ -184,8 +182,7 @@ bool WriteCrcLine(Rewrite& r, const ShortString& dataName, bool nameCut) {
   std::uint16_t error = nameCut ? kDosFileNotFound : DataFileCrc(dataName, crc);
   if (error == kDosFileNotFound) {
     // A line end, not a CR: what is missing stays on the screen.
-    ConsoleWrite(MakeShortString(" (not found!)"));
-    ConsoleWriteLineEnd();
+    ConsoleWrite(MakeShortString(" (not found!)\r\n"));
     CheckIo();
     r.dataMissing = true;
     r.outcome->missing = dataName;

@@ -3,13 +3,11 @@
 // published check value or from python3's zlib, never from our own code.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -283,26 +281,12 @@ TEST(ProcessTicFile, FailedRenameAfterThePassedEraseCheckKeepsTheOldText) {
 
 TEST(ProcessTicFile, AnInterruptDuringTheReplacementWaitsForIt) {
   ASSERT_TRUE(HaveStrace());
-  ScratchDir dir, capture;
+  ScratchDir dir;
   AddDataFiles(dir);
   dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
-  // The erase check of T.TIC is made to take half a second; SIGTERM comes meanwhile.
-  pid_t strace = StartNorkel(
-      dir.path(), capture.Join("out"), capture.Join("err"),
-      {"strace", "-f", "-o", "/dev/null", "-P", "T.TIC", "-e", "inject=%%stat:delay_exit=500000"});
-  pid_t norkel = 0;
-  for (int i = 0; i < 2000 && norkel == 0; ++i) {
-    std::string children =
-        "/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) + "/children";
-    std::ifstream(children) >> norkel;
-    std::string err = access(capture.Join("err").c_str(), R_OK) == 0 ? capture.Read("err") : "";
-    if (err.find(" -> A.ZIP\r") == std::string::npos) norkel = 0;
-    usleep(1000);
-  }
-  ASSERT_NE(norkel, 0);
-  usleep(150000);
-  kill(norkel, SIGTERM);
-  EXPECT_EQ(WaitStatus(strace), 255);
+  // SIGTERM comes with the check of T.TIC's name, made just before the rename.
+  RunResult r = RunUnderStrace(dir.path(), {"-P", "T.TIC", "-e", "inject=statx:signal=SIGTERM"});
+  EXPECT_EQ(r.status, 255);
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n")
       << "the replacement was finished first";
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
