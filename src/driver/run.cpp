@@ -17,6 +17,7 @@
 #include "platform/report_stream.h"
 #include "platform/standard_streams.h"
 #include "platform/working_directory.h"
+#include "text/ascii.h"
 #include "text/words.h"
 #include "tic/process_tic_file.h"
 
@@ -28,7 +29,6 @@ constexpr std::uint8_t kTextAttribute = 7;
 constexpr std::uint8_t kStatusWidth = 79;
 // The width of an 8.3 name: shorter names are padded to it on the status line.
 constexpr std::uint8_t kNameWidth = 12;
-constexpr unsigned char kCr = 0x0D, kLf = 0x0A;
 // EX_DATAERR of sysexits.h: a check found a TIC file to rewrite.
 constexpr std::uint8_t kWrongStatus = 65;
 
@@ -78,16 +78,6 @@ void ShowBanner() {
   CheckIo();
   BlankLine();
   SetConsoleAttribute(kTextAttribute);
-}
-
-// " (error NNN)", as every message with a code ends.
-ShortString ErrorTail(std::uint16_t code) {
-  ShortString tail = MakeShortString(" (error ");
-  char digits[3];
-  PutCodeDigits(code, digits);
-  AppendBytes(tail, digits, sizeof digits);
-  AppendChar(tail, ')');
-  return tail;
 }
 
 void ShowLockFailure(std::uint16_t code) {
@@ -191,10 +181,8 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
   ReleaseReportText(line);
 }
 
-// Whether a check found a TIC file to rewrite.
-bool wrongFound = false;
-
-void ScanTicFiles(bool check) {
+// Returns whether a TIC file was (or, in a check, would be) rewritten.
+bool ScanTicFiles(bool check) {
   NameTable names;
   CollectTicNames(names);
   if (names.count == 0) {
@@ -202,8 +190,9 @@ void ScanTicFiles(bool check) {
     CheckIo();
     ConsoleWriteLineEnd();
     CheckIo();
-    return;
+    return false;
   }
+  bool rewritten = false;
   for (std::size_t at = 0; at < names.used; at += 1 + std::size_t{names.pool[at]}) {
     const ShortString name = MakeShortString(names.pool + at + 1, names.pool[at]);
     ShortString clear = PadRight(MakeShortString(" "), kStatusWidth);
@@ -216,24 +205,27 @@ void ScanTicFiles(bool check) {
     CheckIo();
     TicOutcome outcome;
     ProcessTicFile(name, check, outcome);
-    if (outcome.verdict == TicVerdict::kRewritten) wrongFound = true;
+    if (outcome.verdict == TicVerdict::kRewritten) rewritten = true;
     if (ReportsWanted()) Report(name, outcome, check);
     ReleaseReportText(outcome.crcs);
     ReleaseReportText(outcome.olds);
   }
   HostRelease(names.pool);
+  return rewritten;
 }
 
-// One directory's part of the run, the run already in it.
-void WorkInDirectory(const char* given, bool several, bool check) {
+// One directory's part of the run, the run already in it. Returns whether a
+// TIC file was (or would be) rewritten.
+bool WorkInDirectory(const char* given, bool several, bool check) {
   SetReportDirectory(given);
   if (several) ConsoleBeginDirectory(given);
-  if (LockDirectory(check)) ScanTicFiles(check);
+  const bool rewritten = LockDirectory(check) && ScanTicFiles(check);
   BlankLine();
   HostFlushDirectory();
   HostReleaseDirectory();
   ForgetDosNames();
   ForgetCrcs();
+  return rewritten;
 }
 
 // The directories named, each checked before anything is done: one that
@@ -280,18 +272,20 @@ void RunProgram(const CommandLine& line) {
   OpenConsole();
   InstallRunHandlers();
   ShowBanner();
+  bool rewritten = false;
   if (directories == nullptr) {
-    WorkInDirectory(nullptr, false, line.check);
+    rewritten = WorkInDirectory(nullptr, false, line.check);
   } else {
     for (int i = 0; i < line.directoryCount; ++i) {
       const std::uint16_t failure = HostEnterWorkDirectory(directories[i]);
       if (failure != 0) FatalStop(failure, LocationOf(__FILE__, __LINE__));
       HostCloseWorkDirectory(directories[i]);
-      WorkInDirectory(line.directories[i], line.directoryCount > 1, line.check);
+      if (WorkInDirectory(line.directories[i], line.directoryCount > 1, line.check))
+        rewritten = true;
     }
     HostRelease(directories);
   }
-  std::uint16_t status = RunFailureCode;
-  if (status == 0 && line.check && wrongFound) status = kWrongStatus;
+  std::uint16_t status = RunFailure();
+  if (status == 0 && line.check && rewritten) status = kWrongStatus;
   EndRun(static_cast<std::uint8_t>(status));
 }

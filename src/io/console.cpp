@@ -6,10 +6,10 @@
 #include "platform/break_key.h"
 #include "platform/console_host.h"
 #include "platform/process.h"
+#include "text/ascii.h"
 
 namespace {
 
-constexpr unsigned char kCr = 0x0D, kLf = 0x0A;
 constexpr unsigned char kLineEnd[] = {kCr, kLf};
 
 bool quietConsole = false;

@@ -6,11 +6,15 @@
 #include "platform/console_host.h"
 #include "platform/current_directory.h"
 #include "platform/process.h"
-
-std::uint16_t IoResultCode = 0;
-std::uint16_t RunFailureCode = 0;
+#include "text/decimal_string.h"
+#include "text/hex_string.h"
 
 namespace {
+
+// The process-wide result code of the file operations: 0, or the code of the
+// latest failure that nobody has taken yet.
+std::uint16_t IoResultCode = 0;
+std::uint16_t RunFailureCode = 0;
 
 struct SourceNumber {
   const char* path;  // the end of the source path
@@ -30,15 +34,15 @@ bool EndsWith(const char* text, const char* tail) {
   return n >= m && std::strcmp(text + n - m, tail) == 0 && (n == m || text[n - m - 1] == '/');
 }
 
-char HexDigit(unsigned v) {
-  return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10);
-}
-
-void PutHex4(std::uint16_t v, char* out) {
-  for (int i = 0; i < 4; ++i) out[i] = HexDigit((v >> (12 - 4 * i)) & 0xF);
-}
-
 }  // namespace
+
+bool IoPending() {
+  return IoResultCode != 0;
+}
+
+void SetIoResult(std::uint16_t code) {
+  if (code != 0) IoResultCode = code;
+}
 
 std::uint16_t TakeIoResult() {
   std::uint16_t code = IoResultCode;
@@ -50,10 +54,16 @@ void NoteRunFailure(std::uint16_t code) {
   if (RunFailureCode == 0) RunFailureCode = code;
 }
 
-void PutCodeDigits(std::uint16_t code, char out[3]) {
-  out[0] = static_cast<char>('0' + code / 100 % 10);
-  out[1] = static_cast<char>('0' + code / 10 % 10);
-  out[2] = static_cast<char>('0' + code % 10);
+std::uint16_t RunFailure() {
+  return RunFailureCode;
+}
+
+ShortString ErrorTail(std::uint16_t code) {
+  ShortString tail = MakeShortString(" (error ");
+  char digits[10];
+  AppendBytes(tail, digits, PutDecimal(code, 3, digits));
+  AppendChar(tail, ')');
+  return tail;
 }
 
 CodeLocation LocationOf(const char* sourceFile, unsigned line) {
@@ -82,10 +92,11 @@ void TearDown() {
 
 void FatalStop(std::uint16_t code, CodeLocation where) {
   TearDown();
+  // All codes that arise are below 1000 and every location fits 16 bits.
   char report[] = "Error 000 at 0000:0000.\r\n";
-  PutCodeDigits(code, report + 6);
-  PutHex4(where.file, report + 13);
-  PutHex4(where.line, report + 18);
+  PutDecimal(code, 3, report + 6);
+  std::memcpy(report + 13, HexString(where.file, 4).chars, 4);
+  std::memcpy(report + 18, HexString(where.line, 4).chars, 4);
   char reason[sizeof report - 2];
   std::memcpy(reason, report, sizeof reason - 1);
   reason[sizeof reason - 1] = '\0';

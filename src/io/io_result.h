@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-extern std::uint16_t IoResultCode;
+#include "text/short_string.h"
 
 // Codes of the run's own, beside the DOS numbers of the host's failures.
 constexpr std::uint16_t kDiskFull = 101;
@@ -24,27 +24,24 @@ struct CodeLocation {
   std::uint16_t line;
 };
 
-inline bool IoPending() {
-  return IoResultCode != 0;
-}
+// Whether a code is pending.
+bool IoPending();
 
-// A failing operation's code; 0 stores nothing.
-inline void SetIoResult(std::uint16_t code) {
-  if (code != 0) IoResultCode = code;
-}
+// A failing operation's code, which replaces a pending one; 0 stores nothing.
+void SetIoResult(std::uint16_t code);
 
+// The pending code, cleared: 0 when none is pending.
 std::uint16_t TakeIoResult();
 
 // The first failure a run passed over (a TIC file it could not rewrite) and
 // went on; it becomes the status of a run that otherwise ends normally.
-extern std::uint16_t RunFailureCode;
 void NoteRunFailure(std::uint16_t code);
+std::uint16_t RunFailure();
 
 CodeLocation LocationOf(const char* sourceFile, unsigned line);
 
-// A code as the fatal report and the messages show it: three decimal digits,
-// written to out.
-void PutCodeDigits(std::uint16_t code, char out[3]);
+// " (error NNN)": a code as the messages show it, in three decimal digits.
+ShortString ErrorTail(std::uint16_t code);
 
 void CheckIo(const char* sourceFile = __builtin_FILE(), unsigned line = __builtin_LINE());
 

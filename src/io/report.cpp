@@ -6,6 +6,7 @@
 #include "io/io_result.h"
 #include "platform/memory.h"
 #include "platform/report_stream.h"
+#include "text/hex_string.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ void Reserve(ReportText& text, std::size_t more) {
     FatalStop(kNoMemoryBlock, LocationOf(__FILE__, __LINE__));
   text.bytes = static_cast<char*>(block);
   if (text.used == 0) text.used = kStampRoom;
-}
-
-char HexDigit(unsigned v) {
-  return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10);
 }
 
 void AppendPath(ReportText& line, const ShortString* ticName) {
@@ -66,9 +63,11 @@ void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count)
       text.bytes[text.used++] = static_cast<char>(b);
       continue;
     }
-    const char escaped[4] = {'\\', 'x', HexDigit(b >> 4), HexDigit(b & 0xF)};
-    std::memcpy(text.bytes + text.used, escaped, sizeof escaped);
-    text.used += sizeof escaped;
+    const ShortString hex = HexString(b, 2);
+    text.bytes[text.used++] = '\\';
+    text.bytes[text.used++] = 'x';
+    std::memcpy(text.bytes + text.used, hex.chars, 2);
+    text.used += 2;
   }
 }
 
@@ -114,13 +113,8 @@ void SendReport(ReportText& line) {
   NoteRunFailure(failure);
   if (failureShown) return;
   failureShown = true;
-  ShortString tail = MakeShortString(" (error ");
-  char digits[3];
-  PutCodeDigits(failure, digits);
-  AppendBytes(tail, digits, sizeof digits);
-  AppendChar(tail, ')');
   ConsoleShowMessage(MessageStart::LineStart, MakeShortString("Cannot write the log"),
-                     ShortString{}, tail);
+                     ShortString{}, ErrorTail(failure));
   CheckIo();
 }
 

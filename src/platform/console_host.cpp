@@ -10,10 +10,12 @@
 #include <csignal>
 
 #include "platform/cp437.h"
+#include "platform/write_all.h"
+#include "text/ascii.h"
+#include "text/decimal_string.h"
 
 namespace {
 
-constexpr unsigned char kCr = 0x0D, kLf = 0x0A;
 constexpr std::uint8_t kScreenColumns = 80;
 constexpr std::uint8_t kDefaultAttribute = 7;
 constexpr char kResetEscape[] = "\x1b[0m";
@@ -28,17 +30,6 @@ bool consoleOpen = false;
 volatile std::sig_atomic_t signalFd = -1;
 volatile std::sig_atomic_t signalColourSent = 0;
 
-std::size_t PutNumber(unsigned value, char* out) {
-  char digits[4];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (std::size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  return n;
-}
-
 std::size_t PutText(const char* text, char* out) {
   std::size_t n = 0;
   while (text[n] != 0) {
@@ -48,16 +39,12 @@ std::size_t PutText(const char* text, char* out) {
   return n;
 }
 
-// A terminal may take a write in parts; the rest follows.
+// A terminal may take a write in parts; the rest follows. A console that
+// cannot be written is no failure.
 void WriteWhole(int fd, const char* bytes, std::size_t count) {
   if (fd < 0) return;
-  while (count > 0) {
-    ssize_t rc = write(fd, bytes, count);
-    if (rc < 0 && errno == EINTR) continue;
-    if (rc <= 0) return;
-    bytes += rc;
-    count -= static_cast<std::size_t>(rc);
-  }
+  std::size_t written;
+  WriteAll(fd, bytes, count, written);
 }
 
 }  // namespace
@@ -66,11 +53,11 @@ std::size_t RenderColourEscape(std::uint8_t attribute, char* out) {
   if (attribute == kDefaultAttribute) return PutText(kResetEscape, out);
   std::size_t n = PutText("\x1b[0;", out);
   unsigned fg = kPcToAnsi[attribute & 7];
-  n += PutNumber((attribute & 8) ? 90 + fg : 30 + fg, out + n);
+  n += PutDecimal((attribute & 8) ? 90 + fg : 30 + fg, 1, out + n);
   unsigned bg = (attribute >> 4) & 7;
   if (bg != 0) {
     out[n++] = ';';
-    n += PutNumber(40 + kPcToAnsi[bg], out + n);
+    n += PutDecimal(40 + kPcToAnsi[bg], 1, out + n);
   }
   if (attribute & 0x80) n += PutText(";5", out + n);
   out[n++] = 'm';
@@ -96,7 +83,7 @@ std::size_t RenderConsoleBytes(ConsoleRender& r, const unsigned char* bytes, std
       // A terminal returns to column 1 on a new line; the console keeps its column.
       if (r.escapes && r.column > 1) {
         n += PutText("\x1b[", out + n);
-        n += PutNumber(r.column, out + n);
+        n += PutDecimal(r.column, 1, out + n);
         out[n++] = 'G';
       }
     } else {
@@ -162,9 +149,5 @@ void HostConsoleClose() {
 }
 
 void HostConsoleResetColoursFromSignal() {
-  int fd = signalFd;
-  if (fd >= 0 && signalColourSent) {
-    ssize_t rc = write(fd, kResetEscape, sizeof kResetEscape - 1);
-    (void)rc;
-  }
+  if (signalColourSent) WriteWhole(signalFd, kResetEscape, sizeof kResetEscape - 1);
 }

@@ -9,11 +9,12 @@
 
 #include "platform/current_directory.h"
 #include "platform/dos_errors.h"
+#include "text/ascii.h"
 
 namespace {
 
 char Fold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+  return static_cast<char>(UpperCaseChar(static_cast<unsigned char>(c)));
 }
 
 // Wildcard match of one part (name or extension), lengths given.

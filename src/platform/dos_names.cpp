@@ -13,22 +13,17 @@
 #include "platform/current_directory.h"
 #include "platform/dos_errors.h"
 #include "platform/memory.h"
+#include "text/ascii.h"
 
 namespace {
 
 constexpr std::uint16_t kDosOutOfMemory = 8;
 
-// Only ASCII letters fold: bytes from 0x80 up mean different letters in
-// different code pages, so they must match exactly.
-unsigned char FoldAscii(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
 // Orders a (NUL-terminated) against the n bytes at b, letters folded.
 int CompareFolded(const char* a, const char* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = FoldAscii(static_cast<unsigned char>(a[i]));
-    unsigned char y = FoldAscii(static_cast<unsigned char>(b[i]));
+    unsigned char x = UpperCaseChar(static_cast<unsigned char>(a[i]));
+    unsigned char y = UpperCaseChar(static_cast<unsigned char>(b[i]));
     if (x != y) return x < y ? -1 : 1;
     if (x == 0) return 0;
   }

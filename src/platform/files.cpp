@@ -11,6 +11,7 @@
 #include "platform/beneath.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -170,21 +171,11 @@ std::uint16_t HostSeek(int handle, std::uint64_t offset) {
 }
 
 std::uint16_t HostWrite(int handle, const void* bytes, std::size_t count, std::size_t& written) {
-  written = 0;
-  const char* p = static_cast<const char*>(bytes);
-  while (written < count) {
-    ssize_t n = write(handle, p + written, count - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // A full disk, a full quota and a file-size limit (with SIGXFSZ
-      // ignored) all end the write short, as a full disk does on DOS.
-      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return 0;
-      return LastError();
-    }
-    if (n == 0) return 0;
-    written += static_cast<std::size_t>(n);
-  }
-  return 0;
+  int error = WriteAll(handle, bytes, count, written);
+  // A full disk, a full quota and a file-size limit (with SIGXFSZ ignored)
+  // all end the write short, as a full disk does on DOS.
+  if (error == 0 || error == ENOSPC || error == EDQUOT || error == EFBIG) return 0;
+  return DosErrorFromErrno(error);
 }
 
 std::uint16_t HostSync(int handle, bool& diskFull) {

@@ -11,6 +11,7 @@
 #include "platform/console_host.h"
 #include "platform/current_directory.h"
 #include "platform/report_stream.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -112,10 +113,8 @@ void ReleaseInterrupts() {
 }
 
 void HostWriteStandardOutput(const char* bytes, std::size_t count) {
-  ssize_t rc;
-  do {
-    rc = write(STDOUT_FILENO, bytes, count);
-  } while (rc < 0 && errno == EINTR);
+  std::size_t written;
+  WriteAll(STDOUT_FILENO, bytes, count, written);
 }
 
 void HostExit(std::uint8_t status) {

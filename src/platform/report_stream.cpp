@@ -10,6 +10,8 @@
 #include <csignal>
 
 #include "platform/dos_errors.h"
+#include "platform/write_all.h"
+#include "text/decimal_string.h"
 
 namespace {
 
@@ -23,13 +25,6 @@ std::size_t stopCount = 0;
 
 constexpr std::uint16_t kDosPathNotFound = 3;
 constexpr std::uint16_t kDosDiskFull = 101;
-
-void PutDigits(unsigned value, int digits, char* out) {
-  for (int i = digits - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-}
 
 bool LeapYear(unsigned year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -50,33 +45,26 @@ void PutStamp(std::int64_t local, char* out) {
     if (days < length) break;
     days -= length;
   }
-  PutDigits(year, 4, out);
+  PutDecimal(year, 4, out);
   out[4] = '-';
-  PutDigits(month + 1, 2, out + 5);
+  PutDecimal(month + 1, 2, out + 5);
   out[7] = '-';
-  PutDigits(static_cast<unsigned>(days) + 1, 2, out + 8);
+  PutDecimal(static_cast<unsigned>(days) + 1, 2, out + 8);
   out[10] = ' ';
-  PutDigits(second / 3600, 2, out + 11);
+  PutDecimal(second / 3600, 2, out + 11);
   out[13] = ':';
-  PutDigits(second / 60 % 60, 2, out + 14);
+  PutDecimal(second / 60 % 60, 2, out + 14);
   out[16] = ':';
-  PutDigits(second % 60, 2, out + 17);
+  PutDecimal(second % 60, 2, out + 17);
   out[19] = ' ';
 }
 
-std::uint16_t WriteAll(const char* bytes, std::size_t count) {
-  while (count > 0) {
-    ssize_t n = write(target, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? kDosDiskFull
-                                                                  : DosErrorFromErrno(errno);
-    }
-    if (n == 0) return kDosDiskFull;
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return 0;
+std::uint16_t WriteLine(const char* bytes, std::size_t count) {
+  std::size_t written;
+  int error = WriteAll(target, bytes, count, written);
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG || (error == 0 && written < count))
+    return kDosDiskFull;
+  return error == 0 ? 0 : DosErrorFromErrno(error);
 }
 
 void NoteUtcOffset(time_t now) {
@@ -118,11 +106,11 @@ void HostReportToStandardOutput() {
 }
 
 std::uint16_t HostWriteReport(char* line, std::size_t count) {
-  if (!stamped) return WriteAll(line + kStampRoom, count);
+  if (!stamped) return WriteLine(line + kStampRoom, count);
   time_t now = time(nullptr);
   NoteUtcOffset(now);
   PutStamp(static_cast<std::int64_t>(now) + utcOffset, line);
-  return WriteAll(line, kStampRoom + count);
+  return WriteLine(line, kStampRoom + count);
 }
 
 void HostSetStopReport(char* line, std::size_t count) {
@@ -133,11 +121,11 @@ void HostSetStopReport(char* line, std::size_t count) {
 void HostWriteStopReportFromSignal() {
   if (stopLine == nullptr || target < 0) return;
   if (!stamped) {
-    WriteAll(stopLine + kStampRoom, stopCount);
+    WriteLine(stopLine + kStampRoom, stopCount);
     return;
   }
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   PutStamp(static_cast<std::int64_t>(now.tv_sec) + utcOffset, stopLine);
-  WriteAll(stopLine, kStampRoom + stopCount);
+  WriteLine(stopLine, kStampRoom + stopCount);
 }

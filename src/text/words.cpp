@@ -1,11 +1,9 @@
 #include "text/words.h"
 
-namespace {
-constexpr unsigned char kSpace = 0x20;
-}
+#include "text/ascii.h"
 
 bool IsBlank(unsigned char c) {
-  return c == kSpace || c == '\t';
+  return c == kSpace || c == kTab;
 }
 
 ShortString LeftPart(std::uint8_t n, ShortString s) {
@@ -16,10 +14,6 @@ ShortString LeftPart(std::uint8_t n, ShortString s) {
 ShortString PadRight(ShortString s, std::uint8_t width) {
   while (s.length < width) AppendChar(s, kSpace);
   return LeftPart(width, s);
-}
-
-unsigned char UpperCaseChar(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 0x20) : c;
 }
 
 ShortString UpperCase(ShortString s) {

@@ -20,7 +20,6 @@ ShortString PadRight(ShortString s, std::uint8_t width);
 ShortString LeftPart(std::uint8_t n, ShortString s);
 
 // ASCII upper case: only a to z change.
-unsigned char UpperCaseChar(unsigned char c);
 ShortString UpperCase(ShortString s);
 
 // Position of the first byte of the n-th word counted from start (the scan

@@ -7,6 +7,7 @@
 #include "io/io_result.h"
 #include "platform/dos_errors.h"
 #include "platform/files.h"
+#include "text/ascii.h"
 #include "text/hex_string.h"
 #include "text/line_words.h"
 #include "text/words.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr unsigned char kCr = 0x0D;
 constexpr std::uint8_t kOutOfMemoryStatus = 1;
 // Receivers compare the CRC as eight hexadecimal digits.
 constexpr std::uint8_t kCrcDigits = 8;
@@ -70,12 +70,7 @@ void Show(Rewrite& r, MessageStart start, const char* head, const ShortString& n
 // From column 1: the byte 0xFE, the message, the name, " (error NNN)", a line
 // end; the code becomes the run's status if it is its first failure.
 void ShowFailure(Rewrite& r, const char* message, const ShortString& name, std::uint16_t code) {
-  ShortString tail = MakeShortString(" (error ");
-  char digits[3];
-  PutCodeDigits(code, digits);
-  AppendBytes(tail, digits, sizeof digits);
-  AppendChar(tail, ')');
-  Show(r, MessageStart::LineStart, message, name, tail);
+  Show(r, MessageStart::LineStart, message, name, ErrorTail(code));
   NoteRunFailure(code);
 }
 
@@ -86,7 +81,7 @@ void Abandon(Rewrite& r) {
   if (r.temp.state != TextState::Closed) DiscardText(r.temp);
   TakeIoResult();
   if (r.check) return;
-  EraseFile(kTempName);
+  EraseFile(r.temp);
   CheckIo();
 }
 
@@ -298,7 +293,7 @@ void ProcessTicFile(ShortString ticName, bool check, TicOutcome& outcome) {
   }
   FlushText(r.temp);
   if (Failed(r, "Cannot write ", kTempName)) return;
-  const Replacement result = ReplaceFile(ticName, kTempName, r.temp, r.tic);
+  const Replacement result = ReplaceFile(r.temp, r.tic);
   switch (result) {
     case Replacement::Done:
       break;

@@ -8,14 +8,6 @@
 
 namespace {
 
-using HostName = char[kShortStringCapacity + 1];
-
-bool Convert(const ShortString& name, HostName& out) {
-  if (ToCString(name, out)) return true;
-  SetIoResult(kDosFileNotFound);
-  return false;
-}
-
 // The checks and the rename, with the interrupt request held back.
 Replacement Replace(const char* to, const char* from, TextFile& sourceFile,
                     const TextFile& targetFile) {
@@ -45,17 +37,13 @@ Replacement Replace(const char* to, const char* from, TextFile& sourceFile,
 
 }  // namespace
 
-void EraseFile(const ShortString& name) {
-  HostName path;
-  if (Convert(name, path)) SetIoResult(HostRemove(path));
+void EraseFile(const TextFile& file) {
+  SetIoResult(HostRemove(file.name));
 }
 
-Replacement ReplaceFile(const ShortString& target, const ShortString& source, TextFile& sourceFile,
-                        const TextFile& targetFile) {
-  HostName to, from;
-  if (!Convert(target, to) || !Convert(source, from)) return Replacement::CannotWrite;
+Replacement ReplaceFile(TextFile& sourceFile, const TextFile& targetFile) {
   HoldInterrupts();
-  const Replacement result = Replace(to, from, sourceFile, targetFile);
+  const Replacement result = Replace(targetFile.name, sourceFile.name, sourceFile, targetFile);
   ReleaseInterrupts();
   return result;
 }

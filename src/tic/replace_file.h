@@ -6,8 +6,9 @@
 #include "text/short_string.h"
 #include "tic/text_file.h"
 
-// Removes one of the run's own files, whatever its permissions.
-void EraseFile(const ShortString& name);
+// Removes one of the run's own files by the name it was opened by, whatever
+// its permissions.
+void EraseFile(const TextFile& file);
 
 enum class Replacement {
   Done,             // source now holds target's name, permissions, ACL and owner
@@ -18,15 +19,13 @@ enum class Replacement {
 };
 
 // Replaces target, the file held open as targetFile since it was read, by
-// source, the file just written and flushed as sourceFile, which is closed
-// here (or left open for the caller to discard when it cannot be given the
-// target's attributes). Just before, target is checked: it must still be
-// linked, unchanged since its open (its read lease, if it has one, unbroken),
-// and the name must still lead to it; otherwise it was taken away or written
-// meanwhile and is left as it is. A read-only target is never renamed over.
-// Otherwise source is given target's ACL, permission bits and, where the
+// source, the file just written and flushed as sourceFile (each by the name
+// it was opened by), which is closed here (or left open for the caller to discard when it cannot be
+// given the target's attributes). Just before, target is checked: it must still be linked,
+// unchanged since its open (its read lease, if it has one, unbroken), and the name must still lead
+// to it; otherwise it was taken away or written meanwhile and is left as it is. A read-only target
+// is never renamed over. Otherwise source is given target's ACL, permission bits and, where the
 // process may, its owner and group, and replaces target in one atomic rename
 // (and is made private again if that fails). Signals wait until it is done.
 // targetFile stays open; the directory's flush is left to the end of the run.
-Replacement ReplaceFile(const ShortString& target, const ShortString& source, TextFile& sourceFile,
-                        const TextFile& targetFile);
+Replacement ReplaceFile(TextFile& sourceFile, const TextFile& targetFile);

@@ -5,10 +5,9 @@
 #include "io/io_result.h"
 #include "platform/dos_errors.h"
 #include "platform/files.h"
+#include "text/ascii.h"
 
 namespace {
-
-constexpr unsigned char kCr = 0x0D, kLf = 0x0A, kEndOfText = 0x1A;
 
 // Closes the file if open and takes the name; false when the name holds a
 // NUL, which would make it another name.

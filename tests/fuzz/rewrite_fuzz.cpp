@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (missing) expected = input;
   TicOutcome outcome;
   ProcessTicFile(MakeShortString("T.TIC"), false, outcome);
-  if (IoResultCode != 0 || RunFailureCode != 0) abort();
+  if (IoPending() || RunFailure() != 0) abort();
   const std::string rewritten = ReadFile("T.TIC");
   if (rewritten != expected || access("NORKEL.TM!", F_OK) == 0) {
     fprintf(stderr, "rewrite differs from the model\n");

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Holds the includes of src/ to the direction of its folders: text and
-platform at the bottom, then io, then checksum and tic, then driver. A file
-may include headers of its own folder and of the folders below it; only
-platform may include POSIX headers. Prints each include against the order
+"""Holds the includes of src/ to the direction of its folders: text at the
+bottom, platform (which may use text's pure helpers) beside it, then io, then
+checksum and tic, then driver. A file may include headers of its own folder
+and of the folders below it; only platform may include POSIX headers. Prints each include against the order
 and exits non-zero when there is one.
 
   include_direction.py SRC_DIR
@@ -13,7 +13,7 @@ import sys
 
 BELOW = {
     "text": set(),
-    "platform": set(),
+    "platform": {"text"},
     "io": {"text", "platform"},
     "checksum": {"io", "text", "platform"},
     "tic": {"checksum", "io", "text", "platform"},

@@ -176,7 +176,8 @@ TEST(TextFile, WhileACodeIsPending) {
   EXPECT_EQ(Str(line), "") << "reads nothing, yields the empty line";
   EXPECT_TRUE(TextAtEnd(in));
   WriteTextLine(out, S("dropped"));
-  EXPECT_EQ(IoResultCode, 42) << "nothing touched the code";
+  EXPECT_EQ(TakeIoResult(), 42) << "nothing touched the code";
+  SetIoResult(42);
   CloseText(out);  // still writes out its buffer
   EXPECT_EQ(TakeIoResult(), 42);
   EXPECT_EQ(dir.Read("OUT"), "kept");
@@ -199,7 +200,7 @@ TEST(TextFile, FullDiskGives101AndCloseReplacesThePendingCode) {
   CreateTextWrite(f, S(dir.Join("OUT")));
   ASSERT_EQ(TakeIoResult(), 0);
   WriteText(f, S(std::string(100, 'a')));
-  EXPECT_EQ(IoResultCode, 0);
+  EXPECT_FALSE(IoPending());
   WriteText(f, S(std::string(100, 'a')));
   EXPECT_EQ(TakeIoResult(), kDiskFull) << "the 128-byte write-out";
   WriteText(f, S("tail"));

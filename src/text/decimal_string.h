@@ -1,0 +1,10 @@
+// Decimal text of an unsigned value, padded with zeros on the left to at
+// least minDigits digits; never empty. Plain arithmetic into the caller's
+// buffer, so a signal handler may use it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Writes the digits to out (room for 10) and returns their number.
+std::size_t PutDecimal(std::uint32_t value, std::size_t minDigits, char* out);
