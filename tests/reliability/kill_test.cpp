@@ -161,9 +161,11 @@ KillSummary KillRuns(int sig, int wanted, unsigned seed) {
   std::mt19937 random(seed);
   // SIGKILL is sent at any moment from the start; the others once the banner
   // shows. The clean runs were timed while other tests may have loaded the
-  // machine, so the moments keep to the first four fifths of them.
-  std::uniform_real_distribution<double> moment(
-      0, 0.8 * (sig == SIGKILL ? s.runSeconds : s.afterBannerSeconds));
+  // machine, so the moments keep to the first four fifths of them, and a run
+  // that was over before its signal came narrows them further: a machine
+  // that has grown faster since the timing does not push the moments past
+  // the runs.
+  double latest = 0.8 * (sig == SIGKILL ? s.runSeconds : s.afterBannerSeconds);
   KillSummary summary;
   summary.planned = runs;
   std::map<int, int>& statuses = summary.statuses;
@@ -177,9 +179,11 @@ KillSummary KillRuns(int sig, int wanted, unsigned seed) {
     // SIGKILL may strike before the run has even started; the others are
     // sent once the run's handlers are in place (the banner is shown after).
     if (sig != SIGKILL) WaitForBanner(capture.Join("err"));
+    std::uniform_real_distribution<double> moment(0, latest);
     std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
     kill(pid, sig);
     int status = WaitStatus(pid);
+    if (status == 0) latest *= 0.9;
     ++statuses[status];
     ++summary.done;
     std::string context = "after signal " + std::to_string(sig) + " in run " + std::to_string(run);
