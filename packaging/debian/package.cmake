@@ -40,7 +40,7 @@ function(norkel_gzip_document source name)
     VERBATIM)
   add_custom_target(norkel_${name}_gz ALL DEPENDS ${plain}.gz)
 endfunction()
-norkel_gzip_document(${PROJECT_SOURCE_DIR}/doc/norkel.1 norkel.1)
+norkel_gzip_document(${NORKEL_MANUAL_PAGE} norkel.1)
 norkel_gzip_document(${NORKEL_DEBIAN_DIR}/changelog changelog)
 
 install(FILES ${CMAKE_BINARY_DIR}/doc/norkel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,5 +1,7 @@
 #include "driver/command_line.h"
 
+#include "norkel_version.h"
+
 const char kHelpText[] =
     "Usage: norkel [OPTION]... [DIRECTORY]...\n"
     "Rebuild the CRC lines of every TIC file in each DIRECTORY, or in the current\n"
@@ -18,7 +20,7 @@ const char kHelpText[] =
     "'man norkel' tells the rest: the messages, the exit statuses, the files.\n"
     "NORKEL is free software under the MIT licence; see LICENSE.\n";
 
-const char kVersionText[] = "norkel 1.0\n";
+const char kVersionText[] = "norkel " NORKEL_VERSION "\n";
 
 const char kTryHelpText[] = "Try 'norkel --help'.\n";
 

@@ -8,6 +8,7 @@
 #include "io/console.h"
 #include "io/io_result.h"
 #include "io/report.h"
+#include "norkel_version.h"
 #include "platform/current_directory.h"
 #include "platform/dir_search.h"
 #include "platform/dos_errors.h"
@@ -67,8 +68,8 @@ void ShowBanner() {
   CheckIo();
   ConsoleWriteChar(kCr);
   CheckIo();
-  ConsoleWrite(MakeShortString(
-      "NORKEL v1.0 - Rebuilds every TIC file in current dir with correct CRC values."));
+  ConsoleWrite(MakeShortString("NORKEL v" NORKEL_VERSION
+                               " - Rebuilds every TIC file in current dir with correct CRC values."));
   CheckIo();
   ConsoleWriteLineEnd();
   CheckIo();

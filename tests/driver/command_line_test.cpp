@@ -14,7 +14,7 @@ namespace {
 
 const std::string kTic = "File A.ZIP\r\nCRC 0\r\n";
 const std::string kTryHelp = "Try 'norkel --help'.\n";
-const std::string kVersion = "norkel 1.0\n";
+const std::string kVersion = "norkel " NORKEL_VERSION "\n";
 
 // A TIC file whose CRC line is wrong and the data file it names, in dir.
 void PutWrongTic(const ScratchDir& dir, const std::string& sub = "") {

@@ -199,9 +199,9 @@ TEST(Run, ColoursReachTheTerminalAndNothingReachesStandardError) {
   std::size_t notice = screen.find("\x1b[0;96m");
   std::size_t plain = screen.find("\x1b[0m");
   ASSERT_NE(title, std::string::npos) << screen;
-  EXPECT_LT(title, screen.find("NORKEL v1.0"));
+  EXPECT_LT(title, screen.find(kBannerTitle));
   ASSERT_NE(notice, std::string::npos);
-  EXPECT_GT(notice, screen.find("NORKEL v1.0"));
+  EXPECT_GT(notice, screen.find(kBannerTitle));
   ASSERT_NE(plain, std::string::npos);
   EXPECT_LT(plain, screen.find("Found: "));
   EXPECT_NE(screen.rfind("\x1b[0m"), plain) << "colours restored at the end";

@@ -18,7 +18,7 @@
 namespace fs = std::filesystem;
 
 const std::string kBannerTitle =
-    "NORKEL v1.0 - Rebuilds every TIC file in current dir with correct CRC values.";
+    "NORKEL v" NORKEL_VERSION " - Rebuilds every TIC file in current dir with correct CRC values.";
 
 const std::string kClosingLines = "\n\r\r\n";
 const std::string kSquare = "\u25A0";

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the example systemd units with systemd-analyze verify.
-#   verify_units.sh BUILT_NORKEL UNITS_DIR
+#   verify_units.sh BUILT_NORKEL UNITS_DIR [MANUAL_PAGE]
 # verify needs no running systemd: it loads the units into a private manager,
 # so this works in a container too.
 set -euo pipefail
@@ -9,8 +9,8 @@ if ! command -v systemd-analyze >/dev/null 2>&1; then
   echo "SystemdUnits: skipped: systemd-analyze not installed"
   exit 0
 fi
-if [ $# -ne 2 ]; then
-  echo "usage: $0 BUILT_NORKEL UNITS_DIR" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+  echo "usage: $0 BUILT_NORKEL UNITS_DIR [MANUAL_PAGE]" >&2
   exit 2
 fi
 fail() {
@@ -46,11 +46,11 @@ target=$(sed -n 's/^Unit=//p' "$scratch/norkel.path" | tail -n 1)
 target=${target:-norkel.service}
 [ -f "$scratch/$target" ] || fail "norkel.path triggers $target, which is not among the units"
 
-# Documentation=man:norkel(1) is checked against the page in the source tree;
+# Documentation=man:norkel(1) is checked against the page the build made;
 # without it verify would look for an installed page.
 flags=()
-page="$units/../../doc/norkel.1"
-if [ -f "$page" ]; then
+page=${3:-}
+if [ -n "$page" ] && [ -f "$page" ]; then
   mkdir -p "$scratch/man/man1"
   cp "$page" "$scratch/man/man1/"
   export MANPATH="$scratch/man"
