@@ -1,5 +1,6 @@
 #include "checksum/crc_memo.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "platform/memory.h"
@@ -140,6 +141,8 @@ void RememberCrc(const ShortString& name, const FileStamp& stamp, std::uint32_t 
   std::memcpy(memo.names + memo.namesUsed, name.chars, name.length);
   memo.namesUsed += name.length;
   const auto number = static_cast<std::uint32_t>(++memo.count);
+  // An index at most half full always has a free slot for the probe to end on.
+  assert(2 * memo.count <= memo.slots);
   Insert(memo.byName, HashBytes(name.chars, name.length), number);
   Insert(memo.byStamp, HashStamp(stamp), number);
 }

@@ -1,5 +1,6 @@
 #include "io/io_result.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "io/report.h"
@@ -51,6 +52,8 @@ std::uint16_t TakeIoResult() {
 }
 
 void NoteRunFailure(std::uint16_t code) {
+  // It becomes the exit status: a code of the run is never 0 and fits eight bits.
+  assert(code != 0 && code <= 0xFF);
   if (RunFailureCode == 0) RunFailureCode = code;
 }
 
@@ -59,6 +62,7 @@ std::uint16_t RunFailure() {
 }
 
 ShortString ErrorTail(std::uint16_t code) {
+  assert(code != 0 && code < 1000);
   ShortString tail = MakeShortString(" (error ");
   char digits[10];
   AppendBytes(tail, digits, PutDecimal(code, 3, digits));

@@ -1,15 +1,15 @@
 #include "platform/cpu_features.h"
 
-#if defined(__x86_64__)
+#if defined(NORKEL_X86_KERNELS)
 #include <cpuid.h>
-#elif defined(__aarch64__)
+#elif defined(NORKEL_ARM_KERNELS)
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
 #endif
 
 CpuFeatures DetectCpuFeatures() {
   CpuFeatures features;
-#if defined(__x86_64__)
+#if defined(NORKEL_X86_KERNELS)
   unsigned eax, ebx, ecx, edx;
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return features;
   features.carrylessMultiply = (ecx & bit_PCLMUL) && (ecx & bit_SSE4_1);
@@ -23,7 +23,7 @@ CpuFeatures DetectCpuFeatures() {
   if (osSavesYmm && features.carrylessMultiply && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) {
     features.wideCarrylessMultiply = (ebx & bit_AVX2) && (ecx & bit_VPCLMULQDQ);
   }
-#elif defined(__aarch64__)
+#elif defined(NORKEL_ARM_KERNELS)
   features.armCrc32 = (getauxval(AT_HWCAP) & HWCAP_CRC32) != 0;
 #endif
   return features;

@@ -1,4 +1,6 @@
-// What the processor offers beyond its base instruction set, asked once.
+// What the processor offers beyond its base instruction set, asked once; only
+// what a fast kernel of this build can use is asked (NORKEL_X86_KERNELS,
+// NORKEL_ARM_KERNELS), the rest is answered false.
 #pragma once
 
 struct CpuFeatures {

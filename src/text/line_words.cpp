@@ -1,5 +1,7 @@
 #include "text/line_words.h"
 
+#include <cassert>
+
 #include "text/words.h"
 
 namespace {
@@ -27,4 +29,5 @@ void AddLinePiece(LineWords& words, const ShortString& piece) {
     AddToWord(words, ++words.begun, word);
   }
   words.inWord = !IsBlank(CharAt(piece, piece.length));
+  assert(words.begun <= 3);
 }

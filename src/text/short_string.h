@@ -3,6 +3,7 @@
 // Appending keeps at most 255 bytes; equality is byte for byte, length included.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +20,7 @@ ShortString MakeShortString(const void* bytes, std::size_t count);
 
 // The byte at position (1-based); position must be within 1..length.
 inline unsigned char CharAt(const ShortString& s, unsigned position) {
+  assert(position >= 1 && position <= s.length);
   return s.chars[position - 1];
 }
 

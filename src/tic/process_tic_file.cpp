@@ -1,5 +1,7 @@
 #include "tic/process_tic_file.h"
 
+#include <cassert>
+
 #include "checksum/compute_file_crc.h"
 #include "checksum/crc_memo.h"
 #include "checksum/data_file.h"
@@ -253,6 +255,9 @@ bool CopyLines(Rewrite& r, const ShortString& ticName) {
 }  // namespace
 
 void ProcessTicFile(ShortString ticName, bool check, TicOutcome& outcome) {
+  // Entered, and left, with no code pending: every code that arises here is
+  // taken or ends the run.
+  assert(!IoPending());
   Rewrite r;
   r.check = check;
   r.outcome = &outcome;
@@ -319,4 +324,5 @@ void ProcessTicFile(ShortString ticName, bool check, TicOutcome& outcome) {
   // The read file's close can lose nothing.
   DiscardText(r.tic);
   TakeIoResult();
+  assert(!IoPending());
 }

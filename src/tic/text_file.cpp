@@ -1,5 +1,6 @@
 #include "tic/text_file.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "io/io_result.h"
@@ -46,6 +47,8 @@ bool HaveByte(TextFile& file) {
   file.taken += got;
   file.position = 0;
   file.fill = static_cast<std::uint16_t>(got);
+  // Never more than the size the file had at its open.
+  assert(file.fill <= kTextBufferSize && file.taken <= file.stamp.size);
   return file.fill > 0;
 }
 

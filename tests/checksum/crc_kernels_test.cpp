@@ -93,9 +93,9 @@ TEST_P(EachKernel, LargeBuffersAndSplitsGiveTheSameRegister) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CrcKernels, EachKernel, testing::Range<std::size_t>(0, KernelCount()),
-                         [](const testing::TestParamInfo<std::size_t>& info) {
+                         [](const testing::TestParamInfo<std::size_t>& row) {
                            std::size_t n;
-                           return std::string(CrcKernelTable(n)[info.param].name);
+                           return std::string(CrcKernelTable(n)[row.param].name);
                          });
 
 TEST(CrcKernels, StartUpPicksTheFastestKernelThisMachineRuns) {

@@ -231,8 +231,8 @@ TEST_P(EachWay, ProcMagicLinksAreNotFollowed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Beneath, EachWay, testing::Values(Way::kOpenat2, Way::kWalk),
-                         [](const testing::TestParamInfo<Way>& info) {
-                           return info.param == Way::kOpenat2 ? "Openat2" : "Walk";
+                         [](const testing::TestParamInfo<Way>& row) {
+                           return row.param == Way::kOpenat2 ? "Openat2" : "Walk";
                          });
 
 // The walk holds what is left of a name, and the directories it has entered,

@@ -162,8 +162,8 @@ TEST_P(FailureRun, EachTicShowsItAndTheStatusKeepsItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FailingDisk, FailureRun, testing::ValuesIn(kFailures),
-                         [](const testing::TestParamInfo<Failure>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Failure>& row) {
+                           return std::string(row.param.name);
                          });
 
 struct stat StatOf(const std::string& path) {

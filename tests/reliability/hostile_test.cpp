@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeepRow{"OwnerAndGroupKeptByARootRun", 0640, true, false, false},
                     KeepRow{"OrdinaryUsersMode0640Kept", 0640, true, true, false},
                     KeepRow{"RightTextKeepsInodeAndMtime", 0644, false, false, true}),
-    [](const testing::TestParamInfo<KeepRow>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<KeepRow>& row) { return std::string(row.param.name); });
 
 // A payload whose CRC takes a while, so that a test can act while the run is
 // on it: sparse, read fresh by every run.

@@ -33,8 +33,9 @@ TEST(WordPosition, TableOnPaddedFileLine) {
 }
 
 TEST(WordPosition, EmptyAndSpacesOnlyAndTab) {
-  for (int start : {0, 1, 2, 3}) {
-    for (int n : {0, 1, 2}) {
+  const std::uint8_t starts[] = {0, 1, 2, 3}, numbers[] = {0, 1, 2};
+  for (std::uint8_t start : starts) {
+    for (std::uint8_t n : numbers) {
       EXPECT_EQ(WordPosition(start, n, ShortString{}), 0);
       EXPECT_EQ(WordPosition(start, n, T("___")), 0);
     }
@@ -45,7 +46,7 @@ TEST(WordPosition, EmptyAndSpacesOnlyAndTab) {
 
 TEST(ExtractWords, Table) {
   struct Case {
-    int first, count;
+    std::uint8_t first, count;
     const char* s;
     const char* want;
   } cases[] = {
@@ -78,7 +79,7 @@ TEST(ExtractWords, Table) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Str(ExtractWords(c.first, c.count, T(c.s))), Str(T(c.want)))
-        << "first=" << c.first << " count=" << c.count << " s='" << c.s << "'";
+        << "first=" << int{c.first} << " count=" << int{c.count} << " s='" << c.s << "'";
   }
 }
 
