@@ -20,7 +20,7 @@ void OpenDataFile(DataFile& file) {
     SetIoResult(kDosFileNotFound);
     return;
   }
-  int handle;
+  HostHandle handle;
   std::uint16_t error = HostOpenDataRead(path, handle, file.stamp);
   if (error != 0) {
     SetIoResult(error);
@@ -65,5 +65,5 @@ void CloseDataFile(DataFile& file) {
   }
   file.open = false;
   SetIoResult(HostClose(file.handle));
-  file.handle = -1;
+  file.handle = kNoHandle;
 }

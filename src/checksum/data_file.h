@@ -18,7 +18,7 @@
 #include "text/short_string.h"
 
 struct DataFile {
-  int handle = -1;
+  HostHandle handle = kNoHandle;
   bool open = false;
   bool bound = false;
   std::uint64_t position = 0;

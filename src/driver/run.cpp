@@ -12,8 +12,8 @@
 #include "platform/current_directory.h"
 #include "platform/dir_search.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_names.h"
 #include "platform/memory.h"
+#include "platform/posix/dos_names.h"
 #include "platform/process.h"
 #include "platform/report_stream.h"
 #include "platform/standard_streams.h"
@@ -68,8 +68,9 @@ void ShowBanner() {
   CheckIo();
   ConsoleWriteChar(kCr);
   CheckIo();
-  ConsoleWrite(MakeShortString("NORKEL v" NORKEL_VERSION
-                               " - Rebuilds every TIC file in current dir with correct CRC values."));
+  ConsoleWrite(
+      MakeShortString("NORKEL v" NORKEL_VERSION
+                      " - Rebuilds every TIC file in current dir with correct CRC values."));
   CheckIo();
   ConsoleWriteLineEnd();
   CheckIo();
@@ -231,8 +232,9 @@ bool WorkInDirectory(const char* given, bool several, bool check) {
 
 // The directories named, each checked before anything is done: one that
 // cannot be entered ends the run with its code before it begins.
-int* OpenDirectories(const CommandLine& line) {
-  auto* handles = static_cast<int*>(HostAllocate(sizeof(int) * line.directoryCount));
+HostHandle* OpenDirectories(const CommandLine& line) {
+  auto* handles = static_cast<HostHandle*>(
+      HostAllocate(sizeof(HostHandle) * static_cast<std::size_t>(line.directoryCount)));
   if (handles == nullptr) FatalStop(kNoMemoryBlock, LocationOf(__FILE__, __LINE__));
   for (int i = 0; i < line.directoryCount; ++i) {
     const char* hostMessage = "";
@@ -266,7 +268,7 @@ void OpenReports(const CommandLine& line) {
 }  // namespace
 
 void RunProgram(const CommandLine& line) {
-  int* directories = line.directoryCount > 0 ? OpenDirectories(line) : nullptr;
+  HostHandle* directories = line.directoryCount > 0 ? OpenDirectories(line) : nullptr;
   OpenReports(line);
   StartChecksum();
   SetConsoleQuiet(line.quiet);

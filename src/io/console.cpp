@@ -85,6 +85,7 @@ void SetConsoleQuiet(bool quiet) {
 
 void OpenConsole() {
   HostConsoleOpen();
+  if (quietConsole) HostConsoleUsePlainLines();
 }
 
 void SetConsoleAttribute(std::uint8_t attribute) {

@@ -7,10 +7,11 @@
 
 #include <cstdint>
 
+#include "platform/dos_errors.h"
 #include "text/short_string.h"
 
 // Codes of the run's own, beside the DOS numbers of the host's failures.
-constexpr std::uint16_t kDiskFull = 101;
+constexpr std::uint16_t kDiskFull = kDosDiskFull;
 constexpr std::uint16_t kFileNotBound = 102;
 constexpr std::uint16_t kFileNotOpen = 103;
 constexpr std::uint16_t kNotOpenForReading = 104;

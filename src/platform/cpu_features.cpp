@@ -2,9 +2,6 @@
 
 #if defined(NORKEL_X86_KERNELS)
 #include <cpuid.h>
-#elif defined(NORKEL_ARM_KERNELS)
-#include <asm/hwcap.h>
-#include <sys/auxv.h>
 #endif
 
 CpuFeatures DetectCpuFeatures() {
@@ -24,7 +21,7 @@ CpuFeatures DetectCpuFeatures() {
     features.wideCarrylessMultiply = (ebx & bit_AVX2) && (ecx & bit_VPCLMULQDQ);
   }
 #elif defined(NORKEL_ARM_KERNELS)
-  features.armCrc32 = (getauxval(AT_HWCAP) & HWCAP_CRC32) != 0;
+  features.armCrc32 = HostOffersArmCrc32();
 #endif
   return features;
 }

@@ -10,3 +10,8 @@ struct CpuFeatures {
 };
 
 CpuFeatures DetectCpuFeatures();
+
+// Where only the operating system tells (AArch64 has no user-mode query):
+// whether the processor has the CRC32 instructions. Built with the AArch64
+// kernel alone.
+bool HostOffersArmCrc32();

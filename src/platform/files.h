@@ -1,5 +1,5 @@
 // The DOS file services on the host. Names are NUL-terminated; handles are the
-// host's descriptors. Each call returns 0 or the DOS error number of its
+// host's own (host_handle.h). Each call returns 0 or the DOS error number of its
 // failure (see dos_errors.h), never prompts, and restarts a call that a signal
 // interrupted. DOS rules the host lacks are kept here:
 // - a file is read-only when its owner-write bit is clear, and that holds for
@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/host_handle.h"
+
 // Which file a name led to when it was opened, and the state it was in then:
 // the same device and inode with the same size and modification and change
 // times is taken to be the same, unchanged file.
@@ -30,15 +32,12 @@ struct FileStamp {
 
 bool SameFileUnchanged(const FileStamp& a, const FileStamp& b);
 
-// DOS 32, sharing violation: another process has the file open for writing.
-constexpr std::uint16_t kDosSharingViolation = 32;
-
 // Opens an existing regular file for reading only; anything else, a symbolic
 // link included, gives 5. Where the host allows (the file's owner, or root),
 // a read lease is taken on it, so that another process's open for writing
 // shows in HostCheckReplaceable; a file that some process holds open for
 // writing at this moment gives 32 and is not opened.
-std::uint16_t HostOpenRead(const char* name, int& handle, FileStamp& stamp);
+std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp);
 
 // An open for reading of a data file named by someone else, relative to the
 // current directory and never leading out of it (beneath.h); when the name
@@ -48,7 +47,7 @@ std::uint16_t HostOpenRead(const char* name, int& handle, FileStamp& stamp);
 // regular file gives 2; any other failure its own DOS number (5 access
 // denied, 4 no descriptor left). The host is told that a file larger than
 // its read-ahead window will be read once from start to end.
-std::uint16_t HostOpenDataRead(const char* name, int& handle, FileStamp& stamp);
+std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp);
 
 // The stamp of the file a name leads to now, links followed, without opening
 // it; 2 when there is none. For recognising a file already read, never for
@@ -59,12 +58,12 @@ std::uint16_t HostStampOf(const char* name, FileStamp& stamp);
 // and creates a new file there, mode 0600 less the umask, for writing. When
 // the name cannot be removed (a directory, a directory the run may not write)
 // the create fails with the code of that failure.
-std::uint16_t HostCreate(const char* name, int& handle);
+std::uint16_t HostCreate(const char* name, HostHandle& handle);
 
 // Reads up to count bytes. A read that brings fewer is continued until at
 // least expected bytes (at most count) have come or a read brings none: some
 // file systems hand out less than asked before the end of a file.
-std::uint16_t HostRead(int handle, void* buffer, std::size_t count, std::size_t expected,
+std::uint16_t HostRead(HostHandle handle, void* buffer, std::size_t count, std::size_t expected,
                        std::size_t& got);
 
 // Tests only: called after every read call with the bytes asked for and read.
@@ -72,15 +71,16 @@ using ReadObserver = void (*)(std::size_t asked, std::size_t got);
 void SetReadObserverForTests(ReadObserver observer);
 
 // To the byte at offset of an open file.
-std::uint16_t HostSeek(int handle, std::uint64_t offset);
+std::uint16_t HostSeek(HostHandle handle, std::uint64_t offset);
 
-std::uint16_t HostWrite(int handle, const void* bytes, std::size_t count, std::size_t& written);
+std::uint16_t HostWrite(HostHandle handle, const void* bytes, std::size_t count,
+                        std::size_t& written);
 
 // Flush a file's data to stable storage; diskFull is set when the flush ran out
 // of space. Devices that cannot be flushed have nothing to flush.
-std::uint16_t HostSync(int handle, bool& diskFull);
+std::uint16_t HostSync(HostHandle handle, bool& diskFull);
 
-std::uint16_t HostClose(int handle);
+std::uint16_t HostClose(HostHandle handle);
 
 // What a replacement takes over from the file it replaces.
 struct FileAttributes {
@@ -96,7 +96,7 @@ struct FileAttributes {
 // was taken away, written, or another file or a link was put at the name);
 // 5 when it is read-only (its owner's write bit is clear), which holds for
 // every user, root included; the DOS number of a failure to look at the name.
-std::uint16_t HostCheckReplaceable(int heldHandle, const char* name, const FileStamp& atOpen,
+std::uint16_t HostCheckReplaceable(HostHandle heldHandle, const char* name, const FileStamp& atOpen,
                                    FileAttributes& attributes);
 
 // Removes the name, whatever its permissions: for the run's own files.
@@ -112,7 +112,11 @@ void HostMakePrivate(const char* name);
 // the owner and group (a refused change of owner is no failure, as for
 // cp -p). On a file system without extended attributes the permissions alone
 // are given. Returns 0, or the DOS number of a failure to give the ACL.
-std::uint16_t HostGiveAttributes(int handle, int fromHandle, const FileAttributes& attributes);
+std::uint16_t HostGiveAttributes(HostHandle handle, HostHandle fromHandle,
+                                 const FileAttributes& attributes);
 
 // Rename that replaces an existing file of the new name in one atomic step.
-std::uint16_t HostRenameReplacing(const char* oldName, const char* newName);
+// heldNew is the replaced file's handle, held open since it was read: a host
+// that cannot replace a file held open lets it go first (heldNew is then
+// kNoHandle); elsewhere it stays open.
+std::uint16_t HostRenameReplacing(const char* oldName, const char* newName, HostHandle& heldNew);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-constexpr std::uint16_t kDosPathNotFound = 3;
+#include "platform/host_handle.h"
 
 // Opens path (NUL-terminated) as a directory to enter later. Returns 0 and
 // its handle, or 3 when the path is missing or is no directory, or else the
@@ -14,10 +14,10 @@ constexpr std::uint16_t kDosPathNotFound = 3;
 // searched). On a failure hostMessage is the host's own wording of it, for
 // the user; it stays valid until the next call into the C library's error
 // texts.
-std::uint16_t HostOpenWorkDirectory(const char* path, int& handle, const char*& hostMessage);
+std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle, const char*& hostMessage);
 
 // Makes the directory opened as handle the current one; 0 or the DOS number
 // of the failure.
-std::uint16_t HostEnterWorkDirectory(int handle);
+std::uint16_t HostEnterWorkDirectory(HostHandle handle);
 
-void HostCloseWorkDirectory(int handle);
+void HostCloseWorkDirectory(HostHandle handle);

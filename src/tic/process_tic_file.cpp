@@ -322,7 +322,7 @@ void ProcessTicFile(ShortString ticName, bool check, TicOutcome& outcome) {
     }
   }
   // The read file's close can lose nothing.
-  DiscardText(r.tic);
+  if (r.tic.state != TextState::Closed) DiscardText(r.tic);
   TakeIoResult();
   assert(!IoPending());
 }

@@ -9,8 +9,7 @@
 namespace {
 
 // The checks and the rename, with the interrupt request held back.
-Replacement Replace(const char* to, const char* from, TextFile& sourceFile,
-                    const TextFile& targetFile) {
+Replacement Replace(const char* to, const char* from, TextFile& sourceFile, TextFile& targetFile) {
   FileAttributes attributes;
   const std::uint16_t check =
       HostCheckReplaceable(targetFile.handle, to, targetFile.stamp, attributes);
@@ -25,7 +24,9 @@ Replacement Replace(const char* to, const char* from, TextFile& sourceFile,
   CloseText(sourceFile);
   if (IoPending()) return Replacement::CannotWrite;
   if (check == kDosAccessDenied) return Replacement::RefusedReadOnly;
-  const std::uint16_t failure = check != 0 ? check : HostRenameReplacing(from, to);
+  const std::uint16_t failure =
+      check != 0 ? check : HostRenameReplacing(from, to, targetFile.handle);
+  if (targetFile.handle == kNoHandle) targetFile.state = TextState::Closed;
   if (failure == 0) {
     HostNoteDirectoryChanged();
     return Replacement::Done;
@@ -41,7 +42,7 @@ void EraseFile(const TextFile& file) {
   SetIoResult(HostRemove(file.name));
 }
 
-Replacement ReplaceFile(TextFile& sourceFile, const TextFile& targetFile) {
+Replacement ReplaceFile(TextFile& sourceFile, TextFile& targetFile) {
   HoldInterrupts();
   const Replacement result = Replace(targetFile.name, sourceFile.name, sourceFile, targetFile);
   ReleaseInterrupts();

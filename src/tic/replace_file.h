@@ -27,5 +27,7 @@ enum class Replacement {
 // is never renamed over. Otherwise source is given target's ACL, permission bits and, where the
 // process may, its owner and group, and replaces target in one atomic rename
 // (and is made private again if that fails). Signals wait until it is done.
-// targetFile stays open; the directory's flush is left to the end of the run.
-Replacement ReplaceFile(TextFile& sourceFile, const TextFile& targetFile);
+// targetFile stays open where the host can replace a file held open (it is
+// closed where it cannot); the directory's flush is left to the end of the
+// run.
+Replacement ReplaceFile(TextFile& sourceFile, TextFile& targetFile);

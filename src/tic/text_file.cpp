@@ -90,7 +90,7 @@ void WriteBytes(TextFile& file, const unsigned char* bytes, std::size_t count) {
 
 void OpenTextRead(TextFile& file, const ShortString& name) {
   if (!StartOpen(file, name)) return;
-  int handle;
+  HostHandle handle;
   std::uint16_t error = HostOpenRead(file.name, handle, file.stamp);
   if (error != 0) {
     SetIoResult(error);
@@ -102,7 +102,7 @@ void OpenTextRead(TextFile& file, const ShortString& name) {
 
 void CreateTextWrite(TextFile& file, const ShortString& name) {
   if (!StartOpen(file, name)) return;
-  int handle;
+  HostHandle handle;
   std::uint16_t error = HostCreate(file.name, handle);
   if (error != 0) {
     SetIoResult(error);
@@ -219,7 +219,7 @@ void DiscardText(TextFile& file) {
   }
   SetIoResult(HostClose(file.handle));
   file.state = TextState::Closed;
-  file.handle = -1;
+  file.handle = kNoHandle;
   file.fill = 0;
   file.position = 0;
 }

@@ -28,7 +28,7 @@ enum class TextState : std::uint8_t { Closed, Reading, Writing };
 enum class LineEnd : std::uint8_t { None, CrLf, Cr, Lf, EndMark };
 
 struct TextFile {
-  int handle = -1;
+  HostHandle handle = kNoHandle;
   TextState state = TextState::Closed;
   unsigned char buffer[kTextBufferSize] = {};
   std::uint16_t position = 0;

@@ -1,9 +1,9 @@
+#include "platform/console_render.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/console_host.h"
 
 namespace {
 
@@ -56,6 +56,13 @@ TEST(ConsoleRender, TextShownAsGlyphsHasNoControls) {
   ConsoleRender r = Mode(true, 5);
   EXPECT_EQ(Render(r, "a\r\n\a\b\x1b", ConsoleText::Glyphs), "a\u266A\u25D9\u2022\u25D8\u2190");
   EXPECT_EQ(r.column, 11);
+}
+
+TEST(ConsoleRender, PlainLinesNeitherWrapNorKeepTheColumn) {
+  ConsoleRender r = Mode(false, 70);
+  r.plainLines = true;
+  EXPECT_EQ(Render(r, std::string(20, 'x') + "\n" + "y"), std::string(20, 'x') + "\ny");
+  EXPECT_EQ(r.column, 1) << "plain lines keep no column";
 }
 
 TEST(ConsoleRender, StatusClearFromColumn20Wraps) {

@@ -8,10 +8,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "platform/beneath.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_names.h"
-#include "platform/write_all.h"
+#include "platform/posix/beneath.h"
+#include "platform/posix/dos_names.h"
+#include "platform/posix/errno_to_dos.h"
+#include "platform/posix/write_all.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ constexpr std::size_t kAclRoom = 65536;
 
 std::uint16_t LastError() {
   return DosErrorFromErrno(errno);
+}
+
+int Fd(HostHandle handle) {
+  return static_cast<int>(handle);
 }
 
 int OpenRetrying(const char* name, int flags, mode_t mode = 0) {
@@ -74,7 +79,7 @@ bool SameFileUnchanged(const FileStamp& a, const FileStamp& b) {
          a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
 }
 
-std::uint16_t HostOpenRead(const char* name, int& handle, FileStamp& stamp) {
+std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp) {
   int fd = OpenRetrying(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();
   // The lease comes before the stamp, so that every write after the stamp
@@ -96,7 +101,7 @@ std::uint16_t HostOpenRead(const char* name, int& handle, FileStamp& stamp) {
   return 0;
 }
 
-std::uint16_t HostOpenDataRead(const char* name, int& handle, FileStamp& stamp) {
+std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp) {
   constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
   int fd = -1;
   int error = OpenBeneath(AT_FDCWD, name, kFlags, fd);
@@ -119,7 +124,7 @@ std::uint16_t HostOpenDataRead(const char* name, int& handle, FileStamp& stamp) 
   // Below the kernel's own read-ahead window the advice changes nothing but
   // costs a call per file.
   constexpr std::uint64_t kReadAheadWindow = 256 * 1024;
-  if (stamp.size > kReadAheadWindow) posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (stamp.size > kReadAheadWindow) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return 0;
 }
 
@@ -130,7 +135,7 @@ std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
   return 0;
 }
 
-std::uint16_t HostCreate(const char* name, int& handle) {
+std::uint16_t HostCreate(const char* name, HostHandle& handle) {
   // Usually nothing stands at the name; when something does, it goes, and a
   // name that someone fills again at once is given up on.
   constexpr int kTries = 3;
@@ -146,8 +151,9 @@ std::uint16_t HostCreate(const char* name, int& handle) {
   return kDosAccessDenied;
 }
 
-std::uint16_t HostRead(int handle, void* buffer, std::size_t count, std::size_t expected,
+std::uint16_t HostRead(HostHandle hostHandle, void* buffer, std::size_t count, std::size_t expected,
                        std::size_t& got) {
+  const int handle = Fd(hostHandle);
   got = 0;
   char* p = static_cast<char*>(buffer);
   if (expected > count) expected = count;
@@ -165,12 +171,15 @@ void SetReadObserverForTests(ReadObserver observer) {
   readObserver = observer;
 }
 
-std::uint16_t HostSeek(int handle, std::uint64_t offset) {
+std::uint16_t HostSeek(HostHandle hostHandle, std::uint64_t offset) {
+  const int handle = Fd(hostHandle);
   if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return LastError();
   return 0;
 }
 
-std::uint16_t HostWrite(int handle, const void* bytes, std::size_t count, std::size_t& written) {
+std::uint16_t HostWrite(HostHandle hostHandle, const void* bytes, std::size_t count,
+                        std::size_t& written) {
+  const int handle = Fd(hostHandle);
   int error = WriteAll(handle, bytes, count, written);
   // A full disk, a full quota and a file-size limit (with SIGXFSZ ignored)
   // all end the write short, as a full disk does on DOS.
@@ -178,7 +187,8 @@ std::uint16_t HostWrite(int handle, const void* bytes, std::size_t count, std::s
   return DosErrorFromErrno(error);
 }
 
-std::uint16_t HostSync(int handle, bool& diskFull) {
+std::uint16_t HostSync(HostHandle hostHandle, bool& diskFull) {
+  const int handle = Fd(hostHandle);
   diskFull = false;
   int rc;
   do {
@@ -192,7 +202,8 @@ std::uint16_t HostSync(int handle, bool& diskFull) {
   return LastError();
 }
 
-std::uint16_t HostClose(int handle) {
+std::uint16_t HostClose(HostHandle hostHandle) {
+  const int handle = Fd(hostHandle);
   // After an interrupted close the descriptor is gone on Linux: no retry.
   if (close(handle) != 0 && errno != EINTR) return LastError();
   return 0;
@@ -202,8 +213,9 @@ std::uint16_t HostClose(int handle) {
 // rewrote the file to the same size within one tick of the file system's
 // clock, and whatever happens between these checks and the rename that
 // follows them.
-std::uint16_t HostCheckReplaceable(int heldHandle, const char* name, const FileStamp& atOpen,
-                                   FileAttributes& attributes) {
+std::uint16_t HostCheckReplaceable(HostHandle hostHeldHandle, const char* name,
+                                   const FileStamp& atOpen, FileAttributes& attributes) {
+  const int heldHandle = Fd(hostHeldHandle);
   struct stat held;
   if (fstat(heldHandle, &held) != 0 || held.st_nlink == 0) return kDosFileNotFound;
   FileStamp now = StampOf(held);
@@ -259,7 +271,10 @@ std::uint16_t GiveAccessAcl(int handle, int fromHandle) {
 
 }  // namespace
 
-std::uint16_t HostGiveAttributes(int handle, int fromHandle, const FileAttributes& attributes) {
+std::uint16_t HostGiveAttributes(HostHandle hostHandle, HostHandle hostFromHandle,
+                                 const FileAttributes& attributes) {
+  const int handle = Fd(hostHandle);
+  const int fromHandle = Fd(hostFromHandle);
   struct stat st;
   if (fstat(handle, &st) != 0) return LastError();
   if (st.st_uid != attributes.owner || st.st_gid != attributes.group) {
@@ -276,7 +291,7 @@ std::uint16_t HostGiveAttributes(int handle, int fromHandle, const FileAttribute
   return 0;
 }
 
-std::uint16_t HostRenameReplacing(const char* oldName, const char* newName) {
+std::uint16_t HostRenameReplacing(const char* oldName, const char* newName, HostHandle&) {
   if (rename(oldName, newName) != 0) return LastError();
   return 0;
 }

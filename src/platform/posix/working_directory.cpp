@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/dos_errors.h"
+#include "platform/posix/errno_to_dos.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ std::uint16_t Failure(int error, const char*& hostMessage) {
 
 }  // namespace
 
-std::uint16_t HostOpenWorkDirectory(const char* path, int& handle, const char*& hostMessage) {
+std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle,
+                                    const char*& hostMessage) {
   int fd;
   do {
     fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -33,11 +35,11 @@ std::uint16_t HostOpenWorkDirectory(const char* path, int& handle, const char*& 
   return 0;
 }
 
-std::uint16_t HostEnterWorkDirectory(int handle) {
-  if (fchdir(handle) != 0) return DosErrorFromErrno(errno);
+std::uint16_t HostEnterWorkDirectory(HostHandle handle) {
+  if (fchdir(static_cast<int>(handle)) != 0) return DosErrorFromErrno(errno);
   return 0;
 }
 
-void HostCloseWorkDirectory(int handle) {
-  close(handle);
+void HostCloseWorkDirectory(HostHandle handle) {
+  close(static_cast<int>(handle));
 }

@@ -10,8 +10,8 @@
 #include "platform/break_key.h"
 #include "platform/console_host.h"
 #include "platform/current_directory.h"
+#include "platform/posix/write_all.h"
 #include "platform/report_stream.h"
-#include "platform/write_all.h"
 
 namespace {
 

@@ -13,9 +13,15 @@
 #include <string>
 
 #include "platform/dos_errors.h"
+#include "platform/posix/errno_to_dos.h"
 #include "support/norkel_run.h"
 
 namespace {
+
+// The descriptor a handle of this host stands for.
+int Fd(HostHandle handle) {
+  return static_cast<int>(handle);
+}
 
 TEST(DosErrors, HostErrorsMapToDosNumbers) {
   struct Case {
@@ -30,10 +36,10 @@ TEST(DosErrors, HostErrorsMapToDosNumbers) {
 
 // A TIC file held open since it was read, with its stamp.
 struct Held {
-  int fd = -1;
+  HostHandle fd = kNoHandle;
   FileStamp stamp;
   ~Held() {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) close(Fd(fd));
   }
 };
 
@@ -102,7 +108,7 @@ TEST(Files, ReplacementCheckSeesEveryChangeSinceTheOpen) {
     Held held;
     ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp), 0) << c.what;
     // Without its lease, as where none can be had: the stamp alone shows a change.
-    fcntl(held.fd, F_SETLEASE, F_UNLCK);
+    fcntl(Fd(held.fd), F_SETLEASE, F_UNLCK);
     held.stamp.leased = false;
     c.change(dir);
     EXPECT_EQ(Check(dir, held), c.code) << c.what;
@@ -133,7 +139,7 @@ TEST(Files, OnlyRegularFilesAreOpenedForReading) {
   ScratchDir dir;
   mkfifo(dir.Join("FIFO").c_str(), 0644);
   mkdir(dir.Join("DIR").c_str(), 0755);
-  int fd = -1;
+  HostHandle fd = kNoHandle;
   FileStamp stamp;
   for (const char* name : {"FIFO", "DIR"})
     EXPECT_EQ(HostOpenRead(dir.Join(name).c_str(), fd, stamp), kDosAccessDenied) << name;
@@ -153,12 +159,12 @@ TEST(Files, CreateMakesANewFileWhateverStoodThere) {
   link(dir.Join("VICTIM").c_str(), dir.Join("HARD").c_str());
   mkfifo(dir.Join("FIFO").c_str(), 0644);
   for (const char* name : {"NEW", "RO", "LINK", "DANGLING", "HARD", "FIFO"}) {
-    int fd = -1;
+    HostHandle fd = kNoHandle;
     ASSERT_EQ(HostCreate(dir.Join(name).c_str(), fd), 0) << name;
     std::size_t written = 0;
     EXPECT_EQ(HostWrite(fd, "new", 3, written), 0);
     struct stat st;
-    fstat(fd, &st);
+    fstat(Fd(fd), &st);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
     EXPECT_EQ(st.st_nlink, 1u) << name;
     EXPECT_EQ(st.st_mode & 0777, 0600 & ~static_cast<unsigned>(umask(022))) << name;
@@ -169,7 +175,7 @@ TEST(Files, CreateMakesANewFileWhateverStoodThere) {
   EXPECT_FALSE(dir.Exists("NOWHERE"));
 
   mkdir(dir.Join("SUB").c_str(), 0755);
-  int fd = -1;
+  HostHandle fd = kNoHandle;
   EXPECT_EQ(HostCreate(dir.Join("SUB").c_str(), fd), kDosAccessDenied) << "a directory stays";
 }
 
@@ -206,14 +212,14 @@ TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
     FileAttributes attributes;
     ASSERT_EQ(HostCheckReplaceable(held.fd, dir.Join("T").c_str(), held.stamp, attributes), 0);
     EXPECT_EQ(attributes.permissions, 0640u);
-    int fd = -1;
+    HostHandle fd = kNoHandle;
     ASSERT_EQ(HostCreate(dir.Join("NEW").c_str(), fd), 0);
     // An ACL NORKEL.TM! would have taken from the directory's default ACL.
     if (!withAcl)
       setxattr(dir.Join("NEW").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0);
     EXPECT_EQ(HostGiveAttributes(fd, held.fd, attributes), 0);
     struct stat st;
-    fstat(fd, &st);
+    fstat(Fd(fd), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << withAcl;
     EXPECT_EQ(st.st_uid, attributes.owner);
     EXPECT_EQ(st.st_gid, attributes.group);
@@ -226,13 +232,18 @@ TEST(Files, ReplacingRenameAndSeek) {
   ScratchDir dir;
   dir.Write("A", "a");
   dir.Write("B", "b");
-  EXPECT_EQ(HostRenameReplacing(dir.Join("A").c_str(), dir.Join("B").c_str()), 0);
+  HostHandle held = open(dir.Join("B").c_str(), O_RDONLY);
+  EXPECT_EQ(HostRenameReplacing(dir.Join("A").c_str(), dir.Join("B").c_str(), held), 0);
+  EXPECT_NE(held, kNoHandle) << "this host replaces a file held open";
+  close(Fd(held));
   EXPECT_EQ(dir.Read("B"), "a");
   EXPECT_FALSE(dir.Exists("A"));
-  EXPECT_EQ(HostRenameReplacing(dir.Join("GONE").c_str(), dir.Join("D").c_str()), kDosFileNotFound);
+  held = kNoHandle;
+  EXPECT_EQ(HostRenameReplacing(dir.Join("GONE").c_str(), dir.Join("D").c_str(), held),
+            kDosFileNotFound);
 
   dir.Write("F", "0123456789");
-  int fd = open(dir.Join("F").c_str(), O_RDONLY);
+  HostHandle fd = open(dir.Join("F").c_str(), O_RDONLY);
   char buf[16];
   std::size_t got;
   EXPECT_EQ(HostRead(fd, buf, 4, 4, got), 0);

@@ -10,8 +10,9 @@
 #include <csignal>
 
 #include "platform/dos_errors.h"
-#include "platform/write_all.h"
-#include "text/decimal_string.h"
+#include "platform/posix/errno_to_dos.h"
+#include "platform/posix/write_all.h"
+#include "text/time_stamp.h"
 
 namespace {
 
@@ -22,42 +23,6 @@ bool stamped = false;
 volatile long utcOffset = 0;
 char* stopLine = nullptr;
 std::size_t stopCount = 0;
-
-constexpr std::uint16_t kDosPathNotFound = 3;
-constexpr std::uint16_t kDosDiskFull = 101;
-
-bool LeapYear(unsigned year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// "YYYY-MM-DD HH:MM:SS " for seconds since 1970 in local time, by plain
-// arithmetic, so that a signal handler may call it.
-void PutStamp(std::int64_t local, char* out) {
-  if (local < 0) local = 0;
-  std::int64_t days = local / 86400;
-  unsigned second = static_cast<unsigned>(local % 86400);
-  unsigned year = 1970;
-  while (days >= (LeapYear(year) ? 366 : 365)) days -= LeapYear(year++) ? 366 : 365;
-  static const unsigned char kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  unsigned month = 0;
-  for (;; ++month) {
-    unsigned length = kMonthDays[month] + (month == 1 && LeapYear(year) ? 1 : 0);
-    if (days < length) break;
-    days -= length;
-  }
-  PutDecimal(year, 4, out);
-  out[4] = '-';
-  PutDecimal(month + 1, 2, out + 5);
-  out[7] = '-';
-  PutDecimal(static_cast<unsigned>(days) + 1, 2, out + 8);
-  out[10] = ' ';
-  PutDecimal(second / 3600, 2, out + 11);
-  out[13] = ':';
-  PutDecimal(second / 60 % 60, 2, out + 14);
-  out[16] = ':';
-  PutDecimal(second % 60, 2, out + 17);
-  out[19] = ' ';
-}
 
 std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
@@ -109,7 +74,7 @@ std::uint16_t HostWriteReport(char* line, std::size_t count) {
   if (!stamped) return WriteLine(line + kStampRoom, count);
   time_t now = time(nullptr);
   NoteUtcOffset(now);
-  PutStamp(static_cast<std::int64_t>(now) + utcOffset, line);
+  PutTimeStamp(static_cast<std::int64_t>(now) + utcOffset, line);
   return WriteLine(line, kStampRoom + count);
 }
 
@@ -126,6 +91,6 @@ void HostWriteStopReportFromSignal() {
   }
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  PutStamp(static_cast<std::int64_t>(now.tv_sec) + utcOffset, stopLine);
+  PutTimeStamp(static_cast<std::int64_t>(now.tv_sec) + utcOffset, stopLine);
   WriteLine(stopLine, kStampRoom + stopCount);
 }

@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "platform/posix/dos_names.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -9,15 +9,14 @@
 
 #include <algorithm>
 
-#include "platform/beneath.h"
 #include "platform/current_directory.h"
 #include "platform/dos_errors.h"
 #include "platform/memory.h"
+#include "platform/posix/beneath.h"
+#include "platform/posix/errno_to_dos.h"
 #include "text/ascii.h"
 
 namespace {
-
-constexpr std::uint16_t kDosOutOfMemory = 8;
 
 // Orders a (NUL-terminated) against the n bytes at b, letters folded.
 int CompareFolded(const char* a, const char* b, std::size_t n) {

@@ -1,6 +1,8 @@
-#include "platform/dos_errors.h"
+#include "platform/posix/errno_to_dos.h"
 
 #include <errno.h>
+
+#include "platform/dos_errors.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "platform/break_key.h"
 #include "platform/dos_errors.h"
+#include "platform/posix/errno_to_dos.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "platform/posix/dos_names.h"
 
 #include <gtest/gtest.h>
 #include <limits.h>

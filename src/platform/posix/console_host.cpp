@@ -1,0 +1,93 @@
+#include "platform/console_host.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/console_render.h"
+#include "platform/posix/write_all.h"
+
+namespace {
+
+// The default colours, as sent at the end (also from a signal handler).
+constexpr std::uint8_t kDefaultAttribute = 7;
+char resetEscape[16];
+std::size_t resetLength = 0;
+
+ConsoleRender console;
+int consoleFd = -1;
+bool consoleOpen = false;
+volatile std::sig_atomic_t signalFd = -1;
+volatile std::sig_atomic_t signalColourSent = 0;
+
+// A terminal may take a write in parts; the rest follows. A console that
+// cannot be written is no failure.
+void WriteWhole(int fd, const char* bytes, std::size_t count) {
+  if (fd < 0) return;
+  std::size_t written;
+  WriteAll(fd, bytes, count, written);
+}
+
+}  // namespace
+
+void HostConsoleOpen() {
+  resetLength = RenderColourEscape(kDefaultAttribute, resetEscape);
+  consoleFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (consoleFd < 0) consoleFd = STDERR_FILENO;
+  console = ConsoleRender{};
+  console.terminalMode = isatty(consoleFd) == 1;
+  // A dumb terminal takes no escape sequences at all.
+  const char* term = getenv("TERM");
+  console.escapes = console.terminalMode && (term == nullptr || strcmp(term, "dumb") != 0);
+  const char* noColour = getenv("NO_COLOR");
+  console.colourEnabled = console.escapes && (noColour == nullptr || noColour[0] == 0);
+  consoleOpen = true;
+  signalFd = consoleFd;
+}
+
+void HostConsoleUsePlainLines() {
+  console.plainLines = true;
+}
+
+void HostConsoleSetAttribute(std::uint8_t attribute) {
+  console.attribute = attribute;
+}
+
+void HostConsoleWrite(const ConsolePiece* pieces, std::size_t count) {
+  if (!consoleOpen) return;
+  char out[ConsoleRenderRoom(kConsoleWriteMax * kConsolePiecesMax)];
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count && i < kConsolePiecesMax; ++i) {
+    std::size_t bytes = pieces[i].count < kConsoleWriteMax ? pieces[i].count : kConsoleWriteMax;
+    n += RenderConsoleBytes(console, pieces[i].bytes, bytes, pieces[i].kind, out + n);
+  }
+  signalColourSent = console.colourSent;
+  WriteWhole(consoleFd, out, n);
+}
+
+bool HostConsoleIsTerminal() {
+  return console.terminalMode;
+}
+
+void HostConsoleDiscardInput() {
+  if (consoleOpen && console.terminalMode) tcflush(consoleFd, TCIFLUSH);
+}
+
+void HostConsoleClose() {
+  if (!consoleOpen) return;
+  if (console.colourSent) WriteWhole(consoleFd, resetEscape, resetLength);
+  consoleOpen = false;
+  signalColourSent = 0;
+  signalFd = -1;
+  if (consoleFd != STDERR_FILENO) close(consoleFd);
+  consoleFd = -1;
+}
+
+void HostConsoleResetColoursFromSignal() {
+  if (signalColourSent) WriteWhole(signalFd, resetEscape, resetLength);
+}
