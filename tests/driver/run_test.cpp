@@ -212,4 +212,20 @@ TEST(Run, ColoursReachTheTerminalAndNothingReachesStandardError) {
   EXPECT_EQ(plainScreen.find("\x1b[0"), std::string::npos) << "NO_COLOR set";
 }
 
+// Bytes of a TIC name or line that a terminal would act on (the bell, a step
+// back over what is shown) reach it as their code page 437 glyphs.
+TEST(Run, BellAndBackspaceReachTheTerminalAsGlyphs) {
+  const std::string bell = "\x07", backspace = "\x08";
+  const std::string bullet = "\u2022", inverseBullet = "\u25D8";
+  ScratchDir dir, capture;
+  dir.Write("A.TIC", "File A" + bell + "B" + backspace + "C.ZIP\r\n");
+  dir.Write("B" + bell + backspace + ".TIC", "Area X\r\n");
+  std::string screen = RunOnTerminal(dir, capture, true);
+  EXPECT_NE(screen.find(" -> A" + bullet + "B" + inverseBullet + "C.ZIP (not found!)"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("Found: B" + bullet + inverseBullet + ".TIC"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find_first_of(bell + backspace), std::string::npos);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // Faults injected into real runs of the binary: a full disk on a tiny tmpfs,
-// and host calls made to fail by strace. After each, the TIC file holds its
+// a file-size limit, and host calls made to fail by strace. After each, the TIC file holds its
 // old text or its whole new text, and the run ends as the failure rules say.
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -58,19 +58,39 @@ std::vector<std::string> TwoTics(const ScratchDir& dir) {
   return order;
 }
 
+// A full disk, or a file-size limit, met by a 128-byte write-out of
+// NORKEL.TM!: the run ends at once with the fatal report.
+void ExpectEndedAtAWriteOut(const ScratchDir& dir, const std::vector<std::string>& tics,
+                            const RunResult& r) {
+  EXPECT_EQ(r.status, 101);
+  EXPECT_TRUE(IsFatalReport(r.out, 101)) << r.out;
+  EXPECT_EQ(dir.Read(tics[0]), BigTic());
+  EXPECT_EQ(dir.Read(tics[1]), "CRC 1\r\nAREA X\r\n") << "the run ended before the next file";
+  EXPECT_EQ(dir.Read("NORKEL.TM!"), NewBigTic().substr(0, 4096)) << "what had been written out";
+}
+
+// The same met only by the last part, written at the close: shown, and the
+// run goes on.
+void ExpectShownAtTheClose(const ScratchDir& dir, const std::vector<std::string>& tics,
+                           const RunResult& r) {
+  EXPECT_EQ(r.status, 101);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(dir.Read(tics[0]), BigTic());
+  EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
+  EXPECT_EQ(dir.Read(tics[1]), "AREA X\r\n") << "the run went on with the next file";
+  EXPECT_NE(
+      r.err.find(StatusLine(tics[0]) + "\r" + kSquare + " Cannot write NORKEL.TM! (error 101)\r\n"),
+      std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("Cannot rename"), std::string::npos);
+}
+
 TEST(Faults, DiskFullAtA128ByteWriteOutEndsTheRun) {
   TinyDisk disk(3 + 1 + 1);  // the two TIC files, and one page for NORKEL.TM!
   ASSERT_TRUE(disk.mounted())
       << "cannot mount a tmpfs here (root is needed): the fault cannot be arranged";
   std::vector<std::string> tics = TwoTics(disk.dir());
-  RunResult r = RunNorkel(disk.dir().path());
-  EXPECT_EQ(r.status, 101);
-  EXPECT_TRUE(IsFatalReport(r.out, 101)) << r.out;
-  EXPECT_EQ(disk.dir().Read(tics[0]), BigTic());
-  EXPECT_EQ(disk.dir().Read(tics[1]), "CRC 1\r\nAREA X\r\n")
-      << "the run ended before the next file";
-  EXPECT_EQ(disk.dir().Read("NORKEL.TM!"), NewBigTic().substr(0, 4096))
-      << "what had been written out";
+  ExpectEndedAtAWriteOut(disk.dir(), tics, RunNorkel(disk.dir().path()));
 }
 
 TEST(Faults, DiskFullOnlyAtTheCloseIsShownAndTheRunGoesOn) {
@@ -78,17 +98,25 @@ TEST(Faults, DiskFullOnlyAtTheCloseIsShownAndTheRunGoesOn) {
   ASSERT_TRUE(disk.mounted())
       << "cannot mount a tmpfs here (root is needed): the fault cannot be arranged";
   std::vector<std::string> tics = TwoTics(disk.dir());
-  RunResult r = RunNorkel(disk.dir().path());
-  EXPECT_EQ(r.status, 101);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(disk.dir().Read(tics[0]), BigTic());
-  EXPECT_FALSE(disk.dir().Exists("NORKEL.TM!"));
-  EXPECT_EQ(disk.dir().Read(tics[1]), "AREA X\r\n") << "the run went on with the next file";
-  EXPECT_NE(
-      r.err.find(StatusLine(tics[0]) + "\r" + kSquare + " Cannot write NORKEL.TM! (error 101)\r\n"),
-      std::string::npos)
-      << r.err;
-  EXPECT_EQ(r.err.find("Cannot rename"), std::string::npos);
+  ExpectShownAtTheClose(disk.dir(), tics, RunNorkel(disk.dir().path()));
+}
+
+// A file-size limit (ulimit -f) fails the writes past it as a full disk does,
+// at the same moments.
+RunResult RunWithFileSizeLimit(const ScratchDir& dir, int bytes) {
+  return RunNorkelWithArgs(dir.path(), {}, {"prlimit", "--fsize=" + std::to_string(bytes)});
+}
+
+TEST(Faults, FileSizeLimitAtA128ByteWriteOutEndsTheRun) {
+  ScratchDir dir;
+  std::vector<std::string> tics = TwoTics(dir);
+  ExpectEndedAtAWriteOut(dir, tics, RunWithFileSizeLimit(dir, 4096));
+}
+
+TEST(Faults, FileSizeLimitOnlyAtTheCloseIsShownAndTheRunGoesOn) {
+  ScratchDir dir;
+  std::vector<std::string> tics = TwoTics(dir);
+  ExpectShownAtTheClose(dir, tics, RunWithFileSizeLimit(dir, 8192));  // all but the last 50
 }
 
 struct StraceFault {

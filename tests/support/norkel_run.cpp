@@ -205,6 +205,25 @@ RunResult RunUnderStrace(const std::string& dir, const std::vector<std::string>&
   return r;
 }
 
+int CountCalls(const std::string& log, const std::vector<std::string>& calls,
+               const std::vector<std::string>& holding) {
+  std::istringstream lines(log);
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    // "PID name(" begins a call's line.
+    std::size_t open = line.find('(');
+    std::size_t space = line.rfind(' ', open);
+    if (open == std::string::npos || space == std::string::npos) continue;
+    const std::string name = line.substr(space + 1, open - space - 1);
+    if (std::find(calls.begin(), calls.end(), name) == calls.end()) continue;
+    if (std::all_of(holding.begin(), holding.end(), [&line](const std::string& text) {
+          return line.find(text) != std::string::npos;
+        }))
+      ++count;
+  }
+  return count;
+}
+
 std::string ConsoleAfterBanner(const std::string& err) {
   const std::string head = "\n\r" + kBannerTitle + "\r\n";
   if (err.compare(0, head.size(), head) != 0) return "<banner missing>" + err;
@@ -282,6 +301,7 @@ pid_t StartNorkelSetUp(const std::string& dir, const std::string& outPath,
     EnterRun(dir, outPath, errPath);
     for (int fd : setup.closedDescriptors) close(fd);
     for (int s : setup.ignoredSignals) signal(s, SIG_IGN);
+    for (int s : setup.defaultSignals) signal(s, SIG_DFL);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(121);
   }
@@ -309,8 +329,13 @@ bool IsFatalReport(const std::string& out, int code) {
 
 std::vector<std::string> InDirectoryOrder(const ScratchDir& dir,
                                           const std::set<std::string>& names) {
+  return InDirectoryOrder(dir.path(), names);
+}
+
+std::vector<std::string> InDirectoryOrder(const std::string& dir,
+                                          const std::set<std::string>& names) {
   std::vector<std::string> order;
-  DIR* d = opendir(dir.path().c_str());
+  DIR* d = opendir(dir.c_str());
   while (dirent* e = readdir(d)) {
     if (names.count(e->d_name) != 0) order.push_back(e->d_name);
   }

@@ -44,6 +44,11 @@ RunResult RunNorkel(const std::string& dir);
 RunResult RunUnderStrace(const std::string& dir, const std::vector<std::string>& straceArgs);
 bool HaveStrace();
 
+// The lines of an strace log (strace -o) that are calls of one of the given
+// kinds and hold every one of the given texts (a quoted name, a flag, ...).
+int CountCalls(const std::string& log, const std::vector<std::string>& calls,
+               const std::vector<std::string>& holding = {});
+
 // Starts norkel in dir in a new session; standard output and error go to the
 // given files. Returns the child's pid.
 pid_t StartNorkel(const std::string& dir, const std::string& outPath, const std::string& errPath,
@@ -106,6 +111,7 @@ pid_t StartNorkelWithArgs(const std::string& dir, const std::string& outPath,
 struct ChildSetup {
   std::vector<int> closedDescriptors;           // of 0, 1 and 2
   std::vector<int> ignoredSignals;              // set to SIG_IGN
+  std::vector<int> defaultSignals;              // set to SIG_DFL, as from a terminal
   std::vector<std::string> programEnvironment;  // NAME=VALUE
 };
 
@@ -123,4 +129,6 @@ bool IsFatalReport(const std::string& out, int code);
 // The given names that the directory holds, in the order it lists them (the
 // order a run takes them in).
 std::vector<std::string> InDirectoryOrder(const ScratchDir& dir,
+                                          const std::set<std::string>& names);
+std::vector<std::string> InDirectoryOrder(const std::string& dir,
                                           const std::set<std::string>& names);

@@ -1,0 +1,137 @@
+// Where the directory's own lock is not supported (flock failing as on NFS
+// without a lock manager, or FUSE), runs lock the file NORKEL.LCK in it
+// instead and still take turns; where neither lock can be had, the run
+// touches nothing in the directory and says so.
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/norkel_run.h"
+#include "support/paused_run.h"
+
+namespace {
+
+const std::string kOldTic = "FILE A.ZIP\r\nCRC 1\r\n";
+const std::string kNewTic = "FILE A.ZIP\r\nCRC CBF43926\r\n";
+const std::string kRunConsole = StatusLine("T.TIC") + " -> A.ZIP\r" + kClosingLines;
+const std::string kNoFlock = "flock:error=ENOLCK";
+
+void FillOneTic(const ScratchDir& dir) {
+  dir.Write("A.ZIP", "123456789");
+  dir.Write("T.TIC", kOldTic);
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+enum class Planted { kNothing, kDirectory, kLink };
+
+struct LockRow {
+  const char* what;
+  std::string flockFailure;  // the errno flock is made to fail with
+  Planted planted;           // what stands at NORKEL.LCK before the run
+  int status;
+};
+
+TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
+  ASSERT_TRUE(HaveStrace()) << "strace is needed to make flock fail";
+  const LockRow rows[] = {
+      {"flock not supported: NORKEL.LCK is locked instead", "ENOLCK", Planted::kNothing, 0},
+      {"flock not supported and a directory at NORKEL.LCK", "ENOLCK", Planted::kDirectory, 5},
+      {"flock not supported and a link at NORKEL.LCK", "ENOLCK", Planted::kLink, 5},
+      // An I/O error is no sign of a file system without locks.
+      {"flock failing otherwise", "EIO", Planted::kNothing, 162},
+  };
+  for (const LockRow& row : rows) {
+    ScratchDir dir, elsewhere;
+    FillOneTic(dir);
+    const std::string lockFile = dir.Join("NORKEL.LCK");
+    if (row.planted == Planted::kDirectory) {
+      ASSERT_EQ(mkdir(lockFile.c_str(), 0700), 0);
+    } else if (row.planted == Planted::kLink) {
+      ASSERT_EQ(symlink(elsewhere.Join("made").c_str(), lockFile.c_str()), 0);
+    }
+    const std::vector<std::string> before = dir.List();
+    const ino_t inode = StatOf(dir.Join("T.TIC")).st_ino;
+
+    RunResult r = RunUnderStrace(dir.path(), {"-e", "inject=flock:error=" + row.flockFailure});
+
+    EXPECT_EQ(r.status, row.status) << row.what;
+    EXPECT_EQ(r.out, "") << row.what;
+    EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << row.what;
+    if (row.status == 0) {
+      EXPECT_EQ(ConsoleAfterBanner(r.err), kRunConsole) << row.what;
+      EXPECT_EQ(dir.Read("T.TIC"), kNewTic) << row.what;
+      const struct stat lock = StatOf(lockFile);
+      EXPECT_TRUE(S_ISREG(lock.st_mode)) << row.what;
+      EXPECT_EQ(lock.st_mode & 07777, 0600u) << row.what;
+      EXPECT_EQ(lock.st_size, 0) << row.what << ": it holds no data, and is left in place";
+      continue;
+    }
+    char code[8];
+    snprintf(code, sizeof code, "%03d", row.status);
+    EXPECT_EQ(ConsoleAfterBanner(r.err), "\r" + kSquare + " Cannot lock this directory (error " +
+                                             code + ")\r\n" + kClosingLines)
+        << row.what;
+    EXPECT_EQ(dir.List(), before) << row.what << ": nothing made, nothing taken away";
+    EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << row.what;
+    EXPECT_EQ(StatOf(dir.Join("T.TIC")).st_ino, inode) << row.what;
+    EXPECT_TRUE(elsewhere.List().empty()) << row.what << ": nothing made through the link";
+  }
+}
+
+bool WaitForConsoleFile(const std::string& errPath, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (std::filesystem::exists(errPath) && ConsoleAfterBanner(ReadWholeFile(errPath)) == text)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// The first run is stopped in the middle of its rewrite, holding NORKEL.LCK;
+// a second run started then waits for it.
+TEST(LockFile, RunsWithoutFlockStillTakeTurns) {
+  ASSERT_TRUE(HaveStrace()) << "strace is needed to make flock fail";
+  ScratchDir dir, capture;
+  FillOneTic(dir);
+  PausedRun first(dir.path(), {kNoFlock});
+  ASSERT_TRUE(first.WaitUntilPaused());
+
+  int probe = open(dir.Join("NORKEL.LCK").c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_GE(probe, 0) << "the first run made NORKEL.LCK";
+  struct flock range = {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  EXPECT_EQ(fcntl(probe, F_OFD_SETLK, &range), -1);
+  EXPECT_TRUE(errno == EAGAIN || errno == EACCES) << "the first run holds it: " << errno;
+  close(probe);
+
+  pid_t second = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"),
+                             {"strace", "-f", "-o", "/dev/null", "-e", "inject=" + kNoFlock});
+  const std::string waiting = "Waiting for another NORKEL run in this directory.\r\n";
+  EXPECT_TRUE(WaitForConsoleFile(capture.Join("err"), waiting));
+  EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << "the second run only waits";
+
+  RunResult a = first.Finish();
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(ConsoleAfterBanner(a.err), kRunConsole);
+  EXPECT_EQ(WaitStatus(second), 0);
+  EXPECT_EQ(ConsoleAfterBanner(capture.Read("err")), waiting + kRunConsole);
+  EXPECT_EQ(dir.Read("T.TIC"), kNewTic);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.ZIP", "NORKEL.LCK", "T.TIC"}));
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// A TIC file that someone is writing, or changes, or takes away while a run
+// rewrites it is left as that someone made it: the run holds the file open
+// through its rewrite, under a read lease where it may take one, and
+// replaces it only if it is still the file it read, unchanged.
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/norkel_run.h"
+#include "support/paused_run.h"
+
+namespace {
+
+constexpr unsigned kNobody = 65534;
+
+// What a tosser writes first, and what it writes after; the TIC file's text
+// when a run rewrites the first part alone.
+const std::string kFirstPart = "Area X\r\nFile A.ZIP\r\nCrc 0\r\n";
+const std::string kLaterPart = "Desc the rest\r\nPw secret\r\nPath 2:280/464\r\n";
+const std::string kRewritten = "Area X\r\nFile A.ZIP\r\nCRC CBF43926\r\n";
+
+const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                            "--clear-groups"};
+
+// A.ZIP and A.TIC holding the first part, in a directory the run's user may
+// write. Run as uid 65534, the run owns the TIC file only when ownsTic;
+// otherwise it is root's.
+void FillInbound(const ScratchDir& dir, bool asNobody, bool ownsTic) {
+  dir.Write("A.ZIP", "123456789");
+  dir.Write("A.TIC", kFirstPart);
+  chmod(dir.Join("A.TIC").c_str(), 0644);
+  if (!asNobody) return;
+  ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+  if (ownsTic) {
+    ASSERT_EQ(chown(dir.Join("A.TIC").c_str(), kNobody, kNobody), 0);
+  }
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_ino;
+}
+
+// A run that took A.TIC through to its end and left it alone, silently.
+void ExpectLeftAlone(const ScratchDir& dir, const RunResult& r, const std::string& console,
+                     const std::string& what) {
+  EXPECT_EQ(r.status, 0) << what;
+  EXPECT_EQ(r.out, "") << what;
+  EXPECT_EQ(ConsoleAfterBanner(r.err), StatusLine("A.TIC") + console + kClosingLines) << what;
+  EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << what;
+}
+
+bool RootWithSetpriv() {
+  return geteuid() == 0 && HaveSetpriv();
+}
+
+// The tosser has written the first part and still holds the file open for
+// writing: the run takes no lease on it and so leaves it, and what the tosser
+// writes after the run lands in the file.
+TEST(Races, TicOpenForWritingAtItsTurnIsLeftForTheNextRun) {
+  for (bool asNobody : {false, true}) {
+    const std::string what =
+        asNobody ? "run as uid 65534, the TIC file's owner" : "run as the test's user";
+    if (asNobody && !RootWithSetpriv()) {
+      std::cout << "skipped row '" << what << "': root and setpriv are needed\n";
+      continue;
+    }
+    ScratchDir dir;
+    FillInbound(dir, asNobody, true);
+    const ino_t inode = InodeOf(dir.Join("A.TIC"));
+    int writer = open(dir.Join("A.TIC").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    RunResult r = asNobody ? RunNorkelAsUser(dir.path(), kNobody, {}) : RunNorkel(dir.path());
+    EXPECT_EQ(write(writer, kLaterPart.data(), kLaterPart.size()),
+              static_cast<ssize_t>(kLaterPart.size()));
+    close(writer);
+    ExpectLeftAlone(dir, r, "", what);
+    EXPECT_EQ(dir.Read("A.TIC"), kFirstPart + kLaterPart) << what;
+    EXPECT_EQ(InodeOf(dir.Join("A.TIC")), inode) << what;
+  }
+}
+
+enum class Change { kWrittenAgainInPlace, kRemovedAndWrittenAnew, kReadOnlyTakenAway };
+
+struct RaceRow {
+  const char* what;
+  Change change;
+  bool asNobody;  // the run is made as uid 65534 (which then owns the directory)
+  bool ownsTic;   // ... and the TIC file; root and the owner get a lease on it
+};
+
+// While the run stands between the flush of NORKEL.TM! and its checks, the TIC
+// file is changed: the run notices and lets the change stand.
+TEST(Races, TicChangedAfterTheFlushIsLeftAsChanged) {
+  ASSERT_TRUE(HaveStrace()) << "strace is needed to stop the run at its flush";
+  const RaceRow rows[] = {
+      {"truncated and written again in place", Change::kWrittenAgainInPlace, false, true},
+      {"truncated and written again in place, run as uid 65534 owning it",
+       Change::kWrittenAgainInPlace, true, true},
+      // Not the file's owner: no lease, the stamp's checks alone see the change.
+      {"truncated and written again in place, run as uid 65534 not owning it",
+       Change::kWrittenAgainInPlace, true, false},
+      {"removed and a new TIC file written", Change::kRemovedAndWrittenAnew, false, true},
+      {"a read-only TIC file taken away", Change::kReadOnlyTakenAway, false, true},
+  };
+  const std::string writtenAgain = "Area X\r\nFile A.ZIP\r\nDesc written again\r\n";
+  for (const RaceRow& row : rows) {
+    if (row.asNobody && !RootWithSetpriv()) {
+      std::cout << "skipped row '" << row.what << "': root and setpriv are needed\n";
+      continue;
+    }
+    ScratchDir dir;
+    FillInbound(dir, row.asNobody, row.ownsTic);
+    if (row.change == Change::kReadOnlyTakenAway) chmod(dir.Join("A.TIC").c_str(), 0444);
+    const std::string tic = dir.Join("A.TIC");
+    PausedRun run(dir.path(), {}, row.asNobody ? kAsNobody : std::vector<std::string>{});
+    ASSERT_TRUE(run.WaitUntilPaused()) << row.what;
+    EXPECT_TRUE(run.PausedAtTheTempFlush()) << row.what;
+    EXPECT_EQ(dir.Read("NORKEL.TM!"), kRewritten) << row.what << ": only the checks are left";
+
+    std::thread waitingWriter;
+    if (row.change == Change::kWrittenAgainInPlace) {
+      // A writer that may not wait finds the lease and starts its break; one
+      // that waits gets the file once the run lets go of it.
+      int fd = open(tic.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+      const bool leased = !row.asNobody || row.ownsTic;
+      EXPECT_EQ(fd < 0 && errno == EWOULDBLOCK, leased) << row.what;
+      auto writeAgain = [&writtenAgain](int out) {
+        EXPECT_EQ(write(out, writtenAgain.data(), writtenAgain.size()),
+                  static_cast<ssize_t>(writtenAgain.size()));
+        close(out);
+      };
+      if (fd >= 0) {
+        writeAgain(fd);
+      } else {
+        waitingWriter = std::thread(
+            [writeAgain, tic] { writeAgain(open(tic.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)); });
+      }
+    } else {
+      EXPECT_EQ(unlink(tic.c_str()), 0) << row.what;
+      if (row.change == Change::kRemovedAndWrittenAnew) dir.Write("A.TIC", writtenAgain);
+    }
+    // The file now at the name, which a rename over it would change.
+    const ino_t changed = dir.Exists("A.TIC") ? InodeOf(tic) : 0;
+    RunResult r = run.Finish();
+    if (waitingWriter.joinable()) waitingWriter.join();
+
+    ExpectLeftAlone(dir, r, " -> A.ZIP\r", row.what);
+    if (row.change == Change::kReadOnlyTakenAway) {
+      EXPECT_FALSE(dir.Exists("A.TIC")) << row.what << ": it does not come back";
+    } else {
+      EXPECT_EQ(dir.Read("A.TIC"), writtenAgain) << row.what;
+      EXPECT_EQ(InodeOf(tic), changed) << row.what << ": nothing was renamed over it";
+    }
+  }
+}
+
+}  // namespace
