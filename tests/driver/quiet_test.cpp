@@ -33,12 +33,18 @@ void FillEverythingButAFailure(const std::string& dir) {
   chmod((dir + "/RO.TIC").c_str(), 0444);
 }
 
-// Two TIC files naming A.ZIP, which an ordinary user may not read.
-void FillTwoFailures(const std::string& dir) {
+// Three TIC files naming A.ZIP, which an ordinary user may not read: their
+// lines are longer than a screen line together.
+void FillThreeFailures(const std::string& dir) {
   WriteWholeFile(dir + "/A.ZIP", "123456789");
   chmod((dir + "/A.ZIP").c_str(), 0);
   WriteWholeFile(dir + "/T1.TIC", "FILE A.ZIP\r\n");
   WriteWholeFile(dir + "/T2.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
+  WriteWholeFile(dir + "/T3.TIC", "AREA X\r\nFILE A.ZIP\r\n");
+}
+
+std::string Thrice(const std::string& line) {
+  return line + line + line;
 }
 
 TEST(Quiet, RunThatWentWellShowsNothing) {
@@ -65,17 +71,17 @@ TEST(Quiet, FailuresArePlainLines) {
   const std::string missing = OrdinaryUserMissing();
   if (!missing.empty()) GTEST_SKIP() << missing;
   ScratchDir dir;
-  FillTwoFailures(dir.path());
+  FillThreeFailures(dir.path());
   OrdinaryUserMayWrite(dir);
   RunResult off = RunNorkelWithArgs(dir.path(), {"-q"}, OrdinaryUserPrefix());
   EXPECT_EQ(off.status, 5);
   EXPECT_EQ(off.out, "");
-  EXPECT_EQ(off.err, kCannotRead + "\n" + kCannotRead + "\n");
+  EXPECT_EQ(off.err, Thrice(kCannotRead + "\n"));
 
   TerminalRun on =
       RunNorkelOnTerminal(dir.path(), {"-q"}, {"TERM=xterm", "NO_COLOR"}, OrdinaryUserPrefix());
   EXPECT_EQ(on.status, 5);
-  EXPECT_EQ(on.screen, kCannotRead + "\r\n" + kCannotRead + "\r\n");
+  EXPECT_EQ(on.screen, Thrice(kCannotRead + "\r\n"));
   EXPECT_EQ(on.out + on.err, "");
 }
 
@@ -96,6 +102,30 @@ TEST(Quiet, WaitingForTheLockShowsNothing) {
   EXPECT_EQ(capture.Read("err"), "");
   EXPECT_EQ(capture.Read("out"), "");
   EXPECT_EQ(dir.Read("W.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
+}
+
+// The header comes as a line of its own before a directory's first message,
+// and not at all for a directory that shows none.
+TEST(Quiet, SeveralDirectoriesHeadTheirFirstMessage) {
+  const std::string missing = OrdinaryUserMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  ScratchDir root;
+  for (const char* sub : {"well", "failing", "also-well", "failing-too"}) {
+    const std::string dir = root.Join(sub);
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    if (std::string(sub).rfind("failing", 0) == 0) {
+      FillThreeFailures(dir);
+    } else {
+      FillEverythingButAFailure(dir);
+    }
+  }
+  OrdinaryUserMayWrite(root);
+  RunResult r = RunNorkelWithArgs(
+      root.path(), {"-q", "well", "failing", "also-well", "failing-too"}, OrdinaryUserPrefix());
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.out, "");
+  const std::string lines = Thrice(kCannotRead + "\n");
+  EXPECT_EQ(r.err, "Directory: failing\n" + lines + "Directory: failing-too\n" + lines);
 }
 
 TEST(Quiet, CtrlCIsAPlainLine) {
