@@ -1,9 +1,7 @@
 // The whole run as a user sees it: the built binary in a scratch directory,
 // started without a controlling terminal, so the console is standard error.
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "support/norkel_run.h"
+#include "support/terminal_run.h"
 
 namespace {
 
@@ -120,14 +119,6 @@ TEST(Run, EveryTicFileIsProcessed) {
   }
 }
 
-// A run that takes a while: each TIC file names a large sparse data file.
-void MakeSlowRun(const ScratchDir& dir) {
-  std::string big = dir.Join("BIG.DAT");
-  WriteWholeFile(big, "");
-  ASSERT_EQ(truncate(big.c_str(), 1LL << 30), 0);
-  for (int i = 0; i < 20; ++i) dir.Write("S" + std::to_string(i) + ".TIC", "FILE BIG.DAT\r\n");
-}
-
 void WaitForText(const std::string& path, const std::string& text) {
   for (int i = 0; i < 2000; ++i) {
     if (access(path.c_str(), R_OK) == 0 && ReadWholeFile(path).find(text) != std::string::npos)
@@ -139,7 +130,7 @@ void WaitForText(const std::string& path, const std::string& text) {
 
 TEST(Run, BreakKeyEndsTheRunAtTheNextConsoleWrite) {
   ScratchDir dir, capture;
-  MakeSlowRun(dir);
+  MakeSlowRun(dir.path());
   pid_t pid = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"));
   WaitForText(capture.Join("err"), " -> BIG.DAT");
   kill(pid, SIGINT);
@@ -154,7 +145,7 @@ TEST(Run, BreakKeyEndsTheRunAtTheNextConsoleWrite) {
 TEST(Run, InterruptRequestEndsTheRunAtOnce) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     ScratchDir dir, capture;
-    MakeSlowRun(dir);
+    MakeSlowRun(dir.path());
     pid_t pid = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"));
     WaitForText(capture.Join("err"), " -> BIG.DAT");
     kill(pid, sig);
@@ -164,37 +155,13 @@ TEST(Run, InterruptRequestEndsTheRunAtOnce) {
   }
 }
 
-// Runs norkel on a pseudo-terminal and returns what the terminal received.
-std::string RunOnTerminal(const ScratchDir& dir, const ScratchDir& capture, bool noColour) {
-  int master;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(120);
-    int err = open(capture.Join("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, 2);
-    if (noColour) {
-      setenv("NO_COLOR", "1", 1);
-    } else {
-      unsetenv("NO_COLOR");
-    }
-    ExecNorkel();
-  }
-  std::string screen;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    screen.append(buf, static_cast<std::size_t>(n));
-  }
-  EXPECT_EQ(WaitStatus(pid), 0);
-  close(master);
-  return screen;
-}
-
 TEST(Run, ColoursReachTheTerminalAndNothingReachesStandardError) {
-  ScratchDir dir, capture;
+  ScratchDir dir;
   dir.Write("A.TIC", "AREA X\r\n");
-  std::string screen = RunOnTerminal(dir, capture, false);
+  // TERM=dumb, which a caller may hand on, would rightly take the colours away.
+  TerminalRun coloured = RunNorkelOnTerminal(dir.path(), {}, {"NO_COLOR", "TERM=xterm"});
+  EXPECT_EQ(coloured.status, 0);
+  const std::string& screen = coloured.screen;
   std::size_t title = screen.find("\x1b[0;93m");
   std::size_t notice = screen.find("\x1b[0;96m");
   std::size_t plain = screen.find("\x1b[0m");
@@ -205,9 +172,11 @@ TEST(Run, ColoursReachTheTerminalAndNothingReachesStandardError) {
   ASSERT_NE(plain, std::string::npos);
   EXPECT_LT(plain, screen.find("Found: "));
   EXPECT_NE(screen.rfind("\x1b[0m"), plain) << "colours restored at the end";
-  EXPECT_EQ(capture.Read("err"), "");
+  EXPECT_EQ(coloured.err, "");
 
-  std::string plainScreen = RunOnTerminal(dir, capture, true);
+  TerminalRun uncoloured = RunNorkelOnTerminal(dir.path(), {}, {"NO_COLOR=1", "TERM=xterm"});
+  EXPECT_EQ(uncoloured.status, 0);
+  const std::string& plainScreen = uncoloured.screen;
   EXPECT_NE(plainScreen.find("Found: A.TIC"), std::string::npos);
   EXPECT_EQ(plainScreen.find("\x1b[0"), std::string::npos) << "NO_COLOR set";
 }
@@ -217,10 +186,10 @@ TEST(Run, ColoursReachTheTerminalAndNothingReachesStandardError) {
 TEST(Run, BellAndBackspaceReachTheTerminalAsGlyphs) {
   const std::string bell = "\x07", backspace = "\x08";
   const std::string bullet = "\u2022", inverseBullet = "\u25D8";
-  ScratchDir dir, capture;
+  ScratchDir dir;
   dir.Write("A.TIC", "File A" + bell + "B" + backspace + "C.ZIP\r\n");
   dir.Write("B" + bell + backspace + ".TIC", "Area X\r\n");
-  std::string screen = RunOnTerminal(dir, capture, true);
+  const std::string screen = RunNorkelOnTerminal(dir.path(), {}, {"NO_COLOR=1"}).screen;
   EXPECT_NE(screen.find(" -> A" + bullet + "B" + inverseBullet + "C.ZIP (not found!)"),
             std::string::npos)
       << screen;

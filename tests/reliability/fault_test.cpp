@@ -3,7 +3,6 @@
 // old text or its whole new text, and the run ends as the failure rules say.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,52 +10,11 @@
 #include <vector>
 
 #include "support/norkel_run.h"
+#include "support/tiny_disk.h"
 
 namespace {
 
 const std::string kStatus = StatusLine("T.TIC");
-
-// A scratch tmpfs of a given number of 4 KiB pages, mounted for one test.
-class TinyDisk {
- public:
-  explicit TinyDisk(int pages) {
-    std::string options = "size=" + std::to_string(pages * 4) + "k";
-    mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~TinyDisk() {
-    if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const ScratchDir& dir() const { return dir_; }
-
- private:
-  ScratchDir dir_;
-  bool mounted_ = false;
-};
-
-// 8249 bytes of CR LF lines beginning with a CRC line to drop: three pages on
-// the disk; rewritten, 8242 bytes, three pages again.
-std::string BigTic() {
-  std::string s = "CRC 1\r\n";
-  for (int i = 0; i < 103; ++i)
-    s += "DESC " + std::string(73, static_cast<char>('a' + i % 26)) + "\r\n";
-  return s + "\r\n";
-}
-
-std::string NewBigTic() {
-  return BigTic().substr(7);
-}
-
-// Two TIC files on the tiny disk; returns {first, second} in the order the
-// run will take them (the order the directory lists them).
-std::vector<std::string> TwoTics(const ScratchDir& dir) {
-  dir.Write("A.TIC", "");
-  dir.Write("B.TIC", "");
-  std::vector<std::string> order = InDirectoryOrder(dir, {"A.TIC", "B.TIC"});
-  dir.Write(order[0], BigTic());
-  dir.Write(order[1], "CRC 1\r\nAREA X\r\n");
-  return order;
-}
 
 // A full disk, or a file-size limit, met by a 128-byte write-out of
 // NORKEL.TM!: the run ends at once with the fatal report.
@@ -87,16 +45,14 @@ void ExpectShownAtTheClose(const ScratchDir& dir, const std::vector<std::string>
 
 TEST(Faults, DiskFullAtA128ByteWriteOutEndsTheRun) {
   TinyDisk disk(3 + 1 + 1);  // the two TIC files, and one page for NORKEL.TM!
-  ASSERT_TRUE(disk.mounted())
-      << "cannot mount a tmpfs here (root is needed): the fault cannot be arranged";
+  ASSERT_TRUE(disk.mounted()) << kNoTinyDisk;
   std::vector<std::string> tics = TwoTics(disk.dir());
   ExpectEndedAtAWriteOut(disk.dir(), tics, RunNorkel(disk.dir().path()));
 }
 
 TEST(Faults, DiskFullOnlyAtTheCloseIsShownAndTheRunGoesOn) {
   TinyDisk disk(3 + 1 + 2);  // NORKEL.TM! holds 8192 bytes: all but the last 50
-  ASSERT_TRUE(disk.mounted())
-      << "cannot mount a tmpfs here (root is needed): the fault cannot be arranged";
+  ASSERT_TRUE(disk.mounted()) << kNoTinyDisk;
   std::vector<std::string> tics = TwoTics(disk.dir());
   ExpectShownAtTheClose(disk.dir(), tics, RunNorkel(disk.dir().path()));
 }

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/default_signals.h"
+#include "support/held_lock.h"
 #include "support/norkel_run.h"
 
 namespace {
@@ -34,31 +35,6 @@ const std::string kNewTic = "FILE A.ZIP\r\nCRC CBF43926\r\n";
 std::string NewConsole() {
   return StatusLine("T.TIC") + " -> A.ZIP\r" + kClosingLines;
 }
-
-// The lock a run of norkel takes, held by the test itself. Close-on-exec, so
-// that a run started meanwhile does not inherit (and so share) it.
-class HeldLock {
- public:
-  explicit HeldLock(const std::string& dir)
-      : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    locked_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
-  }
-  ~HeldLock() { Release(); }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-
-  bool locked() const { return locked_; }
-  void Release() {
-    if (fd_ < 0) return;
-    flock(fd_, LOCK_UN);
-    close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-  bool locked_ = false;
-};
 
 // A run of norkel in dir, its output captured. A run still going when the
 // test is done with it is killed, so that a failed test leaves nothing behind.
@@ -116,30 +92,6 @@ class NorkelRun {
  private:
   ScratchDir capture_;
   pid_t pid_;
-};
-
-// While it stands, runs start with these signals at their default action, as
-// from a terminal. A test started in the background would otherwise hand on
-// ignored SIGINT and SIGQUIT, which the run rightly keeps ignored.
-class DefaultSignals {
- public:
-  DefaultSignals() {
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-      sigaction(kSignals[i], &action, &saved_[i]);
-  }
-  ~DefaultSignals() {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-      sigaction(kSignals[i], &saved_[i], nullptr);
-  }
-  DefaultSignals(const DefaultSignals&) = delete;
-  DefaultSignals& operator=(const DefaultSignals&) = delete;
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGHUP, SIGQUIT, SIGTERM};
-  struct sigaction saved_[std::size(kSignals)] = {};
 };
 
 // A directory with one TIC file naming one data file.

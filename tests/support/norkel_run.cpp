@@ -246,15 +246,44 @@ std::string PythonCrcHex(const std::string& path) {
   return out;
 }
 
+namespace {
+
+std::vector<std::string> SetprivWords(unsigned id) {
+  const std::string n = std::to_string(id);
+  return {"setpriv", "--reuid=" + n, "--regid=" + n, "--clear-groups"};
+}
+
+constexpr unsigned kOrdinaryId = 65534;
+
+}  // namespace
+
 RunResult RunNorkelAsUser(const std::string& dir, unsigned id,
                           const std::vector<std::string>& args) {
-  const std::string n = std::to_string(id);
-  return RunNorkelWithArgs(dir, args,
-                           {"setpriv", "--reuid=" + n, "--regid=" + n, "--clear-groups"});
+  return RunNorkelWithArgs(dir, args, SetprivWords(id));
 }
 
 bool HaveSetpriv() {
   return system("setpriv --version >/dev/null 2>&1") == 0;
+}
+
+std::string OrdinaryUserMissing() {
+  if (geteuid() != 0 || HaveSetpriv()) return "";
+  return "setpriv (util-linux) is needed to run norkel as an ordinary user";
+}
+
+std::vector<std::string> OrdinaryUserPrefix() {
+  if (geteuid() != 0) return {};
+  return SetprivWords(kOrdinaryId);
+}
+
+void OrdinaryUserMayWrite(const ScratchDir& dir) {
+  if (geteuid() != 0) return;
+  if (lchown(dir.path().c_str(), kOrdinaryId, kOrdinaryId) != 0)
+    throw std::runtime_error("cannot hand over " + dir.path());
+  for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+    if (lchown(e.path().c_str(), kOrdinaryId, kOrdinaryId) != 0)
+      throw std::runtime_error("cannot hand over " + e.path().string());
+  }
 }
 
 std::vector<std::string> PythonCrcHexes(const std::vector<std::string>& paths) {
@@ -294,6 +323,7 @@ pid_t StartNorkelSetUp(const std::string& dir, const std::string& outPath,
     environment.push_back(entry);
   }
   words.push_back(NORKEL_BINARY);
+  words.insert(words.end(), setup.args.begin(), setup.args.end());
   // Everything the child needs is made before the fork.
   std::vector<char*> argv = Pointers(words), envp = Pointers(environment);
   pid_t pid = fork();
@@ -341,4 +371,27 @@ std::vector<std::string> InDirectoryOrder(const std::string& dir,
   }
   closedir(d);
   return order;
+}
+
+void MakeSlowRun(const std::string& dir) {
+  const std::string big = dir + "/BIG.DAT";
+  WriteWholeFile(big, "");
+  if (truncate(big.c_str(), 1LL << 30) != 0) throw std::runtime_error("cannot grow " + big);
+  for (int i = 0; i < 20; ++i)
+    WriteWholeFile(dir + "/S" + std::to_string(i) + ".TIC", "FILE BIG.DAT\r\n");
+}
+
+bool WaitForOpenFile(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  const fs::path wanted = fs::weakly_canonical(path);
+  for (int i = 0; i < 10000; ++i) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(fds, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+      std::error_code linkError;
+      if (fs::read_symlink(it->path(), linkError) == wanted) return true;
+    }
+    usleep(1000);
+  }
+  return false;
 }

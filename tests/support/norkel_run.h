@@ -72,6 +72,15 @@ RunResult RunNorkelAsUser(const std::string& dir, unsigned id,
                           const std::vector<std::string>& args);
 bool HaveSetpriv();
 
+// An ordinary user, for runs that need one (a file of mode 000 is unreadable
+// only to such a user): as root, uid and gid 65534 through setpriv; otherwise
+// the user the tests run as. Why no such user can be had, or "" when one can.
+std::string OrdinaryUserMissing();
+// The command words that make a run that user's (none when it is ours).
+std::vector<std::string> OrdinaryUserPrefix();
+// Hands dir and everything in it to that user (as root; else nothing to do).
+void OrdinaryUserMayWrite(const ScratchDir& dir);
+
 // Waits for pid and returns its exit status, or 128 + signal number.
 int WaitStatus(pid_t pid);
 
@@ -113,6 +122,7 @@ struct ChildSetup {
   std::vector<int> ignoredSignals;              // set to SIG_IGN
   std::vector<int> defaultSignals;              // set to SIG_DFL, as from a terminal
   std::vector<std::string> programEnvironment;  // NAME=VALUE
+  std::vector<std::string> args;                // after the program's name
 };
 
 // As StartNorkel, with the child set up as given.
@@ -122,6 +132,14 @@ pid_t StartNorkelSetUp(const std::string& dir, const std::string& outPath,
 // As RunNorkel, with the child set up as given; what a closed descriptor would
 // have captured stays empty.
 RunResult RunNorkelSetUp(const std::string& dir, const ChildSetup& setup);
+
+// A run that takes a while: each TIC file names BIG.DAT, a large sparse data
+// file, whose CRC takes a second or so to compute.
+void MakeSlowRun(const std::string& dir);
+
+// Waits until the process pid holds path open; false when it does not within
+// some seconds.
+bool WaitForOpenFile(pid_t pid, const std::string& path);
 
 // Is out the fatal report "Error ccc at ffff:llll." CR LF, with the code given?
 bool IsFatalReport(const std::string& out, int code);

@@ -1,0 +1,177 @@
+// norkel --check, end to end: it reads and decides as a run does, writes a
+// line for every TIC file to standard output and changes nothing, neither in
+// a directory it could write nor on a read-only file system.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/held_lock.h"
+#include "support/norkel_run.h"
+#include "support/tiny_disk.h"
+
+namespace {
+
+// What a file in the directory is, down to its times: the directory itself
+// is "." (its times change with any entry made or taken away).
+struct Entry {
+  ino_t inode;
+  off_t size;
+  timespec mtime, ctime;
+  bool operator==(const Entry& o) const {
+    return inode == o.inode && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+std::map<std::string, Entry> Snapshot(const ScratchDir& dir) {
+  std::map<std::string, Entry> entries;
+  std::vector<std::string> names = dir.List();
+  names.push_back(".");
+  for (const std::string& name : names) {
+    struct stat st = {};
+    EXPECT_EQ(lstat(dir.Join(name).c_str(), &st), 0) << name;
+    entries[name] = {st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  }
+  return entries;
+}
+
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+struct CheckCase {
+  const char* what;
+  std::vector<std::string> tics;   // of those below
+  std::vector<std::string> lines;  // sorted
+  int status;
+  std::string failure;  // the message shown, "" for none
+};
+
+const std::map<std::string, std::string> kTics = {
+    {"R.TIC", "FILE A.ZIP\r\nCRC CBF43926\r\n"},
+    {"W.TIC", "FILE A.ZIP\r\nCRC 1\r\n"},
+    {"M.TIC", "FILE GONE.ZIP\r\n"},
+    {"F.TIC", "FILE SHUT.ZIP\r\n"},  // SHUT.ZIP is of mode 000
+};
+
+const CheckCase kCheckCases[] = {
+    {"a TIC file to rewrite among right and missing ones",
+     {"R.TIC", "W.TIC", "M.TIC"},
+     {"M.TIC: MISSING GONE.ZIP", "R.TIC: OK", "W.TIC: WRONG A.ZIP CBF43926 (old 1)"},
+     65,
+     ""},
+    {"only right and missing ones",
+     {"R.TIC", "M.TIC"},
+     {"M.TIC: MISSING GONE.ZIP", "R.TIC: OK"},
+     0,
+     ""},
+    {"a failure and a TIC file to rewrite",
+     {"F.TIC", "W.TIC"},
+     {"F.TIC: FAILED Cannot read SHUT.ZIP (error 005)", "W.TIC: WRONG A.ZIP CBF43926 (old 1)"},
+     5,
+     kSquare + " Cannot read SHUT.ZIP (error 005)"},
+    {"no TIC file", {}, {}, 0, ""},
+};
+
+void Fill(const ScratchDir& dir, const CheckCase& c) {
+  dir.Write("A.ZIP", "123456789");
+  dir.Write("SHUT.ZIP", "123456789");
+  chmod(dir.Join("SHUT.ZIP").c_str(), 0);
+  for (const std::string& name : c.tics) dir.Write(name, kTics.at(name));
+  OrdinaryUserMayWrite(dir);
+}
+
+// Checks the directory filled for c, on the full console and on a quiet one,
+// as an ordinary user (to whom SHUT.ZIP is unreadable).
+void ExpectCheckChangesNothing(const ScratchDir& dir, const CheckCase& c) {
+  const std::map<std::string, Entry> before = Snapshot(dir);
+  RunResult full = RunNorkelWithArgs(dir.path(), {"--check"}, OrdinaryUserPrefix());
+  EXPECT_EQ(full.status, c.status);
+  EXPECT_EQ(SortedLines(full.out), c.lines);
+  if (c.tics.empty()) {
+    EXPECT_EQ(ConsoleAfterBanner(full.err), "No *.TIC files found.\r\n" + kClosingLines);
+  }
+  EXPECT_EQ(full.err.find(kSquare) != std::string::npos, !c.failure.empty()) << full.err;
+  if (!c.failure.empty()) {
+    EXPECT_NE(full.err.find(c.failure + "\r\n"), std::string::npos) << full.err;
+  }
+
+  RunResult quiet = RunNorkelWithArgs(dir.path(), {"-q", "--check"}, OrdinaryUserPrefix());
+  EXPECT_EQ(quiet.status, c.status);
+  EXPECT_EQ(quiet.out, full.out);
+  EXPECT_EQ(quiet.err, c.failure.empty() ? "" : c.failure + "\n");
+
+  EXPECT_TRUE(Snapshot(dir) == before) << "the directory changed";
+  for (const std::string& name : c.tics) EXPECT_EQ(dir.Read(name), kTics.at(name)) << name;
+}
+
+TEST(Check, ChangesNothingInADirectoryItCouldWrite) {
+  const std::string missing = OrdinaryUserMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  for (const CheckCase& c : kCheckCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    Fill(dir, c);
+    ExpectCheckChangesNothing(dir, c);
+  }
+}
+
+TEST(Check, WorksOnAReadOnlyFileSystem) {
+  const std::string missing = OrdinaryUserMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  for (const CheckCase& c : kCheckCases) {
+    SCOPED_TRACE(c.what);
+    TinyDisk disk(16);
+    if (!disk.mounted()) GTEST_SKIP() << kNoTinyDisk;
+    Fill(disk.dir(), c);
+    ASSERT_TRUE(disk.RemountReadOnly());
+    ExpectCheckChangesNothing(disk.dir(), c);
+  }
+}
+
+TEST(Check, WaitsForTheLockAsARunDoes) {
+  ScratchDir dir, capture;
+  Fill(dir, kCheckCases[0]);
+  HeldLock lock(dir.path());
+  ASSERT_TRUE(lock.locked());
+  pid_t pid =
+      StartNorkelWithArgs(dir.path(), capture.Join("out"), capture.Join("err"), {"--check"});
+  const std::string waiting = "Waiting for another NORKEL run in this directory.\r\n";
+  auto console = [&] {
+    return capture.Exists("err") ? ConsoleAfterBanner(capture.Read("err")) : "";
+  };
+  for (int i = 0; i < 5000 && console() != waiting; ++i) usleep(1000);
+  EXPECT_EQ(console(), waiting);
+  EXPECT_EQ(capture.Read("out"), "") << "nothing is read before the lock is held";
+  lock.Release();
+  EXPECT_EQ(WaitStatus(pid), 65);
+  EXPECT_EQ(SortedLines(capture.Read("out")), kCheckCases[0].lines);
+}
+
+// Where flock fails with ENOLCK the lock is taken on NORKEL.LCK; a check
+// goes on when that cannot be had either (here a directory stands there).
+TEST(Check, GoesOnWithoutALockWhereNoneCanBeHad) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to make flock fail";
+  ScratchDir dir;
+  Fill(dir, kCheckCases[0]);
+  ASSERT_EQ(mkdir(dir.Join("NORKEL.LCK").c_str(), 0755), 0);
+  RunResult r =
+      RunNorkelWithArgs(dir.path(), {"-q", "--check"},
+                        {"strace", "-f", "-o", "/dev/null", "-e", "inject=flock:error=ENOLCK"});
+  EXPECT_EQ(r.status, 65);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(SortedLines(r.out), kCheckCases[0].lines);
+}
+
+}  // namespace

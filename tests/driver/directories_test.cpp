@@ -1,0 +1,191 @@
+// Several directories in one run (norkel A B ...), end to end: each in turn
+// with its own part of the console, its own lock and its own names, taken
+// from the directory the run was started in.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/held_lock.h"
+#include "support/norkel_run.h"
+
+namespace {
+
+const std::string kOldTic = "FILE A.ZIP\r\nCRC 1\r\n";
+const std::string kNewTic = "FILE A.ZIP\r\nCRC CBF43926\r\n";
+
+void PutWrongTic(const std::string& dir) {
+  WriteWholeFile(dir + "/A.ZIP", "123456789");
+  WriteWholeFile(dir + "/T.TIC", kOldTic);
+}
+
+// A directory's part of the full console when it held T.TIC, put right.
+std::string RewrittenPart(const std::string& shownName) {
+  return "Directory: " + shownName + "\r\n" + StatusLine("T.TIC") + " -> A.ZIP\r" + kClosingLines;
+}
+
+std::string EmptyPart(const std::string& shownName) {
+  return "Directory: " + shownName + "\r\n" + "No *.TIC files found.\r\n" + kClosingLines;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(Directories, EachHasItsPartOfTheConsoleAfterOneBanner) {
+  ScratchDir root;
+  // The name is shown as its bytes' glyphs: 0x01 a smiling face, 0xE4 a sigma.
+  const std::string odd = "d\x01\xE4";
+  for (const std::string& sub : {std::string("full"), odd}) mkdir(root.Join(sub).c_str(), 0755);
+  PutWrongTic(root.Join("full"));
+  RunResult r = RunNorkelWithArgs(root.path(), {"full", odd});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Count(r.err, kBannerTitle), 1u);
+  EXPECT_EQ(ConsoleAfterBanner(r.err), RewrittenPart("full") + EmptyPart("d\u263A\u03A3"));
+  EXPECT_EQ(ReadWholeFile(root.Join("full/T.TIC")), kNewTic);
+}
+
+TEST(Directories, WaitingLineFollowsTheHeader) {
+  ScratchDir root, capture;
+  mkdir(root.Join("A").c_str(), 0755);
+  mkdir(root.Join("B").c_str(), 0755);
+  PutWrongTic(root.Join("A"));
+  HeldLock lock(root.Join("B"));
+  ASSERT_TRUE(lock.locked());
+  pid_t pid =
+      StartNorkelWithArgs(root.path(), capture.Join("out"), capture.Join("err"), {"A", "B"});
+  const std::string waiting = "Waiting for another NORKEL run in this directory.\r\n";
+  const std::string expected = RewrittenPart("A") + "Directory: B\r\n" + waiting;
+  auto console = [&] {
+    return capture.Exists("err") ? ConsoleAfterBanner(capture.Read("err")) : "";
+  };
+  for (int i = 0; i < 5000 && console() != expected; ++i) usleep(1000);
+  EXPECT_EQ(console(), expected);
+  EXPECT_EQ(ReadWholeFile(root.Join("A/T.TIC")), kNewTic) << "A is done before B is waited for";
+  lock.Release();
+  EXPECT_EQ(WaitStatus(pid), 0);
+  EXPECT_EQ(console(), expected + "No *.TIC files found.\r\n" + kClosingLines);
+}
+
+// Each directory's part of the console, in the order the run took them.
+std::vector<std::string> Parts(const std::string& console) {
+  std::vector<std::string> parts;
+  for (std::size_t at = console.find("Directory: "); at != std::string::npos;) {
+    std::size_t next = console.find("Directory: ", at + 1);
+    parts.push_back(console.substr(at, next == std::string::npos ? next : next - at));
+    at = next;
+  }
+  return parts;
+}
+
+TEST(Directories, EitherOrderGivesTheSameResults) {
+  struct Result {
+    RunResult run;
+    std::string a, b;
+  };
+  auto runInOrder = [](const std::vector<std::string>& order) {
+    ScratchDir root;
+    for (const char* sub : {"A", "B"}) {
+      mkdir(root.Join(sub).c_str(), 0755);
+      PutWrongTic(root.Join(sub));
+    }
+    // B's TIC file is kept for a missing data file; A's is put right.
+    WriteWholeFile(root.Join("B/M.TIC"), "FILE GONE.ZIP\r\nCRC 1\r\n");
+    Result r{RunNorkelWithArgs(root.path(), order), "", ""};
+    for (const std::string& part : Parts(ConsoleAfterBanner(r.run.err)))
+      (part.compare(0, 12, "Directory: A") == 0 ? r.a : r.b) = part;
+    r.a += ReadWholeFile(root.Join("A/T.TIC"));
+    r.b += ReadWholeFile(root.Join("B/T.TIC")) + ReadWholeFile(root.Join("B/M.TIC"));
+    return r;
+  };
+  Result ab = runInOrder({"A", "B"}), ba = runInOrder({"B", "A"});
+  EXPECT_EQ(ab.run.status, 0);
+  EXPECT_EQ(ba.run.status, ab.run.status);
+  EXPECT_EQ(ab.a, RewrittenPart("A") + kNewTic);
+  EXPECT_EQ(ba.a, ab.a);
+  EXPECT_EQ(ba.b, ab.b);
+  EXPECT_NE(ab.b.find(" -> GONE.ZIP (not found!)\r\n"), std::string::npos) << ab.b;
+}
+
+// Where the file system has no directory locks (flock fails with ENOLCK) the
+// lock is taken on NORKEL.LCK; one planted as a directory cannot be locked.
+TEST(Directories, OneThatCannotBeLockedEndsOnlyItself) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to make flock fail";
+  for (bool lockedFirst : {true, false}) {
+    SCOPED_TRACE(lockedFirst ? "the locked one first" : "the locked one last");
+    ScratchDir locked, free, logs;
+    PutWrongTic(locked.path());
+    PutWrongTic(free.path());
+    ASSERT_EQ(mkdir(locked.Join("NORKEL.LCK").c_str(), 0755), 0);
+    const std::vector<std::string> strace = {"strace",    "-f", "-o",
+                                             "/dev/null", "-e", "inject=flock:error=ENOLCK"};
+    std::vector<std::string> dirs = {locked.path(), free.path()};
+    if (!lockedFirst) std::swap(dirs[0], dirs[1]);
+    RunResult r = RunNorkelWithArgs(logs.path(), {"--log=norkel.log", dirs[0], dirs[1]}, strace);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "");
+    const std::string lockedPart = "Directory: " + locked.path() + "\r\n\r" + kSquare +
+                                   " Cannot lock this directory (error 005)\r\n" + kClosingLines;
+    const std::string freePart = RewrittenPart(free.path());
+    EXPECT_EQ(ConsoleAfterBanner(r.err),
+              lockedFirst ? lockedPart + freePart : freePart + lockedPart);
+    EXPECT_EQ(locked.Read("T.TIC"), kOldTic);
+    EXPECT_EQ(free.Read("T.TIC"), kNewTic);
+    const std::string log = logs.Read("norkel.log");
+    EXPECT_NE(log.find(" " + locked.path() + ": FAILED Cannot lock this directory (error 005)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" " + free.path() + "/T.TIC: FIXED A.ZIP CBF43926 (old 1)\n"),
+              std::string::npos)
+        << log;
+  }
+}
+
+TEST(Directories, RelativeNamesAreTakenFromTheStartDirectory) {
+  ScratchDir start;
+  for (const char* sub : {"a", "b", "a/b"}) {
+    mkdir(start.Join(sub).c_str(), 0755);
+    PutWrongTic(start.Join(sub));
+  }
+  RunResult r = RunNorkelWithArgs(start.path(), {"a", "b"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadWholeFile(start.Join("a/T.TIC")), kNewTic);
+  EXPECT_EQ(ReadWholeFile(start.Join("b/T.TIC")), kNewTic);
+  EXPECT_EQ(ReadWholeFile(start.Join("a/b/T.TIC")), kOldTic) << "b is not taken from a";
+}
+
+// An ordinary user started in a directory that only root may search.
+TEST(Directories, AbsoluteNamesWorkWhereTheStartCannotBeSearched) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start norkel as uid 65534 in root's directory";
+  const std::string missing = OrdinaryUserMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  ScratchDir start, area;
+  chmod(start.path().c_str(), 0700);
+  for (const char* sub : {"A", "B"}) {
+    mkdir(area.Join(sub).c_str(), 0755);
+    PutWrongTic(area.Join(sub));
+  }
+  OrdinaryUserMayWrite(area);
+  RunResult r =
+      RunNorkelWithArgs(start.path(), {"-q", area.Join("A"), area.Join("B")}, OrdinaryUserPrefix());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(ReadWholeFile(area.Join("A/T.TIC")), kNewTic);
+  EXPECT_EQ(ReadWholeFile(area.Join("B/T.TIC")), kNewTic);
+
+  // A relative name is taken from the start, which the user may not search.
+  mkdir(start.Join("C").c_str(), 0755);
+  PutWrongTic(start.Join("C"));
+  RunResult relative =
+      RunNorkelWithArgs(start.path(), {"-q", area.Join("A"), "C"}, OrdinaryUserPrefix());
+  EXPECT_EQ(relative.status, 5);
+  EXPECT_EQ(relative.err, "norkel: C: Permission denied\n");
+  EXPECT_EQ(ReadWholeFile(start.Join("C/T.TIC")), kOldTic);
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+// The log (norkel --log=FILE), end to end: its lines stamped with the local
+// time and appended, whole under runs that share it, a log that cannot be
+// opened or written, and the line a run that stops early ends it with.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/default_signals.h"
+#include "support/norkel_run.h"
+#include "support/tiny_disk.h"
+
+namespace {
+
+const std::string kStampPattern = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The seconds since 1970 that a line's stamp names when read as UTC; -1 when
+// the line does not begin with a stamp.
+long long StampAsUtc(const std::string& line) {
+  std::smatch m;
+  static const std::regex stamp(R"(^(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d) )");
+  if (!std::regex_search(line, m, stamp)) return -1;
+  struct tm t = {};
+  t.tm_year = std::stoi(m[1]) - 1900;
+  t.tm_mon = std::stoi(m[2]) - 1;
+  t.tm_mday = std::stoi(m[3]);
+  t.tm_hour = std::stoi(m[4]);
+  t.tm_min = std::stoi(m[5]);
+  t.tm_sec = std::stoi(m[6]);
+  return static_cast<long long>(timegm(&t));
+}
+
+// Is the line stamped with a local time, offset seconds ahead of UTC, that
+// lies between before and after? The clocks a process may read differ by a
+// tick (time() is the coarse one), so a second either way is allowed.
+void ExpectStampedBetween(const std::string& line, long offset, time_t before, time_t after) {
+  const long long utc = StampAsUtc(line) - offset;
+  EXPECT_GE(utc, static_cast<long long>(before) - 1) << line;
+  EXPECT_LE(utc, static_cast<long long>(after) + 1) << line;
+}
+
+// A TIC file to rewrite, one kept for a missing data file and one already right.
+void FillThreeVerdicts(const ScratchDir& dir) {
+  dir.Write("A.ZIP", "123456789");
+  dir.Write("W.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
+  dir.Write("M.TIC", "FILE GONE.ZIP\r\n");
+  dir.Write("R.TIC", "FILE A.ZIP\r\nCRC CBF43926\r\n");
+}
+
+RunResult RunWithEnvironment(const std::string& dir, const std::vector<std::string>& args,
+                             const std::vector<std::string>& environment) {
+  ChildSetup setup;
+  setup.args = args;
+  setup.programEnvironment = environment;
+  return RunNorkelSetUp(dir, setup);
+}
+
+TEST(Log, LinesAreAppendedStampedWithTheLocalTime) {
+  struct Zone {
+    const char* tz;
+    long offset;  // of the local time from UTC, in seconds
+  };
+  const Zone zones[] = {{"UTC0", 0}, {"<+0530>-5:30", 5 * 3600 + 30 * 60}, {"<-03>3", -3 * 3600}};
+  for (const Zone& z : zones) {
+    SCOPED_TRACE(z.tz);
+    ScratchDir dir, copy, logs;
+    FillThreeVerdicts(dir);
+    FillThreeVerdicts(copy);
+    const std::string log = logs.Join("norkel.log");
+    WriteWholeFile(log, "an earlier line\n");
+    const time_t before = time(nullptr);
+    RunResult r = RunWithEnvironment(dir.path(), {"--log=" + log}, {std::string("TZ=") + z.tz});
+    const time_t after = time(nullptr);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    std::vector<std::string> lines = Lines(ReadWholeFile(log));
+    ASSERT_EQ(lines.size(), 3u) << ReadWholeFile(log);
+    EXPECT_EQ(lines[0], "an earlier line");
+    lines.erase(lines.begin());
+    for (std::string& line : lines) {
+      ExpectStampedBetween(line, z.offset, before, after);
+      line.erase(0, 20);
+    }
+    // --log=- writes the same lines, without the time.
+    RunResult plain = RunWithEnvironment(copy.path(), {"--log=-"}, {std::string("TZ=") + z.tz});
+    EXPECT_EQ(plain.status, 0);
+    std::vector<std::string> plainLines = Lines(plain.out);
+    std::sort(lines.begin(), lines.end());
+    std::sort(plainLines.begin(), plainLines.end());
+    EXPECT_EQ(lines, plainLines);
+    EXPECT_EQ(plainLines, (std::vector<std::string>{"M.TIC: MISSING GONE.ZIP",
+                                                    "W.TIC: FIXED A.ZIP CBF43926 (old 1)"}));
+  }
+}
+
+TEST(Log, IsCreatedWithTheModeTheUmaskLeaves) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  ScratchDir dir, logs;
+  FillThreeVerdicts(dir);
+  RunResult r = RunNorkelWithArgs(dir.path(), {"-q", "--log", logs.Join("new.log")});
+  EXPECT_EQ(r.status, 0);
+  struct stat st = {};
+  ASSERT_EQ(stat(logs.Join("new.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+  EXPECT_EQ(Lines(logs.Read("new.log")).size(), 2u);
+}
+
+// Two runs started together in two directories, one log: each line is
+// written whole, however their lines fall in time.
+TEST(Log, RunsInTwoDirectoriesShareItInWholeLines) {
+  constexpr int kTics = 300, kFileLines = 12;
+  ScratchDir root, logs;
+  const std::string log = logs.Join("norkel.log");
+  std::string tic;
+  for (int i = 0; i < kFileLines; ++i) tic += "FILE PAYLOAD" + std::to_string(i) + ".ZIP\r\n";
+  for (const char* sub : {"A", "B"}) {
+    ASSERT_EQ(mkdir(root.Join(sub).c_str(), 0755), 0);
+    for (int i = 0; i < kFileLines; ++i)
+      WriteWholeFile(root.Join(sub) + "/PAYLOAD" + std::to_string(i) + ".ZIP", std::string(i, 'x'));
+    for (int i = 0; i < kTics; ++i)
+      WriteWholeFile(root.Join(sub) + "/T" + std::to_string(i) + ".TIC", tic);
+  }
+  ScratchDir captureA, captureB;
+  pid_t a = StartNorkelWithArgs(root.path(), captureA.Join("out"), captureA.Join("err"),
+                                {"-q", "--log=" + log, "A"});
+  pid_t b = StartNorkelWithArgs(root.path(), captureB.Join("out"), captureB.Join("err"),
+                                {"-q", "--log=" + log, "B"});
+  EXPECT_EQ(WaitStatus(a), 0) << captureA.Read("err");
+  EXPECT_EQ(WaitStatus(b), 0) << captureB.Read("err");
+
+  std::string crcs;
+  for (int i = 0; i < kFileLines; ++i)
+    crcs +=
+        (i == 0 ? " " : ", ") + std::string("PAYLOAD") + std::to_string(i) + R"(\.ZIP [0-9A-F]{8})";
+  const std::regex grammar("^" + kStampPattern + R"(([AB])/(T\d+\.TIC): FIXED)" + crcs +
+                           R"( \(old none\)$)");
+  std::map<std::string, int> seen;
+  int switches = 0;
+  std::string previous;
+  for (const std::string& line : Lines(ReadWholeFile(log))) {
+    std::smatch m;
+    if (!std::regex_match(line, m, grammar)) {
+      ADD_FAILURE() << "not a whole line: " << line;
+      continue;
+    }
+    ++seen[m[1].str() + "/" + m[2].str()];
+    if (!previous.empty() && previous != m[1].str()) ++switches;
+    previous = m[1].str();
+  }
+  EXPECT_EQ(seen.size(), 2u * kTics);
+  for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
+  EXPECT_GT(switches, 1) << "the runs never overlapped, so nothing was shown";
+}
+
+enum class LogAt {
+  kDirectory,
+  kLinkToALog,
+  kDanglingLink,
+  kFifo,
+  kFifoWithAReader,
+  kDevice,
+  kShutDirectory,
+  kReadOnlyLog,
+};
+
+// Each as an ordinary user, to whom a directory of mode 0555 is shut. A log
+// missing its directory (3) is in the command line's table.
+TEST(Log, ThatCannotBeOpenedEndsTheRunBeforeItBegins) {
+  const std::string missing = OrdinaryUserMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  struct OpenFailure {
+    const char* what;
+    LogAt at;
+    const char* reason;  // the system's; each is access denied (5)
+  };
+  const OpenFailure failures[] = {
+      {"a directory", LogAt::kDirectory, "Is a directory"},
+      {"a symbolic link to a log", LogAt::kLinkToALog, "Too many levels of symbolic links"},
+      {"a dangling symbolic link", LogAt::kDanglingLink, "Too many levels of symbolic links"},
+      {"a FIFO nobody reads", LogAt::kFifo, "No such device or address"},
+      {"a FIFO with a reader", LogAt::kFifoWithAReader, "Not a regular file"},
+      {"a device", LogAt::kDevice, "Not a regular file"},
+      {"in a directory the user may not write", LogAt::kShutDirectory, "Permission denied"},
+      {"a log the user may not write", LogAt::kReadOnlyLog, "Permission denied"},
+  };
+  const std::string tic = "FILE A.ZIP\r\nCRC 1\r\n";
+  for (const OpenFailure& f : failures) {
+    SCOPED_TRACE(f.what);
+    ScratchDir dir;
+    dir.Write("A.ZIP", "123456789");
+    dir.Write("A.TIC", tic);
+    ASSERT_EQ(mkdir(dir.Join("logs").c_str(), 0755), 0);
+    std::string log = dir.Join("logs/norkel.log");
+    std::string kept;  // a file the run must leave as it is
+    int reader = -1;
+    switch (f.at) {
+      case LogAt::kDirectory:
+        mkdir(log.c_str(), 0755);
+        break;
+      case LogAt::kLinkToALog:
+        kept = "logs/real.log";
+        dir.Write(kept, "kept\n");
+        symlink("real.log", log.c_str());
+        break;
+      case LogAt::kDanglingLink:
+        symlink("nowhere.log", log.c_str());
+        break;
+      case LogAt::kFifo:
+        mkfifo(log.c_str(), 0666);
+        break;
+      case LogAt::kFifoWithAReader:
+        mkfifo(log.c_str(), 0666);
+        reader = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        break;
+      case LogAt::kDevice:
+        log = "/dev/null";
+        break;
+      case LogAt::kShutDirectory:
+        break;
+      case LogAt::kReadOnlyLog:
+        kept = "logs/norkel.log";
+        dir.Write(kept, "kept\n");
+        chmod(log.c_str(), 0444);
+        break;
+    }
+    OrdinaryUserMayWrite(dir);
+    if (f.at == LogAt::kShutDirectory) chmod(dir.Join("logs").c_str(), 0555);
+
+    RunResult r = RunNorkelWithArgs(dir.path(), {"--log=" + log}, OrdinaryUserPrefix());
+    if (reader >= 0) close(reader);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "norkel: " + log + ": " + f.reason + "\n");
+    EXPECT_EQ(dir.Read("A.TIC"), tic);
+    EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
+    if (!kept.empty()) {
+      EXPECT_EQ(dir.Read(kept), "kept\n");
+    }
+    EXPECT_FALSE(dir.Exists("logs/nowhere.log"));
+  }
+}
+
+// A log on a disk that is full: each TIC file is still put right, the
+// failure is shown once and is the run's status.
+TEST(Log, OnAFullDiskIsShownOnceAndTheRunGoesOn) {
+  for (bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "-q" : "full console");
+    TinyDisk disk(1);
+    if (!disk.mounted()) GTEST_SKIP() << kNoTinyDisk;
+    disk.dir().Write("FILLER", std::string(4096, 'f'));
+    ScratchDir dir;
+    const std::string tic = "FILE A.ZIP\r\nCRC 1\r\n";
+    dir.Write("A.ZIP", "123456789");
+    for (const char* name : {"A.TIC", "B.TIC", "C.TIC"}) dir.Write(name, tic);
+    std::vector<std::string> args = {"--log=" + disk.dir().Join("norkel.log")};
+    if (quiet) args.push_back("-q");
+    RunResult r = RunNorkelWithArgs(dir.path(), args);
+    EXPECT_EQ(r.status, 101);
+    EXPECT_EQ(r.out, "");
+    for (const char* name : {"A.TIC", "B.TIC", "C.TIC"})
+      EXPECT_EQ(dir.Read(name), "FILE A.ZIP\r\nCRC CBF43926\r\n") << name;
+    const std::string message = kSquare + " Cannot write the log (error 101)";
+    if (quiet) {
+      EXPECT_EQ(r.err, message + "\n");
+    } else {
+      std::size_t first = r.err.find(message + "\r\n");
+      EXPECT_NE(first, std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find(message, first + 1), std::string::npos) << r.err;
+    }
+  }
+}
+
+// A run stopped by the fatal report ends its directory's lines with it.
+TEST(Log, FatalReportIsTheLastLine) {
+  TinyDisk disk(3 + 1 + 1);
+  if (!disk.mounted()) GTEST_SKIP() << kNoTinyDisk;
+  TwoTics(disk.dir());
+  ScratchDir logs;
+  RunResult r = RunNorkelWithArgs(logs.path(), {"--log=norkel.log", disk.dir().path()});
+  EXPECT_EQ(r.status, 101);
+  ASSERT_TRUE(IsFatalReport(r.out, 101)) << r.out;
+  const std::string report = r.out.substr(0, r.out.size() - 2);  // without CR LF
+  std::vector<std::string> lines = Lines(logs.Read("norkel.log"));
+  ASSERT_EQ(lines.size(), 1u) << logs.Read("norkel.log");
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(kStampPattern + ".*")));
+  EXPECT_EQ(lines[0].substr(20), disk.dir().path() + ": STOPPED " + report);
+}
+
+// Ctrl-C and a termination signal end the whole run: the directory being
+// worked in gets the last line, and no later directory is begun. The time
+// zone is an odd one, since a termination signal's line is stamped from the
+// signal's handler.
+TEST(Log, InterruptedRunEndsWithAStopLine) {
+  struct Stop {
+    int signal;
+    bool several;  // norkel A B from their parent, else norkel in A
+  };
+  const Stop stops[] = {{SIGINT, false}, {SIGINT, true}, {SIGTERM, false}, {SIGTERM, true}};
+  const long offset = 5 * 3600 + 30 * 60;
+  DefaultSignals atDefault;
+  for (const Stop& s : stops) {
+    SCOPED_TRACE(std::string(strsignal(s.signal)) + (s.several ? " in norkel A B" : " in norkel"));
+    ScratchDir root, logs, capture;
+    ASSERT_EQ(mkdir(root.Join("A").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(root.Join("B").c_str(), 0755), 0);
+    const std::string a = root.Join("A"), b = root.Join("B");
+    MakeSlowRun(a);
+    WriteWholeFile(b + "/T.TIC", "CRC 1\r\n");
+    ChildSetup setup;
+    setup.args = {"--log=" + logs.Join("norkel.log")};
+    if (s.several) setup.args.insert(setup.args.end(), {"A", "B"});
+    setup.programEnvironment = {"TZ=<+0530>-5:30"};
+    const time_t before = time(nullptr);
+    pid_t pid = StartNorkelSetUp(s.several ? root.path() : a, capture.Join("out"),
+                                 capture.Join("err"), setup);
+    ASSERT_TRUE(WaitForOpenFile(pid, a + "/BIG.DAT"));
+    kill(pid, s.signal);
+    EXPECT_EQ(WaitStatus(pid), 255);
+    const time_t after = time(nullptr);
+    std::vector<std::string> lines = Lines(logs.Read("norkel.log"));
+    ASSERT_FALSE(lines.empty());
+    ExpectStampedBetween(lines.back(), offset, before, after);
+    EXPECT_EQ(lines.back().substr(20),
+              std::string(s.several ? "A" : ".") + ": STOPPED interrupted");
+    EXPECT_EQ(ReadWholeFile(b + "/T.TIC"), "CRC 1\r\n");
+    EXPECT_EQ(capture.Read("err").find("Directory: B"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The quiet console (norkel -q), end to end: nothing at all when all went
+// well, each failure and ^C as a plain line, a directory's header before its
+// first one, and the fatal report on standard output as ever.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/default_signals.h"
+#include "support/held_lock.h"
+#include "support/norkel_run.h"
+#include "support/terminal_run.h"
+#include "support/tiny_disk.h"
+
+namespace {
+
+const std::string kCannotRead = kSquare + " Cannot read A.ZIP (error 005)";
+
+// What would show on the full console: status lines, a missing data file, a
+// rewrite, a read-only TIC file's rename message.
+void FillEverythingButAFailure(const std::string& dir) {
+  WriteWholeFile(dir + "/A.ZIP", "123456789");
+  WriteWholeFile(dir + "/W.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
+  WriteWholeFile(dir + "/R.TIC", "FILE A.ZIP\r\nCRC CBF43926\r\n");
+  WriteWholeFile(dir + "/M.TIC", "FILE GONE.ZIP\r\n");
+  WriteWholeFile(dir + "/RO.TIC", "AREA X\r\nCRC 1\r\n");
+  chmod((dir + "/RO.TIC").c_str(), 0444);
+}
+
+// Three TIC files naming A.ZIP, which an ordinary user may not read: their
+// lines are longer than a screen line together.
+void FillThreeFailures(const std::string& dir) {
+  WriteWholeFile(dir + "/A.ZIP", "123456789");
+  chmod((dir + "/A.ZIP").c_str(), 0);
+  WriteWholeFile(dir + "/T1.TIC", "FILE A.ZIP\r\n");
+  WriteWholeFile(dir + "/T2.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
+  WriteWholeFile(dir + "/T3.TIC", "AREA X\r\nFILE A.ZIP\r\n");
+}
+
+std::string Thrice(const std::string& line) {
+  return line + line + line;
+}
+
+TEST(Quiet, RunThatWentWellShowsNothing) {
+  for (const char* option : {"-q", "--quiet"}) {
+    SCOPED_TRACE(option);
+    ScratchDir dir, empty;
+    FillEverythingButAFailure(dir.path());
+    RunResult r = RunNorkelWithArgs(dir.path(), {option});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.Read("W.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
+    EXPECT_EQ(dir.Read("RO.TIC"), "AREA X\r\nCRC 1\r\n");
+
+    RunResult none = RunNorkelWithArgs(empty.path(), {option});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out + none.err, "") << "no TIC files";
+  }
+}
+
+// Off a terminal a line ends with LF alone, on one with CR LF; neither
+// begins with a CR, and no colour is sent with them.
+TEST(Quiet, FailuresArePlainLines) {
+  const std::string missing = OrdinaryUserMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  ScratchDir dir;
+  FillThreeFailures(dir.path());
+  OrdinaryUserMayWrite(dir);
+  RunResult off = RunNorkelWithArgs(dir.path(), {"-q"}, OrdinaryUserPrefix());
+  EXPECT_EQ(off.status, 5);
+  EXPECT_EQ(off.out, "");
+  EXPECT_EQ(off.err, Thrice(kCannotRead + "\n"));
+
+  TerminalRun on =
+      RunNorkelOnTerminal(dir.path(), {"-q"}, {"TERM=xterm", "NO_COLOR"}, OrdinaryUserPrefix());
+  EXPECT_EQ(on.status, 5);
+  EXPECT_EQ(on.screen, Thrice(kCannotRead + "\r\n"));
+  EXPECT_EQ(on.out + on.err, "");
+}
+
+TEST(Quiet, WaitingForTheLockShowsNothing) {
+  ScratchDir dir, capture;
+  FillEverythingButAFailure(dir.path());
+  HeldLock lock(dir.path());
+  ASSERT_TRUE(lock.locked());
+  pid_t pid = StartNorkelWithArgs(dir.path(), capture.Join("out"), capture.Join("err"), {"-q"});
+  // Long enough for the full console's waiting line to have been written.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  siginfo_t info = {};
+  ASSERT_EQ(waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT), 0);
+  EXPECT_EQ(info.si_pid, 0) << "the run did not wait";
+  EXPECT_EQ(dir.Read("W.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
+  lock.Release();
+  EXPECT_EQ(WaitStatus(pid), 0);
+  EXPECT_EQ(capture.Read("err"), "");
+  EXPECT_EQ(capture.Read("out"), "");
+  EXPECT_EQ(dir.Read("W.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
+}
+
+// The header comes as a line of its own before a directory's first message,
+// and not at all for a directory that shows none.
+TEST(Quiet, SeveralDirectoriesHeadTheirFirstMessage) {
+  const std::string missing = OrdinaryUserMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  ScratchDir root;
+  for (const char* sub : {"well", "failing", "also-well", "failing-too"}) {
+    const std::string dir = root.Join(sub);
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    if (std::string(sub).rfind("failing", 0) == 0) {
+      FillThreeFailures(dir);
+    } else {
+      FillEverythingButAFailure(dir);
+    }
+  }
+  OrdinaryUserMayWrite(root);
+  RunResult r = RunNorkelWithArgs(
+      root.path(), {"-q", "well", "failing", "also-well", "failing-too"}, OrdinaryUserPrefix());
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.out, "");
+  const std::string lines = Thrice(kCannotRead + "\n");
+  EXPECT_EQ(r.err, "Directory: failing\n" + lines + "Directory: failing-too\n" + lines);
+}
+
+TEST(Quiet, CtrlCIsAPlainLine) {
+  DefaultSignals atDefault;
+  for (bool several : {false, true}) {
+    SCOPED_TRACE(several ? "norkel -q slow other" : "norkel -q");
+    ScratchDir root, capture;
+    ASSERT_EQ(mkdir(root.Join("slow").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(root.Join("other").c_str(), 0755), 0);
+    MakeSlowRun(root.Join("slow"));
+    std::vector<std::string> args = {"-q"};
+    if (several) args.insert(args.end(), {"slow", "other"});
+    pid_t pid = StartNorkelWithArgs(several ? root.path() : root.Join("slow"), capture.Join("out"),
+                                    capture.Join("err"), args);
+    ASSERT_TRUE(WaitForOpenFile(pid, root.Join("slow/BIG.DAT")));
+    kill(pid, SIGINT);
+    EXPECT_EQ(WaitStatus(pid), 255);
+    EXPECT_EQ(capture.Read("out"), "");
+    EXPECT_EQ(capture.Read("err"), std::string(several ? "Directory: slow\n" : "") + "^C\n");
+  }
+}
+
+TEST(Quiet, FatalReportStillGoesToStandardOutput) {
+  TinyDisk disk(3 + 1 + 1);
+  if (!disk.mounted()) GTEST_SKIP() << kNoTinyDisk;
+  std::vector<std::string> tics = TwoTics(disk.dir());
+  RunResult r = RunNorkelWithArgs(disk.dir().path(), {"-q"});
+  EXPECT_EQ(r.status, 101);
+  EXPECT_TRUE(IsFatalReport(r.out, 101)) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(disk.dir().Read(tics[0]), BigTic());
+}
+
+}  // namespace

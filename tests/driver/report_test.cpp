@@ -1,0 +1,148 @@
+// Report lines, end to end: what a run writes with --log=- and a check with
+// --check for each TIC file, against the TIC files that earn each verdict,
+// and the PATH in front of them for each way of naming the directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/norkel_run.h"
+
+namespace {
+
+// A name and a value with control bytes, DEL, a byte above 0x7F and a
+// backslash, and how a report line writes them.
+const std::string kHostileTic = "\x01\x1B\x7F\xE4\\.TIC";
+const std::string kHostileTicShown = "\\x01\\x1B\\x7F\\xE4\\x5C.TIC";
+const std::string kHostileData = "D\x01\x1B\x7F\xE4\\.ZIP";
+const std::string kHostileDataShown = "D\\x01\\x1B\\x7F\\xE4\\x5C.ZIP";
+
+// The data files every case may name.
+void AddDataFiles(const ScratchDir& dir) {
+  dir.Write("A.ZIP", "123456789");  // CBF43926
+  dir.Write("B.ZIP", "lz16");       // 0035E80A
+  dir.Write(kHostileData, "123456789");
+}
+
+struct VerdictCase {
+  const char* what;
+  std::string ticName;
+  std::string tic;
+  std::string runLine;  // what --log=- writes; "" for no line
+  int runStatus;
+  std::string checkLine;  // what --check writes
+  int checkStatus;
+  bool readOnlyTic = false;
+  bool unreadableData = false;  // A.ZIP of mode 000
+};
+
+const VerdictCase kVerdictCases[] = {
+    {"one FILE line, its CRC wrong", "A.TIC", "FILE A.ZIP\r\nCRC 1234ABCD\r\n",
+     "A.TIC: FIXED A.ZIP CBF43926 (old 1234ABCD)\n", 0,
+     "A.TIC: WRONG A.ZIP CBF43926 (old 1234ABCD)\n", 65},
+    {"two FILE lines, the second CRC line bare", "A.TIC",
+     "FILE A.ZIP\r\nCRC 1\r\nFILE B.ZIP\r\nCRC\r\n",
+     "A.TIC: FIXED A.ZIP CBF43926, B.ZIP 0035E80A (old 1 -)\n", 0,
+     "A.TIC: WRONG A.ZIP CBF43926, B.ZIP 0035E80A (old 1 -)\n", 65},
+    {"no CRC line to drop", "A.TIC", "AREA X\r\nFILE A.ZIP\r\n",
+     "A.TIC: FIXED A.ZIP CBF43926 (old none)\n", 0, "A.TIC: WRONG A.ZIP CBF43926 (old none)\n", 65},
+    {"no FILE line", "C.TIC", "AREA X\r\nCRC 1\r\n", "C.TIC: FIXED (old 1)\n", 0,
+     "C.TIC: WRONG (old 1)\n", 65},
+    {"old CRC lines before and after the FILE line", "A.TIC",
+     "CRC 9\r\nFILE A.ZIP\r\nCRC CBF43926\r\n", "A.TIC: FIXED A.ZIP CBF43926 (old 9 CBF43926)\n", 0,
+     "A.TIC: WRONG A.ZIP CBF43926 (old 9 CBF43926)\n", 65},
+    {"the right CRC, but LF line ends", "A.TIC", "FILE A.ZIP\nCRC CBF43926\n",
+     "A.TIC: FIXED A.ZIP CBF43926 (old CBF43926)\n", 0,
+     "A.TIC: WRONG A.ZIP CBF43926 (old CBF43926)\n", 65},
+    {"already right", "A.TIC", "FILE A.ZIP\r\nCRC CBF43926\r\n", "", 0, "A.TIC: OK\n", 0},
+    {"no FILE line and no CRC line", "A.TIC", "AREA X\r\n", "", 0, "A.TIC: OK\n", 0},
+    {"the first missing data file is named", "A.TIC",
+     "FILE A.ZIP\r\nFILE GONE1.ZIP\r\nCRC 1\r\nFILE GONE2.ZIP\r\n", "A.TIC: MISSING GONE1.ZIP\n", 0,
+     "A.TIC: MISSING GONE1.ZIP\n", 0},
+    {"a FILE line without a name", "A.TIC", "FILE\r\nCRC 1\r\n", "A.TIC: MISSING (no name)\n", 0,
+     "A.TIC: MISSING (no name)\n", 0},
+    {"a read-only TIC file is left as it is", "A.TIC", "FILE A.ZIP\r\nCRC 1\r\n",
+     "A.TIC: FAILED Cannot rename NORKEL.TM! to A.TIC\n", 0,
+     "A.TIC: WRONG A.ZIP CBF43926 (old 1)\n", 65, true},
+    {"a data file that may not be read", "A.TIC", "FILE B.ZIP\r\nFILE A.ZIP\r\nCRC 1\r\n",
+     "A.TIC: FAILED Cannot read A.ZIP (error 005)\n", 5,
+     "A.TIC: FAILED Cannot read A.ZIP (error 005)\n", 5, false, true},
+    {"hostile names and old value", kHostileTic,
+     "FILE " + kHostileData + "\r\nCRC \x1B[2J\x7F\\\r\n",
+     kHostileTicShown + ": FIXED " + kHostileDataShown + " CBF43926 (old \\x1B[2J\\x7F\\x5C)\n", 0,
+     kHostileTicShown + ": WRONG " + kHostileDataShown + " CBF43926 (old \\x1B[2J\\x7F\\x5C)\n",
+     65},
+    {"a hostile missing name", "A.TIC", "FILE G\x01\xE4\\\r\n", "A.TIC: MISSING G\\x01\\xE4\\x5C\n",
+     0, "A.TIC: MISSING G\\x01\\xE4\\x5C\n", 0},
+    {"a hostile read-only TIC file", kHostileTic, "AREA X\r\nCRC 1\r\n",
+     kHostileTicShown + ": FAILED Cannot rename NORKEL.TM! to " + kHostileTicShown + "\n", 0,
+     kHostileTicShown + ": WRONG (old 1)\n", 65, true},
+};
+
+// Each case as an ordinary user, since a file of mode 000 is unreadable only
+// to one: the check first, which must leave the TIC file as it is, then the
+// run on the same directory.
+TEST(Report, LineForEachVerdict) {
+  const std::string missing = OrdinaryUserMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  for (const VerdictCase& c : kVerdictCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    AddDataFiles(dir);
+    dir.Write(c.ticName, c.tic);
+    if (c.readOnlyTic) chmod(dir.Join(c.ticName).c_str(), 0444);
+    if (c.unreadableData) chmod(dir.Join("A.ZIP").c_str(), 0);
+    OrdinaryUserMayWrite(dir);
+
+    RunResult check = RunNorkelWithArgs(dir.path(), {"--check"}, OrdinaryUserPrefix());
+    EXPECT_EQ(check.status, c.checkStatus);
+    EXPECT_EQ(check.out, c.checkLine);
+    EXPECT_EQ(dir.Read(c.ticName), c.tic);
+
+    RunResult run = RunNorkelWithArgs(dir.path(), {"--log=-"}, OrdinaryUserPrefix());
+    EXPECT_EQ(run.status, c.runStatus);
+    EXPECT_EQ(run.out, c.runLine);
+    // What a refused rename leaves is the next run's to replace.
+    EXPECT_EQ(dir.Exists("NORKEL.TM!"), c.readOnlyTic);
+  }
+}
+
+TEST(Report, PathIsTheDirectoryAsGivenAndTheName) {
+  ScratchDir start;
+  const std::string hostileDir = "d\x1B\\";
+  for (const std::string& sub : {std::string("in"), hostileDir}) {
+    ASSERT_EQ(mkdir(start.Join(sub).c_str(), 0755), 0);
+    start.Write(sub + "/A.TIC", "AREA X\r\nCRC 1\r\n");
+  }
+  struct PathCase {
+    std::string startIn;  // relative to start
+    std::string given;    // "" for none; "@" is start's path
+    std::string path;     // "@" is start's path
+  };
+  const PathCase cases[] = {
+      {"in", "", "A.TIC"},
+      {"", "in", "in/A.TIC"},
+      {"", "in/", "in/A.TIC"},
+      {"", "./in", "./in/A.TIC"},
+      {"in", ".", "./A.TIC"},
+      {"in", "./", "./A.TIC"},
+      {"", "@/in", "@/in/A.TIC"},
+      {"", "@/in/", "@/in/A.TIC"},
+      {"", hostileDir, "d\\x1B\\x5C/A.TIC"},
+  };
+  auto withStart = [&](std::string s) {
+    if (!s.empty() && s[0] == '@') s.replace(0, 1, start.path());
+    return s;
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE("in '" + c.startIn + "', given '" + c.given + "'");
+    std::vector<std::string> args = {"--check"};
+    if (!c.given.empty()) args.push_back(withStart(c.given));
+    RunResult r = RunNorkelWithArgs(start.Join(c.startIn), args);
+    EXPECT_EQ(r.status, 65);
+    EXPECT_EQ(r.out, withStart(c.path) + ": WRONG (old 1)\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// Test support: a scratch tmpfs of a few pages, mounted for one test (root
+// only), and the TIC files that fill it to a given point.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/norkel_run.h"
+
+class TinyDisk {
+ public:
+  explicit TinyDisk(int pages);  // of 4 KiB
+  ~TinyDisk();
+  TinyDisk(const TinyDisk&) = delete;
+  TinyDisk& operator=(const TinyDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const ScratchDir& dir() const { return dir_; }
+  // Makes the mounted file system read-only; false when it cannot.
+  bool RemountReadOnly() const;
+
+ private:
+  ScratchDir dir_;
+  bool mounted_ = false;
+};
+
+// What a test says when TinyDisk cannot be mounted.
+extern const char kNoTinyDisk[];
+
+// 8249 bytes of CR LF lines beginning with a CRC line to drop: three pages on
+// the disk; rewritten, 8242 bytes, three pages again.
+std::string BigTic();
+std::string NewBigTic();
+
+// Two TIC files, the first a BigTic, the second a small one to rewrite;
+// returns {first, second} in the order the run will take them (the order the
+// directory lists them). On a disk of 3 + 1 + 1 pages the run stops with disk
+// full at the first 128-byte write-out of NORKEL.TM!.
+std::vector<std::string> TwoTics(const ScratchDir& dir);
