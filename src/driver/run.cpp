@@ -13,7 +13,6 @@
 #include "platform/dir_search.h"
 #include "platform/dos_errors.h"
 #include "platform/memory.h"
-#include "platform/posix/dos_names.h"
 #include "platform/process.h"
 #include "platform/report_stream.h"
 #include "platform/standard_streams.h"
@@ -225,7 +224,6 @@ bool WorkInDirectory(const char* given, bool several, bool check) {
   BlankLine();
   HostFlushDirectory();
   HostReleaseDirectory();
-  ForgetDosNames();
   ForgetCrcs();
   return rewritten;
 }

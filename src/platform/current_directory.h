@@ -15,9 +15,6 @@
 // DOS number of the failure (a directory that may not be read, say).
 std::uint16_t HostOpenCurrentDirectory();
 
-// That handle; -1 before it is open.
-int HostDirectoryHandle();
-
 enum class DirectoryLock { Held, Busy, Failed };
 
 // Asks for the lock once, without waiting, once the handle is open. Failed: neither lock could be
@@ -31,8 +28,9 @@ DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure);
 // pending).
 DirectoryLock HostWaitForDirectoryLock(std::uint16_t& failure);
 
-// Lets go of the directory: its lock, its lock file and its handle. The next
-// use of the handle opens the current directory afresh.
+// Lets go of the directory: its lock, its lock file, its handle and what the
+// run learnt of its entries. The next use of the handle opens the current
+// directory afresh.
 void HostReleaseDirectory();
 
 // A rename changed the directory; HostFlushDirectory makes it durable.

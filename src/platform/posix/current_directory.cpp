@@ -12,6 +12,8 @@
 
 #include "platform/break_key.h"
 #include "platform/dos_errors.h"
+#include "platform/posix/directory_handle.h"
+#include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
 
 namespace {
@@ -91,7 +93,8 @@ std::uint16_t HostOpenCurrentDirectory() {
   return directory < 0 ? DosErrorFromErrno(errno) : 0;
 }
 
-int HostDirectoryHandle() {
+int HostDirectoryDescriptor(std::uint16_t& failure) {
+  failure = HostOpenCurrentDirectory();
   return directory;
 }
 
@@ -114,6 +117,7 @@ DirectoryLock HostWaitForDirectoryLock(std::uint16_t& failure) {
 }
 
 void HostReleaseDirectory() {
+  ForgetDosNames();
   for (int* fd : {&lockFile, &directory}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/current_directory.h"
 #include "platform/dos_errors.h"
+#include "platform/posix/directory_handle.h"
 #include "platform/posix/errno_to_dos.h"
 
 namespace {
@@ -52,9 +52,10 @@ std::uint16_t SearchFirst(const char* pattern, SearchEntry& entry) {
   strncpy(entry.pattern, pattern, kSearchNameMax);
   // A stream of its own over the run's handle of the directory: no second
   // open of the directory, and a listing from its start.
-  std::uint16_t failure = HostOpenCurrentDirectory();
-  if (failure != 0) return failure;
-  int fd = dup(HostDirectoryHandle());
+  std::uint16_t failure = 0;
+  const int handle = HostDirectoryDescriptor(failure);
+  if (handle < 0) return failure;
+  int fd = dup(handle);
   DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
   if (dir == nullptr) {
     std::uint16_t error = DosErrorFromErrno(errno);

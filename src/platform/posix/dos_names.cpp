@@ -9,10 +9,10 @@
 
 #include <algorithm>
 
-#include "platform/current_directory.h"
 #include "platform/dos_errors.h"
 #include "platform/memory.h"
 #include "platform/posix/beneath.h"
+#include "platform/posix/directory_handle.h"
 #include "platform/posix/errno_to_dos.h"
 #include "text/ascii.h"
 
@@ -148,8 +148,8 @@ bool KeptAsWritten(const char* component, std::size_t length) {
 std::uint16_t ReachDirectory(const char* path, int& directory, bool& opened) {
   opened = path[0] != 0;
   if (!opened) {
-    std::uint16_t failure = HostOpenCurrentDirectory();
-    directory = HostDirectoryHandle();
+    std::uint16_t failure = 0;
+    directory = HostDirectoryDescriptor(failure);
     return failure;
   }
   int error = OpenBeneath(AT_FDCWD, path, O_PATH | O_DIRECTORY, directory);

@@ -32,7 +32,6 @@ class DosNameTest : public ::testing::Test {
 
   // The lookup keeps what it learnt of a directory until told to forget it.
   static void Leave() {
-    ForgetDosNames();
     HostReleaseDirectory();
   }
 
