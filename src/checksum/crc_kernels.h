@@ -33,7 +33,9 @@ struct CrcKernelEntry {
   const char* needsText;  // what the processor must offer, for people to read
 };
 
-// Every kernel, the reference first and the fastest last.
+// Every kernel, the reference first and the fastest last: the table's order
+// is the order of preference, and StartChecksum takes the last one this
+// processor runs.
 const CrcKernelEntry* CrcKernelTable(std::size_t& count);
 
 // Whether this machine can run the kernel (known once StartChecksum has run).

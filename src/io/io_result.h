@@ -42,6 +42,8 @@ std::uint16_t RunFailure();
 CodeLocation LocationOf(const char* sourceFile, unsigned line);
 
 // " (error NNN)": a code as the messages show it, in three decimal digits.
+// A code of the run is never 0 (0 is "no failure") and fits eight bits, since
+// it may become the exit status.
 ShortString ErrorTail(std::uint16_t code);
 
 void CheckIo(const char* sourceFile = __builtin_FILE(), unsigned line = __builtin_LINE());

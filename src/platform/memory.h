@@ -1,7 +1,9 @@
-// Memory for the run: the one read buffer and the table of TIC names. The host
-// has no "largest free block" query, so the buffer's size is found by trying:
-// 62000 bytes first, and when that fails the largest size that can be had,
-// found by halving down to 1 byte.
+// Memory for the run: the CRC's read buffer, and the tables that grow with
+// the inbound (the TIC names, the letter-case lookup's indexes, the CRCs
+// remembered, report lines). The host has no "largest free block" query, so
+// the buffer's size is found by trying: 62000 bytes first, and when that
+// fails the largest size that can be had, found by a binary search down to 1
+// byte.
 #pragma once
 
 #include <cstddef>

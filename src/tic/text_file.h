@@ -27,12 +27,16 @@ enum class TextState : std::uint8_t { Closed, Reading, Writing };
 // a long line's pieces), at CR LF, CR, LF, or at the 0x1A that ends the text.
 enum class LineEnd : std::uint8_t { None, CrLf, Cr, Lf, EndMark };
 
+// Some fields mean one thing while reading and another while writing; a
+// closed file's position and fill are 0.
 struct TextFile {
   HostHandle handle = kNoHandle;
   TextState state = TextState::Closed;
   unsigned char buffer[kTextBufferSize] = {};
+  // Reading: the next unread byte of the buffer, never past fill. Writing:
+  // the number of bytes waiting in the buffer, below 128 between calls.
   std::uint16_t position = 0;
-  std::uint16_t fill = 0;
+  std::uint16_t fill = 0;  // reading: the bytes the last refill brought
   char name[kTextNameMax + 1] = {};
   bool lineContinues = false;
   LineEnd lastLineEnd = LineEnd::None;
@@ -54,7 +58,8 @@ std::uint64_t TextOffset(const TextFile& file);
 void SeekText(TextFile& file, std::uint64_t offset);
 void WriteText(TextFile& file, const ShortString& text);
 void WriteTextLine(TextFile& file, const ShortString& text);
-// Writes out the buffer and flushes the file to stable storage.
+// Writes out the buffer and flushes the file to stable storage; acts, as a
+// close does, even while a code is pending, and a failure replaces it.
 void FlushText(TextFile& file);
 // Closes; a file being written is written out and flushed first, unless
 // nothing was written since the last FlushText.

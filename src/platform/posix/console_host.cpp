@@ -22,6 +22,8 @@ std::size_t resetLength = 0;
 ConsoleRender console;
 int consoleFd = -1;
 bool consoleOpen = false;
+// Copies, for the interrupt handler, of what it needs to restore the colours:
+// it may not touch the ConsoleRender that a write may be changing.
 volatile std::sig_atomic_t signalFd = -1;
 volatile std::sig_atomic_t signalColourSent = 0;
 
