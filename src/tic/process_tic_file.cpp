@@ -41,9 +41,10 @@ struct Rewrite {
   TicOutcome* outcome = nullptr;
 };
 
-// The TIC file's new text, written unless this is a check.
+// The TIC file's new text, written unless this is a check or the TIC file
+// will be kept for a missing payload.
 void Emit(Rewrite& r, const ShortString& text, bool lineEnd) {
-  if (r.check) return;
+  if (r.check || r.dataMissing) return;
   if (lineEnd) {
     WriteTextLine(r.temp, text);
   } else {
