@@ -269,6 +269,7 @@ void RunProgram(const CommandLine& line) {
   HostHandle* directories = line.directoryCount > 0 ? OpenDirectories(line) : nullptr;
   OpenReports(line);
   StartChecksum();
+  if (line.check) HostLockCreatesNothing();
   SetConsoleQuiet(line.quiet);
   OpenConsole();
   InstallRunHandlers();

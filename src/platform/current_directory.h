@@ -17,6 +17,10 @@ std::uint16_t HostOpenCurrentDirectory();
 
 enum class DirectoryLock { Held, Busy, Failed };
 
+// For a run that writes nothing (a check): taking the lock makes no file
+// either; a lock file that is not there yet is then no lock to be had.
+void HostLockCreatesNothing();
+
 // Asks for the lock once, without waiting, once the handle is open. Failed: neither lock could be
 // taken for a reason other than another process holding it; failure is then
 // its DOS number.

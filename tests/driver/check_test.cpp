@@ -160,18 +160,24 @@ TEST(Check, WaitsForTheLockAsARunDoes) {
 }
 
 // Where flock fails with ENOLCK the lock is taken on NORKEL.LCK; a check
-// goes on when that cannot be had either (here a directory stands there).
+// goes on when that cannot be had either (a directory stands there), and
+// makes no lock file where there is none, since it creates nothing.
 TEST(Check, GoesOnWithoutALockWhereNoneCanBeHad) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is needed to make flock fail";
-  ScratchDir dir;
-  Fill(dir, kCheckCases[0]);
-  ASSERT_EQ(mkdir(dir.Join("NORKEL.LCK").c_str(), 0755), 0);
-  RunResult r =
-      RunNorkelWithArgs(dir.path(), {"-q", "--check"},
-                        {"strace", "-f", "-o", "/dev/null", "-e", "inject=flock:error=ENOLCK"});
-  EXPECT_EQ(r.status, 65);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(SortedLines(r.out), kCheckCases[0].lines);
+  for (bool planted : {true, false}) {
+    ScratchDir dir;
+    Fill(dir, kCheckCases[0]);
+    if (planted) {
+      ASSERT_EQ(mkdir(dir.Join("NORKEL.LCK").c_str(), 0755), 0);
+    }
+    RunResult r =
+        RunNorkelWithArgs(dir.path(), {"-q", "--check"},
+                          {"strace", "-f", "-o", "/dev/null", "-e", "inject=flock:error=ENOLCK"});
+    EXPECT_EQ(r.status, 65) << planted;
+    EXPECT_EQ(r.err, "") << planted;
+    EXPECT_EQ(SortedLines(r.out), kCheckCases[0].lines) << planted;
+    EXPECT_EQ(dir.Exists("NORKEL.LCK"), planted) << "no lock file made";
+  }
 }
 
 }  // namespace

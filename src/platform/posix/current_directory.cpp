@@ -19,6 +19,7 @@
 namespace {
 
 int directory = -1;
+bool mayCreate = true;
 // The lock file's handle, once the directory's own lock proved unsupported.
 int lockFile = -1;
 volatile std::sig_atomic_t changed = 0;
@@ -46,8 +47,10 @@ DirectoryLock TryLockFile(int dir, std::uint16_t& failure) {
   if (lockFile < 0) {
     int fd;
     do {
-      fd = openat(dir, kLockFileName,
-                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+      fd = openat(
+          dir, kLockFileName,
+          O_RDWR | (mayCreate ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+          0600);
     } while (fd < 0 && errno == EINTR);
     // A link or anything but a regular file planted at the name is refused.
     if (fd < 0) return errno == ELOOP ? Failure(failure, kDosAccessDenied) : Failure(failure);
@@ -96,6 +99,10 @@ std::uint16_t HostOpenCurrentDirectory() {
 int HostDirectoryDescriptor(std::uint16_t& failure) {
   failure = HostOpenCurrentDirectory();
   return directory;
+}
+
+void HostLockCreatesNothing() {
+  mayCreate = false;
 }
 
 DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure) {
