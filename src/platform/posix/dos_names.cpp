@@ -29,13 +29,14 @@ int CompareFolded(const char* a, const char* b, std::size_t n) {
   return a[n] == 0 ? 0 : 1;
 }
 
-// One directory's entries, sorted by their folded names.
+// One directory's entries, sorted by their folded names. A directory is
+// known by its device and inode, however a name spells the way to it.
 struct NameIndex {
-  char* key = nullptr;  // the directory's path as resolved, NUL-terminated ("" for the current one)
+  dev_t device = 0;
+  ino_t inode = 0;
   char* names = nullptr;            // every entry's name, each NUL-terminated
   std::uint32_t* sorted = nullptr;  // offsets into names
   std::uint32_t count = 0;
-  bool readAll = false;  // a listing cut short may have hidden a second match
 };
 
 struct IndexList {
@@ -46,19 +47,29 @@ struct IndexList {
 IndexList indexes;
 
 void Release(NameIndex& index) {
-  HostRelease(index.key);
   HostRelease(index.names);
   HostRelease(index.sorted);
   index = NameIndex{};
 }
 
+// A failure to reach or read a directory: one that says the way leads
+// nowhere is "not found"; any other (no descriptor left, access denied, an
+// I/O error) is the run's to show.
+std::uint16_t Failure(int error) {
+  bool nowhere = error == ENOENT || error == ENOTDIR || error == EXDEV || error == ELOOP ||
+                 error == ENAMETOOLONG;
+  return nowhere ? kDosFileNotFound : DosErrorFromErrno(error);
+}
+
 // Lists the directory open as listing (which is closed here) into index.
-// Returns 0 or 8 when memory ran out.
+// Returns 0, or the DOS number of a failure (8 when memory ran out); a
+// listing cut short could have hidden a second match, so it is a failure.
 std::uint16_t List(int listing, NameIndex& index) {
   DIR* dir = fdopendir(listing);
   if (dir == nullptr) {
+    const std::uint16_t failure = Failure(errno);
     close(listing);
-    return 0;  // an index of nothing: no entry matches
+    return failure;
   }
   rewinddir(dir);
   std::size_t used = 0, room = 0, offsetRoom = 0;
@@ -69,7 +80,7 @@ std::uint16_t List(int listing, NameIndex& index) {
     errno = 0;
     struct dirent* d = readdir(dir);
     if (d == nullptr) {
-      index.readAll = errno == 0;
+      if (errno != 0) failure = Failure(errno);
       break;
     }
     if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
@@ -93,10 +104,13 @@ std::uint16_t List(int listing, NameIndex& index) {
   return failure;
 }
 
-// The index of the directory at key (reached as directory), made on first use.
-std::uint16_t IndexOf(const char* key, int directory, const NameIndex*& found) {
+// The index of the directory open as directory (the run's own handle when
+// current is set), made the first time the directory is met.
+std::uint16_t IndexOf(int directory, bool current, const NameIndex*& found) {
+  struct stat st;
+  if (fstat(directory, &st) != 0) return Failure(errno);
   for (std::size_t i = 0; i < indexes.count; ++i) {
-    if (strcmp(indexes.items[i].key, key) == 0) {
+    if (indexes.items[i].device == st.st_dev && indexes.items[i].inode == st.st_ino) {
       found = &indexes.items[i];
       return 0;
     }
@@ -106,14 +120,12 @@ std::uint16_t IndexOf(const char* key, int directory, const NameIndex*& found) {
     return kDosOutOfMemory;
   indexes.items = static_cast<NameIndex*>(items);
   NameIndex& index = indexes.items[indexes.count] = NameIndex{};
-  std::size_t keyLength = strlen(key) + 1;
-  index.key = static_cast<char*>(HostAllocate(keyLength));
-  if (index.key == nullptr) return kDosOutOfMemory;
-  memcpy(index.key, key, keyLength);
+  index.device = st.st_dev;
+  index.inode = st.st_ino;
   // The current directory is listed through the run's own handle of it.
   int listing =
-      key[0] == 0 ? dup(directory) : openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::uint16_t failure = listing < 0 ? 0 : List(listing, index);
+      current ? dup(directory) : openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::uint16_t failure = listing < 0 ? Failure(errno) : List(listing, index);
   if (failure != 0) {
     Release(index);
     return failure;
@@ -126,7 +138,6 @@ std::uint16_t IndexOf(const char* key, int directory, const NameIndex*& found) {
 // The spelling of the index's one entry that matches component (length
 // bytes), or nullptr.
 const char* OnlyMatch(const NameIndex& index, const char* component, std::size_t length) {
-  if (!index.readAll) return nullptr;
   const std::uint32_t* begin = index.sorted;
   const std::uint32_t* end = begin + index.count;
   const std::uint32_t* at = std::lower_bound(begin, end, 0u, [&](std::uint32_t offset, unsigned) {
@@ -153,10 +164,7 @@ std::uint16_t ReachDirectory(const char* path, int& directory, bool& opened) {
     return failure;
   }
   int error = OpenBeneath(AT_FDCWD, path, O_PATH | O_DIRECTORY, directory);
-  if (error == 0) return 0;
-  // A directory that is not there, or not to be searched, holds no match.
-  bool exhausted = error == EMFILE || error == ENFILE || error == ENOMEM;
-  return exhausted ? DosErrorFromErrno(error) : kDosFileNotFound;
+  return error == 0 ? 0 : Failure(error);
 }
 
 // out holds the resolved path up to the component at start, then the
@@ -177,7 +185,7 @@ std::uint16_t MatchInDirectory(char* out, std::size_t start, std::size_t length)
     struct stat st;
     bool asWritten = fstatat(directory, component, &st, AT_SYMLINK_NOFOLLOW) == 0;
     component[0] = '\0';
-    if (!asWritten) failure = IndexOf(out, directory, index);
+    if (!asWritten) failure = IndexOf(directory, !opened, index);
     if (opened) close(directory);
   }
   component[0] = first;
@@ -207,6 +215,10 @@ std::uint16_t ResolveDosName(const char* name, char* out, std::size_t room) {
     start = end + 1;
   }
   return 0;
+}
+
+std::size_t IndexesMadeForTests() {
+  return indexes.count;
 }
 
 void ForgetDosNames() {

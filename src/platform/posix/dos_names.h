@@ -4,10 +4,10 @@
 // against the directory's entries, and used only when exactly one entry
 // matches; a name that could mean two files is reported as not found rather
 // than guessed. Every directory is reached beneath the current one (see
-// beneath.h), and each is listed at most once until ForgetDosNames: later
-// lookups use the index made of that listing, so entries that arrive
-// meanwhile are found only as written. The result differs from the name in
-// letter case only.
+// beneath.h), and each (known by its device and inode, however the way to it
+// is spelled) is listed at most once until ForgetDosNames: later lookups use
+// the index made of that listing, so entries that arrive meanwhile are found
+// only as written. The result differs from the name in letter case only.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +16,13 @@
 // Resolves name, relative to the current directory, component by component,
 // into out (room bytes, NUL-terminated). Components ".", ".." and empty ones
 // are kept as written. Returns 0; 2 (kDosFileNotFound) when a component has no
-// single match, a directory on the way cannot be reached or read, or room is
-// too small; or the DOS number of another failure (no descriptor or no memory
-// left). The final file is not opened.
+// single match, the way leads to nothing or out of the directory, or room is
+// too small; or the DOS number of another failure (a directory that may not be
+// read, no descriptor or no memory left). The final file is not opened.
 std::uint16_t ResolveDosName(const char* name, char* out, std::size_t room);
 
 // Drops the indexes of the directories listed so far and their memory.
 void ForgetDosNames();
+
+// Tests only: how many directories have been listed since ForgetDosNames.
+std::size_t IndexesMadeForTests();

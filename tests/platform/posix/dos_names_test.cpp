@@ -31,9 +31,7 @@ class DosNameTest : public ::testing::Test {
   }
 
   // The lookup keeps what it learnt of a directory until told to forget it.
-  static void Leave() {
-    HostReleaseDirectory();
-  }
+  static void Leave() { HostReleaseDirectory(); }
 
   // "d/" makes a directory, "l->t" a symbolic link to t, anything else a file.
   void Make(const std::vector<std::string>& entries) {
@@ -130,12 +128,23 @@ TEST_F(DosNameTest, RoomMustHoldNameAndNul) {
   EXPECT_EQ(fits.out, "a.zip");
 }
 
-TEST_F(DosNameTest, UnreadableDirectoryIsNotFound) {
+// A directory that may be searched but not read: a name as written is there,
+// one in another case cannot be looked for, which is a failure, not a miss.
+TEST_F(DosNameTest, UnreadableDirectoryIsAccessDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   Make({"sub/x.zip"});
   fs::permissions("sub", fs::perms::owner_exec);
   EXPECT_EQ(Resolve("sub/x.zip").code, 0);
-  EXPECT_EQ(Resolve("sub/X.ZIP").code, kDosFileNotFound);
+  EXPECT_EQ(Resolve("sub/X.ZIP").code, kDosAccessDenied);
+}
+
+// However a name spells the way to a directory, it is listed once.
+TEST_F(DosNameTest, EachDirectoryIsListedOnce) {
+  Make({"sub/x.zip", "in->sub"});
+  for (const char* name :
+       {"SUB/X.ZIP", "./SUB/X.ZIP", ".//SUB/X.ZIP", "IN/X.ZIP", "sub/../SUB/X.ZIP"})
+    EXPECT_EQ(Resolve(name).code, 0) << name;
+  EXPECT_EQ(IndexesMadeForTests(), 2u) << "the current directory and sub";
 }
 
 }  // namespace
