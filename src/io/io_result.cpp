@@ -3,10 +3,10 @@
 #include <cassert>
 #include <cstring>
 
-#include "io/report.h"
 #include "platform/console_host.h"
 #include "platform/current_directory.h"
 #include "platform/process.h"
+#include "platform/report_stream.h"
 #include "text/decimal_string.h"
 #include "text/hex_string.h"
 
@@ -85,7 +85,10 @@ void CheckIo(const char* sourceFile, unsigned line) {
 namespace {
 
 // What every end of the run does first: the console closed, the signals'
-// handlers gone, the directory's renames made durable.
+// handlers gone, the directory's renames made durable; the directory's stop
+// line follows where the run stops early. The interrupt request's handler
+// does the same steps in the same order, those that a handler may
+// (platform/posix/process.cpp).
 void TearDown() {
   HostConsoleClose();
   RestoreDefaultHandlers();
@@ -104,14 +107,14 @@ void FatalStop(std::uint16_t code, CodeLocation where) {
   char reason[sizeof report - 2];
   std::memcpy(reason, report, sizeof reason - 1);
   reason[sizeof reason - 1] = '\0';
-  ReportStop(reason);
+  HostWriteStopReport(reason);
   HostWriteStandardOutput(report, sizeof report - 1);
   HostExit(static_cast<std::uint8_t>(code));
 }
 
 void StopRun(std::uint8_t status, const char* reason) {
   TearDown();
-  ReportStop(reason);
+  HostWriteStopReport(reason);
   HostExit(status);
 }
 

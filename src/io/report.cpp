@@ -15,9 +15,8 @@ bool failureShown = false;
 const char* directory = nullptr;
 // The directory's stop line, made when the directory is set so that a run
 // that stops (out of memory, from a signal) need not make it: "DIR: STOPPED "
-// up to stopReasonAt, then the reason ("interrupted" until another is put).
+// and the reason, "interrupted" until the platform puts another.
 ReportText stopLine;
-std::size_t stopReasonAt = 0;
 constexpr char kInterrupted[] = "interrupted\n";
 // Room for the longest reason, "Error NNN at FFFF:LLLL." and its line end.
 constexpr std::size_t kReasonRoom = 64;
@@ -87,14 +86,14 @@ void WantReports() {
 void SetReportDirectory(const char* given) {
   directory = given;
   if (!wanted) return;
-  HostSetStopReport(nullptr, 0);
+  HostSetStopReport(nullptr, 0, 0, 0);
   ReleaseReportText(stopLine);
   AppendPath(stopLine, nullptr);
   AppendReportText(stopLine, "STOPPED ");
-  stopReasonAt = stopLine.used;
+  const std::size_t prefix = stopLine.used - kStampRoom;
   Reserve(stopLine, kReasonRoom);
   AppendReportText(stopLine, kInterrupted);
-  HostSetStopReport(stopLine.bytes, stopLine.used - kStampRoom);
+  HostSetStopReport(stopLine.bytes, stopLine.used - kStampRoom, prefix, kReasonRoom);
 }
 
 void StartTicReport(ReportText& line, const ShortString& ticName) {
@@ -116,14 +115,4 @@ void SendReport(ReportText& line) {
   ConsoleShowMessage(MessageStart::LineStart, MakeShortString("Cannot write the log"),
                      ShortString{}, ErrorTail(failure));
   CheckIo();
-}
-
-void ReportStop(const char* reason) {
-  if (!wanted || stopLine.bytes == nullptr) return;
-  HostSetStopReport(nullptr, 0);
-  std::size_t length = std::strlen(reason);
-  if (length >= kReasonRoom) length = kReasonRoom - 1;
-  std::memcpy(stopLine.bytes + stopReasonAt, reason, length);
-  stopLine.bytes[stopReasonAt + length] = '\n';
-  HostWriteReport(stopLine.bytes, stopReasonAt + length + 1 - kStampRoom);
 }

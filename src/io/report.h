@@ -33,7 +33,8 @@ bool ReportsWanted();
 void WantReports();
 
 // The directory whose TIC files are reported now: as given, or nullptr for
-// the current one.
+// the current one. Its stop line ("DIR: STOPPED " and a reason) is made here
+// and handed to the platform, which writes it when the run stops early.
 void SetReportDirectory(const char* directory);
 
 // Starts a TIC file's line: "PATH: ".
@@ -42,7 +43,3 @@ void StartTicReport(ReportText& line, const ShortString& ticName);
 void StartDirectoryReport(ReportText& line);
 // Ends the line with LF, writes it and empties it for the next one.
 void SendReport(ReportText& line);
-
-// The directory's last line when the run stops early: "DIR: STOPPED " and
-// the reason. Writes nothing when no reports are wanted.
-void ReportStop(const char* reason);

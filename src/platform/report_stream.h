@@ -28,9 +28,17 @@ void HostReportToStandardOutput();
 // number of another failure.
 std::uint16_t HostWriteReport(char* line, std::size_t count);
 
-// The line (laid out as for HostWriteReport, and kept by the caller) that
-// HostWriteStopReportFromSignal writes; nullptr for none.
-void HostSetStopReport(char* line, std::size_t count);
+// The directory's last line when the run stops early, kept by the caller:
+// laid out as for HostWriteReport, its count bytes of text hold a prefix of
+// prefix bytes ("DIR: STOPPED ") and then the reason a signal gives, with
+// its LF, and it has room for reasons up to reasonRoom bytes after the
+// prefix. nullptr for none.
+void HostSetStopReport(char* line, std::size_t count, std::size_t prefix, std::size_t reasonRoom);
 
-// Async-signal-safe: writes the stop report, stamped with the time now.
+// Writes the stop line with reason (without its LF) in place of the
+// signal's, cut to the room there is.
+void HostWriteStopReport(const char* reason);
+
+// Async-signal-safe: writes the stop line as it was set, stamped with the
+// time now.
 void HostWriteStopReportFromSignal();

@@ -137,6 +137,7 @@ void HostNoteDirectoryChanged() {
 
 void HostFlushDirectory() {
   if (!changed || directory < 0) return;
-  changed = 0;
   fsync(directory);
+  // Only once flushed: a signal that ends the run before then flushes it too.
+  changed = 0;
 }

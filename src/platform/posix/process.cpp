@@ -30,9 +30,11 @@ void OnBreakKey(int) {
   NoteBreakRequest();
 }
 
+// The end of the run from a signal handler: the async-signal-safe part of
+// io's teardown (io_result.cpp), step for step in its order.
 [[noreturn]] void EndForInterrupt() {
-  HostFlushDirectory();
   HostConsoleResetColoursFromSignal();
+  HostFlushDirectory();
   HostWriteStopReportFromSignal();
   _exit(kInterruptStatus);
 }
@@ -45,11 +47,15 @@ void OnInterruptRequest(int) {
   EndForInterrupt();
 }
 
+sigset_t InterruptSet();
+
+// While a handler runs, the other interrupt requests wait: a second one
+// would otherwise end the run from inside the first's ending.
 void SetHandler(int signal, void (*handler)(int)) {
   if (ignoredAtStart[signal]) return;
   struct sigaction action = {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = InterruptSet();
   action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
 }

@@ -21,8 +21,11 @@ bool stamped = false;
 // The local time's distance from UTC when a line was last stamped outside a
 // signal handler, where the C library's conversion may not be called.
 volatile long utcOffset = 0;
-char* stopLine = nullptr;
-std::size_t stopCount = 0;
+// The stop line; a signal handler reads them, so a change leaves a count of
+// 0 (nothing to write) until the line is whole.
+char* volatile stopLine = nullptr;
+volatile std::size_t stopCount = 0;
+std::size_t stopPrefix = 0, stopRoom = 0;
 
 std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
@@ -78,19 +81,34 @@ std::uint16_t HostWriteReport(char* line, std::size_t count) {
   return WriteLine(line, kStampRoom + count);
 }
 
-void HostSetStopReport(char* line, std::size_t count) {
+void HostSetStopReport(char* line, std::size_t count, std::size_t prefix, std::size_t reasonRoom) {
+  stopCount = 0;
   stopLine = line;
-  stopCount = count;
+  stopPrefix = prefix;
+  stopRoom = reasonRoom;
+  stopCount = line == nullptr ? 0 : count;
+}
+
+void HostWriteStopReport(const char* reason) {
+  if (stopCount == 0 || target < 0) return;
+  std::size_t length = strlen(reason);
+  if (length >= stopRoom) length = stopRoom - 1;
+  char* text = stopLine + kStampRoom;
+  memcpy(text + stopPrefix, reason, length);
+  text[stopPrefix + length] = '\n';
+  HostWriteReport(stopLine, stopPrefix + length + 1);
 }
 
 void HostWriteStopReportFromSignal() {
-  if (stopLine == nullptr || target < 0) return;
+  const std::size_t count = stopCount;
+  if (count == 0 || target < 0) return;
+  char* line = stopLine;
   if (!stamped) {
-    WriteLine(stopLine + kStampRoom, stopCount);
+    WriteLine(line + kStampRoom, count);
     return;
   }
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  PutTimeStamp(static_cast<std::int64_t>(now.tv_sec) + utcOffset, stopLine);
-  WriteLine(stopLine, kStampRoom + stopCount);
+  PutTimeStamp(static_cast<std::int64_t>(now.tv_sec) + utcOffset, line);
+  WriteLine(line, kStampRoom + count);
 }
