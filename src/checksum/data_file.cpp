@@ -37,11 +37,12 @@ std::uint16_t ReadBlock(DataFile& file, void* buffer, std::uint16_t count) {
     SetIoResult(kFileNotOpen);
     return 0;
   }
-  std::size_t asked = count;
+  // No more than the size at the open, so the CRC is that of the file the
+  // open found, and a file that grows meanwhile ends the reading there.
   std::uint64_t left = file.size > file.position ? file.size - file.position : 0;
-  std::size_t expected = left < asked ? static_cast<std::size_t>(left) : asked;
+  std::size_t asked = left < count ? static_cast<std::size_t>(left) : count;
   std::size_t got = 0;
-  std::uint16_t error = HostRead(file.handle, buffer, asked, expected, got);
+  std::uint16_t error = HostRead(file.handle, buffer, asked, asked, got);
   if (error != 0) {
     SetIoResult(error);
     return 0;

@@ -42,7 +42,8 @@ bool HaveByte(TextFile& file) {
   std::size_t got = 0;
   std::uint64_t left = file.stamp.size - file.taken;
   std::size_t expected = left < kTextBufferSize ? static_cast<std::size_t>(left) : kTextBufferSize;
-  std::uint16_t error = HostRead(file.handle, file.buffer, kTextBufferSize, expected, got);
+  // No more than the size at the open: what is appended later is not this text.
+  std::uint16_t error = HostRead(file.handle, file.buffer, expected, expected, got);
   SetIoResult(error);
   file.taken += got;
   file.position = 0;

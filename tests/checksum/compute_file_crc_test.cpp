@@ -129,6 +129,17 @@ TEST_F(ComputeFileCrcTest, TheFileOpenedIsTheFileRead) {
   EXPECT_EQ(TakeIoResult(), 0);
   CloseDataFile(f);
   EXPECT_EQ(TakeIoResult(), 0);
+
+  // One still being written: what comes after the open is not read.
+  dir.Write("G", "123456789");
+  DataFile g;
+  BindDataFile(g, S("G"));
+  OpenDataFile(g);
+  ASSERT_EQ(TakeIoResult(), 0);
+  WriteWholeFile(dir.Join("G"), "123456789 and more that arrived later");
+  EXPECT_EQ(ComputeFileCrc(g, stop), 0xCBF43926u);
+  CloseDataFile(g);
+  EXPECT_EQ(TakeIoResult(), 0);
 }
 
 TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {

@@ -1,5 +1,6 @@
 #include "tic/text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -117,6 +118,26 @@ TEST(TextFile, LineEndsAndTheEndMarkAreReported) {
     CloseText(f);
     EXPECT_EQ(TakeIoResult(), 0);
   }
+}
+
+// The text is what the file held at its open; what a writer appends later
+// is not read (a check of the file's size and times then sees the change).
+TEST(TextFile, ReadingEndsAtTheSizeOfTheOpen) {
+  ScratchDir dir;
+  dir.Write("IN.TIC", "abc\r\n");
+  TextFile f;
+  OpenTextRead(f, S(dir.Join("IN.TIC")));
+  ASSERT_EQ(TakeIoResult(), 0);
+  // Without the read lease the open took, so the writer need not wait for it.
+  fcntl(static_cast<int>(f.handle), F_SETLEASE, F_UNLCK);
+  std::string appended = "abc\r\n" + std::string(300, 'x') + "\r\n";
+  WriteWholeFile(dir.Join("IN.TIC"), appended);
+  ShortString line;
+  ReadTextLine(f, line);
+  EXPECT_EQ(Str(line), "abc");
+  EXPECT_TRUE(TextAtEnd(f));
+  CloseText(f);
+  EXPECT_EQ(TakeIoResult(), 0);
 }
 
 TEST(TextFile, WritesExactBytesAndWritesOutEvery128) {
