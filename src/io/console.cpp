@@ -149,7 +149,6 @@ void ConsoleBeginDirectory(const char* directory) {
   }
   ConsoleWrite(MakeShortString("Directory: "));
   CheckIo();
-  if (IoPending()) return;
   ShowNameText(directory, Piece(kLineEnd, 2, ConsoleText::Controls));
   ActOnBreakKey();
 }

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr std::uint8_t kScreenColumns = 80;
-constexpr std::uint8_t kDefaultAttribute = 7;
 constexpr char kResetEscape[] = "\x1b[0m";
 
 // PC palette order (black, blue, green, cyan, red, magenta, brown, grey) to

@@ -13,14 +13,17 @@
 
 #include "platform/console_host.h"
 
+// The attribute the console starts with and is left in: light grey on black.
+constexpr std::uint8_t kDefaultAttribute = 7;
+
 struct ConsoleRender {
   std::uint8_t column = 1;
   bool terminalMode = false;
-  bool escapes = false;        // terminal mode, and TERM is not "dumb"
-  bool colourEnabled = false;  // escapes, and NO_COLOR unset or empty
-  bool plainLines = false;     // LF returns to column 1, no wrap at column 80
-  std::uint8_t attribute = 7;  // the attribute the next byte is shown in
-  std::uint8_t shownAttribute = 7;
+  bool escapes = false;                        // terminal mode, and TERM is not "dumb"
+  bool colourEnabled = false;                  // escapes, and NO_COLOR unset or empty
+  bool plainLines = false;                     // LF returns to column 1, no wrap at column 80
+  std::uint8_t attribute = kDefaultAttribute;  // the attribute the next byte is shown in
+  std::uint8_t shownAttribute = kDefaultAttribute;
   bool colourSent = false;
 };
 

@@ -84,7 +84,7 @@ std::uint16_t HostClose(HostHandle handle);
 
 // What a replacement takes over from the file it replaces.
 struct FileAttributes {
-  unsigned permissions = 0;  // the 07777 bits
+  unsigned permissions = 0;  // the 0777 bits; set-id and sticky bits are not carried over
   unsigned owner = 0;
   unsigned group = 0;
 };

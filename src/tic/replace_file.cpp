@@ -24,8 +24,19 @@ Replacement Replace(const char* to, const char* from, TextFile& sourceFile, Text
   CloseText(sourceFile);
   if (IoPending()) return Replacement::CannotWrite;
   if (check == kDosAccessDenied) return Replacement::RefusedReadOnly;
+  if (check != 0) {
+    HostMakePrivate(from);
+    SetIoResult(check);
+    return Replacement::Refused;
+  }
+  // Closing the new text made it durable, which may take a while: the file
+  // is looked at once more as late as the rename allows.
+  FileAttributes late;
+  const std::uint16_t lateCheck =
+      HostCheckReplaceable(targetFile.handle, to, targetFile.stamp, late);
+  if (lateCheck == kDosFileNotFound) return Replacement::TargetGone;
   const std::uint16_t failure =
-      check != 0 ? check : HostRenameReplacing(from, to, targetFile.handle);
+      lateCheck != 0 ? lateCheck : HostRenameReplacing(from, to, targetFile.handle);
   if (targetFile.handle == kNoHandle) targetFile.state = TextState::Closed;
   if (failure == 0) {
     HostNoteDirectoryChanged();

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#include "platform/posix/retried_calls.h"
+
 namespace {
 
 // Linux follows at most 40 symbolic links in one name (MAXSYMLINKS); the walk
@@ -47,14 +49,6 @@ bool KernelResolvesBeneath() {
   // filter refuses it; E2BIG and EINVAL: a kernel that knows neither this
   // struct's size nor these flags. Any other failure is an answer of the call.
   return errno != ENOSYS && errno != EPERM && errno != E2BIG && errno != EINVAL;
-}
-
-int OpenAtRetrying(int dir, const char* name, int flags) {
-  int fd;
-  do {
-    fd = openat(dir, name, flags | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
 }
 
 // The walk: the directory reached so far (base, or a descriptor of the walk's
@@ -227,6 +221,6 @@ void ForceBeneathWalkForTests(bool force) {
   if (!force) resolver = Resolver::kNotProbed;
 }
 
-bool BeneathUsesOpenat2() {
+bool BeneathUsedOpenat2ForTests() {
   return lastUsedOpenat2;
 }

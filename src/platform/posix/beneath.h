@@ -24,5 +24,6 @@ int OpenBeneath(int base, const char* path, int flags, int& fd);
 // asks the kernel again at the next call.
 void ForceBeneathWalkForTests(bool force);
 
-// Did the last call resolve its name with openat2 (rather than the walk)?
-bool BeneathUsesOpenat2();
+// Tests only: did the last call resolve its name with openat2 (rather than
+// the walk)?
+bool BeneathUsedOpenat2ForTests();

@@ -10,12 +10,11 @@
 #include <csignal>
 
 #include "platform/console_render.h"
-#include "platform/posix/write_all.h"
+#include "platform/posix/retried_calls.h"
 
 namespace {
 
 // The default colours, as sent at the end (also from a signal handler).
-constexpr std::uint8_t kDefaultAttribute = 7;
 char resetEscape[16];
 std::size_t resetLength = 0;
 

@@ -15,6 +15,7 @@
 #include "platform/posix/directory_handle.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
+#include "platform/posix/retried_calls.h"
 
 namespace {
 
@@ -45,13 +46,9 @@ DirectoryLock Failure(std::uint16_t& failure) {
 // alone, as the directory's own lock does.
 DirectoryLock TryLockFile(int dir, std::uint16_t& failure) {
   if (lockFile < 0) {
-    int fd;
-    do {
-      fd = openat(
-          dir, kLockFileName,
-          O_RDWR | (mayCreate ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-          0600);
-    } while (fd < 0 && errno == EINTR);
+    int fd = OpenAtRetrying(dir, kLockFileName,
+                            O_RDWR | (mayCreate ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                            0600);
     // A link or anything but a regular file planted at the name is refused.
     if (fd < 0) return errno == ELOOP ? Failure(failure, kDosAccessDenied) : Failure(failure);
     struct stat st;
@@ -90,9 +87,7 @@ DirectoryLock TryLock(std::uint16_t& failure) {
 
 std::uint16_t HostOpenCurrentDirectory() {
   if (directory >= 0) return 0;
-  do {
-    directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (directory < 0 && errno == EINTR);
+  directory = OpenAtRetrying(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY);
   return directory < 0 ? DosErrorFromErrno(errno) : 0;
 }
 

@@ -31,3 +31,8 @@ std::uint16_t DosErrorFromErrno(int hostErrno) {
   }
   return kDosGeneralFailure;
 }
+
+std::uint16_t DosErrorFromPathErrno(int hostErrno) {
+  if (hostErrno == ENOENT || hostErrno == ENOTDIR) return kDosPathNotFound;
+  return DosErrorFromErrno(hostErrno);
+}

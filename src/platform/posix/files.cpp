@@ -12,7 +12,7 @@
 #include "platform/posix/beneath.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
-#include "platform/posix/write_all.h"
+#include "platform/posix/retried_calls.h"
 
 namespace {
 
@@ -33,14 +33,6 @@ std::uint16_t LastError() {
 
 int Fd(HostHandle handle) {
   return static_cast<int>(handle);
-}
-
-int OpenRetrying(const char* name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = open(name, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
 }
 
 FileStamp StampOf(const struct stat& st) {
@@ -80,7 +72,7 @@ bool SameFileUnchanged(const FileStamp& a, const FileStamp& b) {
 }
 
 std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp) {
-  int fd = OpenRetrying(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  int fd = OpenAtRetrying(AT_FDCWD, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();
   // The lease comes before the stamp, so that every write after the stamp
   // breaks it. EACCES (not the owner), EINVAL and ENOSYS (no leases here, as
@@ -140,7 +132,8 @@ std::uint16_t HostCreate(const char* name, HostHandle& handle) {
   // name that someone fills again at once is given up on.
   constexpr int kTries = 3;
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    int fd = OpenRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
+    int fd =
+        OpenAtRetrying(AT_FDCWD, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
     if (fd >= 0) {
       handle = fd;
       return 0;
@@ -243,7 +236,7 @@ std::uint16_t HostRemove(const char* name) {
 }
 
 void HostMakePrivate(const char* name) {
-  int fd = OpenRetrying(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  int fd = OpenAtRetrying(AT_FDCWD, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return;
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, 0600);

@@ -10,7 +10,7 @@
 #include "platform/break_key.h"
 #include "platform/console_host.h"
 #include "platform/current_directory.h"
-#include "platform/posix/write_all.h"
+#include "platform/posix/retried_calls.h"
 #include "platform/report_stream.h"
 
 namespace {

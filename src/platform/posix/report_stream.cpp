@@ -11,7 +11,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/posix/errno_to_dos.h"
-#include "platform/posix/write_all.h"
+#include "platform/posix/retried_calls.h"
 #include "text/time_stamp.h"
 
 namespace {
@@ -43,18 +43,14 @@ void NoteUtcOffset(time_t now) {
 }  // namespace
 
 std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
-  int fd;
-  do {
-    fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK,
-              0666);
-  } while (fd < 0 && errno == EINTR);
+  int fd = OpenAtRetrying(AT_FDCWD, path,
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd < 0) {
     const int failure = errno;
     hostMessage = strerror(failure);
-    if (failure == ENOENT || failure == ENOTDIR) return kDosPathNotFound;
     // A link (refused by O_NOFOLLOW) and a FIFO nobody reads are no log.
     if (failure == ELOOP || failure == ENXIO) return kDosAccessDenied;
-    return DosErrorFromErrno(failure);
+    return DosErrorFromPathErrno(failure);
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "platform/posix/write_all.h"
+#include "platform/posix/retried_calls.h"
 
 namespace {
 

@@ -5,25 +5,21 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/dos_errors.h"
 #include "platform/posix/errno_to_dos.h"
+#include "platform/posix/retried_calls.h"
 
 namespace {
 
 std::uint16_t Failure(int error, const char*& hostMessage) {
   hostMessage = strerror(error);
-  if (error == ENOENT || error == ENOTDIR) return kDosPathNotFound;
-  return DosErrorFromErrno(error);
+  return DosErrorFromPathErrno(error);
 }
 
 }  // namespace
 
 std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle,
                                     const char*& hostMessage) {
-  int fd;
-  do {
-    fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  int fd = OpenAtRetrying(AT_FDCWD, path, O_PATH | O_DIRECTORY);
   if (fd < 0) return Failure(errno, hostMessage);
   // Entering it needs the right to search it, as a change of directory does.
   if (faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {

@@ -107,7 +107,7 @@ class EachWay : public testing::TestWithParam<Way> {
     if (GetParam() == Way::kOpenat2) {
       int fd = -1;
       if (OpenBeneath(AT_FDCWD, ".", kListing, fd) == 0) close(fd);
-      if (!BeneathUsesOpenat2())
+      if (!BeneathUsedOpenat2ForTests())
         GTEST_SKIP() << "openat2 is missing or refused here (an older kernel, qemu-user or a "
                         "seccomp filter): only the walk runs";
     }
@@ -121,7 +121,7 @@ class EachWay : public testing::TestWithParam<Way> {
     int before = OpenDescriptorCount();
     int fd = -1;
     int error = OpenBeneath(base, c.path.c_str(), c.flags, fd);
-    EXPECT_EQ(BeneathUsesOpenat2(), GetParam() == Way::kOpenat2);
+    EXPECT_EQ(BeneathUsedOpenat2ForTests(), GetParam() == Way::kOpenat2);
     if (c.opens == nullptr) {
       EXPECT_EQ(error, c.error) << strerror(error);
       if (error == 0) close(fd);
@@ -299,8 +299,10 @@ int ResolveWithOpenat2Refused(int refusal, const BeneathTree& tree) {
   ForceBeneathWalkForTests(false);
   int base = open(tree.In("").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   int fd = -1;
-  bool inside = OpenBeneath(base, "TOSUB/INNER", kDataFile, fd) == 0 && !BeneathUsesOpenat2();
-  bool outside = OpenBeneath(base, "UP/SECRET", kDataFile, fd) == EXDEV && !BeneathUsesOpenat2();
+  bool inside =
+      OpenBeneath(base, "TOSUB/INNER", kDataFile, fd) == 0 && !BeneathUsedOpenat2ForTests();
+  bool outside =
+      OpenBeneath(base, "UP/SECRET", kDataFile, fd) == EXDEV && !BeneathUsedOpenat2ForTests();
   return inside && outside ? 0 : 1;
 }
 

@@ -1,7 +1,16 @@
-#include "platform/posix/write_all.h"
+#include "platform/posix/retried_calls.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+int OpenAtRetrying(int directory, const char* name, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = openat(directory, name, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
 int WriteAll(int fd, const void* bytes, std::size_t count, std::size_t& written) {
   written = 0;
