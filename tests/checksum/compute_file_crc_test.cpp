@@ -109,7 +109,7 @@ TEST_F(ComputeFileCrcTest, ReadOnlyFileAndWholeLongName) {
   dir.Write("RO", "123456789");
   chmod(dir.Join("RO").c_str(), 0444);
   EXPECT_EQ(CrcOf("RO"), 0xCBF43926u);
-  mkdir(dir.Join("sub").c_str(), 0755);
+  dir.MakeDir("sub");
   std::string longName = "sub/" + std::string(196, 'n');
   dir.Write(longName, "123456789");
   EXPECT_EQ(CrcOf(longName), 0xCBF43926u);
@@ -143,7 +143,7 @@ TEST_F(ComputeFileCrcTest, TheFileOpenedIsTheFileRead) {
 }
 
 TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
-  mkdir(dir.Join("DIR").c_str(), 0755);
+  dir.MakeDir("DIR");
   mkfifo(dir.Join("FIFO").c_str(), 0644);
   struct Case {
     std::string name;

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "support/held_lock.h"
+#include "support/needs.h"
 #include "support/norkel_run.h"
 #include "support/tiny_disk.h"
+#include "support/traced_run.h"
 
 namespace {
 
@@ -96,7 +98,7 @@ void Fill(const ScratchDir& dir, const CheckCase& c) {
 // as an ordinary user (to whom SHUT.ZIP is unreadable).
 void ExpectCheckChangesNothing(const ScratchDir& dir, const CheckCase& c) {
   const std::map<std::string, Entry> before = Snapshot(dir);
-  RunResult full = RunNorkelWithArgs(dir.path(), {"--check"}, OrdinaryUserPrefix());
+  RunResult full = RunNorkel({.dir = dir.path(), .args = {"--check"}, .user = OrdinaryUser()});
   EXPECT_EQ(full.status, c.status);
   EXPECT_EQ(SortedLines(full.out), c.lines);
   if (c.tics.empty()) {
@@ -107,7 +109,8 @@ void ExpectCheckChangesNothing(const ScratchDir& dir, const CheckCase& c) {
     EXPECT_NE(full.err.find(c.failure + "\r\n"), std::string::npos) << full.err;
   }
 
-  RunResult quiet = RunNorkelWithArgs(dir.path(), {"-q", "--check"}, OrdinaryUserPrefix());
+  RunResult quiet =
+      RunNorkel({.dir = dir.path(), .args = {"-q", "--check"}, .user = OrdinaryUser()});
   EXPECT_EQ(quiet.status, c.status);
   EXPECT_EQ(quiet.out, full.out);
   EXPECT_EQ(quiet.err, c.failure.empty() ? "" : c.failure + "\n");
@@ -117,8 +120,7 @@ void ExpectCheckChangesNothing(const ScratchDir& dir, const CheckCase& c) {
 }
 
 TEST(Check, ChangesNothingInADirectoryItCouldWrite) {
-  const std::string missing = OrdinaryUserMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+  NEEDS(OrdinaryUserMissing());
   for (const CheckCase& c : kCheckCases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
@@ -128,12 +130,11 @@ TEST(Check, ChangesNothingInADirectoryItCouldWrite) {
 }
 
 TEST(Check, WorksOnAReadOnlyFileSystem) {
-  const std::string missing = OrdinaryUserMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+  NEEDS(OrdinaryUserMissing());
   for (const CheckCase& c : kCheckCases) {
     SCOPED_TRACE(c.what);
     TinyDisk disk(16);
-    if (!disk.mounted()) GTEST_SKIP() << kNoTinyDisk;
+    NEEDS(disk.Missing());
     Fill(disk.dir(), c);
     ASSERT_TRUE(disk.RemountReadOnly());
     ExpectCheckChangesNothing(disk.dir(), c);
@@ -141,38 +142,34 @@ TEST(Check, WorksOnAReadOnlyFileSystem) {
 }
 
 TEST(Check, WaitsForTheLockAsARunDoes) {
-  ScratchDir dir, capture;
+  ScratchDir dir;
   Fill(dir, kCheckCases[0]);
   HeldLock lock(dir.path());
   ASSERT_TRUE(lock.locked());
-  pid_t pid =
-      StartNorkelWithArgs(dir.path(), capture.Join("out"), capture.Join("err"), {"--check"});
+  StartedRun run({.dir = dir.path(), .args = {"--check"}});
   const std::string waiting = "Waiting for another NORKEL run in this directory.\r\n";
-  auto console = [&] {
-    return capture.Exists("err") ? ConsoleAfterBanner(capture.Read("err")) : "";
-  };
-  for (int i = 0; i < 5000 && console() != waiting; ++i) usleep(1000);
-  EXPECT_EQ(console(), waiting);
-  EXPECT_EQ(capture.Read("out"), "") << "nothing is read before the lock is held";
+  EXPECT_TRUE(run.WaitForConsole(waiting)) << run.Console();
+  EXPECT_EQ(run.Out(), "") << "nothing is read before the lock is held";
   lock.Release();
-  EXPECT_EQ(WaitStatus(pid), 65);
-  EXPECT_EQ(SortedLines(capture.Read("out")), kCheckCases[0].lines);
+  RunResult r = run.Finish();
+  EXPECT_EQ(r.status, 65);
+  EXPECT_EQ(SortedLines(r.out), kCheckCases[0].lines);
 }
 
 // Where flock fails with ENOLCK the lock is taken on NORKEL.LCK; a check
 // goes on when that cannot be had either (a directory stands there), and
 // makes no lock file where there is none, since it creates nothing.
 TEST(Check, GoesOnWithoutALockWhereNoneCanBeHad) {
-  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to make flock fail";
+  NEEDS(StraceMissing());
   for (bool planted : {true, false}) {
     ScratchDir dir;
     Fill(dir, kCheckCases[0]);
     if (planted) {
-      ASSERT_EQ(mkdir(dir.Join("NORKEL.LCK").c_str(), 0755), 0);
+      dir.MakeDir("NORKEL.LCK");
     }
-    RunResult r =
-        RunNorkelWithArgs(dir.path(), {"-q", "--check"},
-                          {"strace", "-f", "-o", "/dev/null", "-e", "inject=flock:error=ENOLCK"});
+    RunResult r = RunNorkel({.dir = dir.path(),
+                             .args = {"-q", "--check"},
+                             .wrapper = UnderStrace({"-e", "inject=flock:error=ENOLCK"})});
     EXPECT_EQ(r.status, 65) << planted;
     EXPECT_EQ(r.err, "") << planted;
     EXPECT_EQ(SortedLines(r.out), kCheckCases[0].lines) << planted;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
 
 namespace {
@@ -19,7 +20,7 @@ const std::string kVersion = "norkel " NORKEL_VERSION "\n";
 // A TIC file whose CRC line is wrong and the data file it names, in dir.
 void PutWrongTic(const ScratchDir& dir, const std::string& sub = "") {
   const std::string prefix = sub.empty() ? "" : sub + "/";
-  if (!sub.empty()) mkdir(dir.Join(sub).c_str(), 0755);
+  if (!sub.empty()) dir.MakeDir(sub);
   dir.Write(prefix + "A.TIC", kTic);
   dir.Write(prefix + "A.ZIP", "123456789");
 }
@@ -32,7 +33,7 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 
 std::string HelpText() {
   ScratchDir dir;
-  return RunNorkelWithArgs(dir.path(), {"--help"}).out;
+  return RunNorkel({.dir = dir.path(), .args = {"--help"}}).out;
 }
 
 TEST(CommandLine, HelpTellsUsageOptionsAndManualPage) {
@@ -116,7 +117,7 @@ TEST(CommandLine, OptionsAndUsageErrorsTouchNothing) {
       shown += " '" + a + "'";
     }
     SCOPED_TRACE("norkel" + shown);
-    RunResult r = RunNorkelWithArgs(dir.path(), args);
+    RunResult r = RunNorkel({.dir = dir.path(), .args = args});
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out == "<help>" ? help : c.out);
     EXPECT_EQ(r.err, Replace(c.err, "@", dir.path()));
@@ -133,8 +134,8 @@ TEST(CommandLine, DirectoryArgumentRunsAsIfChangedInto) {
   PutWrongTic(given);
   PutWrongTic(given, "in");
   PutWrongTic(changedInto);
-  RunResult byArgument = RunNorkelWithArgs(given.path(), {"in"});
-  RunResult byCd = RunNorkel(changedInto.path());
+  RunResult byArgument = RunNorkel({.dir = given.path(), .args = {"in"}});
+  RunResult byCd = RunNorkel({.dir = changedInto.path()});
   EXPECT_EQ(byArgument.status, 0) << byArgument.err;
   EXPECT_EQ(byArgument.status, byCd.status);
   EXPECT_EQ(byArgument.out, byCd.out);
@@ -148,7 +149,7 @@ TEST(CommandLine, DirectoryArgumentRunsAsIfChangedInto) {
 TEST(CommandLine, DoubleDashTakesADirectoryThatLooksLikeAnOption) {
   ScratchDir dir;
   PutWrongTic(dir, "-odd-dir");
-  RunResult r = RunNorkelWithArgs(dir.path(), {"--", "-odd-dir"});
+  RunResult r = RunNorkel({.dir = dir.path(), .args = {"--", "-odd-dir"}});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find(StatusLine("A.TIC")), std::string::npos) << r.err;
@@ -157,20 +158,18 @@ TEST(CommandLine, DoubleDashTakesADirectoryThatLooksLikeAnOption) {
 
 // Permission is only ever denied to an ordinary user, so the run drops to one.
 TEST(CommandLine, DirectoryWithoutSearchPermissionIsAccessDenied) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run norkel as uid/gid 65534";
-  if (!HaveSetpriv()) GTEST_SKIP() << "setpriv (util-linux) is not installed";
-  constexpr unsigned kNobody = 65534;
+  NEEDS(UserMissing(kNobody));
   ScratchDir dir;
   chmod(dir.path().c_str(), 0755);
   PutWrongTic(dir, "locked");
   chmod(dir.Join("locked").c_str(), 0700);
 
   // The scratch directory itself is open to the user: only "locked" is shut.
-  RunResult open = RunNorkelAsUser(dir.path(), kNobody, {dir.path()});
+  RunResult open = RunNorkel({.dir = dir.path(), .args = {dir.path()}, .user = kNobody});
   EXPECT_EQ(open.status, 0) << open.err;
   EXPECT_NE(open.err.find("No *.TIC files found."), std::string::npos) << open.err;
 
-  RunResult r = RunNorkelAsUser(dir.path(), kNobody, {dir.Join("locked")});
+  RunResult r = RunNorkel({.dir = dir.path(), .args = {dir.Join("locked")}, .user = kNobody});
   EXPECT_EQ(r.status, 5);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "norkel: " + dir.Join("locked") + ": Permission denied\n");

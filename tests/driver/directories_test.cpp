@@ -3,13 +3,14 @@
 // from the directory the run was started in.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "support/held_lock.h"
+#include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/traced_run.h"
 
 namespace {
 
@@ -40,9 +41,9 @@ TEST(Directories, EachHasItsPartOfTheConsoleAfterOneBanner) {
   ScratchDir root;
   // The name is shown as its bytes' glyphs: 0x01 a smiling face, 0xE4 a sigma.
   const std::string odd = "d\x01\xE4";
-  for (const std::string& sub : {std::string("full"), odd}) mkdir(root.Join(sub).c_str(), 0755);
+  for (const std::string& sub : {std::string("full"), odd}) root.MakeDir(sub);
   PutWrongTic(root.Join("full"));
-  RunResult r = RunNorkelWithArgs(root.path(), {"full", odd});
+  RunResult r = RunNorkel({.dir = root.path(), .args = {"full", odd}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(Count(r.err, kBannerTitle), 1u);
@@ -51,25 +52,20 @@ TEST(Directories, EachHasItsPartOfTheConsoleAfterOneBanner) {
 }
 
 TEST(Directories, WaitingLineFollowsTheHeader) {
-  ScratchDir root, capture;
-  mkdir(root.Join("A").c_str(), 0755);
-  mkdir(root.Join("B").c_str(), 0755);
+  ScratchDir root;
+  root.MakeDir("A");
+  root.MakeDir("B");
   PutWrongTic(root.Join("A"));
   HeldLock lock(root.Join("B"));
   ASSERT_TRUE(lock.locked());
-  pid_t pid =
-      StartNorkelWithArgs(root.path(), capture.Join("out"), capture.Join("err"), {"A", "B"});
+  StartedRun run({.dir = root.path(), .args = {"A", "B"}});
   const std::string waiting = "Waiting for another NORKEL run in this directory.\r\n";
   const std::string expected = RewrittenPart("A") + "Directory: B\r\n" + waiting;
-  auto console = [&] {
-    return capture.Exists("err") ? ConsoleAfterBanner(capture.Read("err")) : "";
-  };
-  for (int i = 0; i < 5000 && console() != expected; ++i) usleep(1000);
-  EXPECT_EQ(console(), expected);
+  EXPECT_TRUE(run.WaitForConsole(expected)) << run.Console();
   EXPECT_EQ(ReadWholeFile(root.Join("A/T.TIC")), kNewTic) << "A is done before B is waited for";
   lock.Release();
-  EXPECT_EQ(WaitStatus(pid), 0);
-  EXPECT_EQ(console(), expected + "No *.TIC files found.\r\n" + kClosingLines);
+  EXPECT_EQ(run.Finish().status, 0);
+  EXPECT_EQ(run.Console(), expected + "No *.TIC files found.\r\n" + kClosingLines);
 }
 
 // Each directory's part of the console, in the order the run took them.
@@ -91,12 +87,12 @@ TEST(Directories, EitherOrderGivesTheSameResults) {
   auto runInOrder = [](const std::vector<std::string>& order) {
     ScratchDir root;
     for (const char* sub : {"A", "B"}) {
-      mkdir(root.Join(sub).c_str(), 0755);
+      root.MakeDir(sub);
       PutWrongTic(root.Join(sub));
     }
     // B's TIC file is kept for a missing data file; A's is put right.
     WriteWholeFile(root.Join("B/M.TIC"), "FILE GONE.ZIP\r\nCRC 1\r\n");
-    Result r{RunNorkelWithArgs(root.path(), order), "", ""};
+    Result r{RunNorkel({.dir = root.path(), .args = order}), "", ""};
     for (const std::string& part : Parts(ConsoleAfterBanner(r.run.err)))
       (part.compare(0, 12, "Directory: A") == 0 ? r.a : r.b) = part;
     r.a += ReadWholeFile(root.Join("A/T.TIC"));
@@ -115,25 +111,26 @@ TEST(Directories, EitherOrderGivesTheSameResults) {
 // Where the file system has no directory locks (flock fails with ENOLCK) the
 // lock is taken on NORKEL.LCK; one planted as a directory cannot be locked.
 TEST(Directories, OneThatCannotBeLockedEndsOnlyItself) {
-  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to make flock fail";
+  NEEDS(StraceMissing());
   for (bool lockedFirst : {true, false}) {
     SCOPED_TRACE(lockedFirst ? "the locked one first" : "the locked one last");
     ScratchDir locked, free, logs;
     PutWrongTic(locked.path());
     PutWrongTic(free.path());
-    ASSERT_EQ(mkdir(locked.Join("NORKEL.LCK").c_str(), 0755), 0);
-    const std::vector<std::string> strace = {"strace",    "-f", "-o",
-                                             "/dev/null", "-e", "inject=flock:error=ENOLCK"};
+    locked.MakeDir("NORKEL.LCK");
     std::vector<std::string> dirs = {locked.path(), free.path()};
     if (!lockedFirst) std::swap(dirs[0], dirs[1]);
-    RunResult r = RunNorkelWithArgs(logs.path(), {"--log=norkel.log", dirs[0], dirs[1]}, strace);
+    RunResult r = RunNorkel({.dir = logs.path(),
+                             .args = {"--log=norkel.log", dirs[0], dirs[1]},
+                             .wrapper = UnderStrace({"-e", "inject=flock:error=ENOLCK"})});
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, "");
     const std::string lockedPart = "Directory: " + locked.path() + "\r\n\r" + kSquare +
                                    " Cannot lock this directory (error 005)\r\n" + kClosingLines;
     const std::string freePart = RewrittenPart(free.path());
+    // A long TMPDIR makes the header lines longer than the screen's.
     EXPECT_EQ(ConsoleAfterBanner(r.err),
-              lockedFirst ? lockedPart + freePart : freePart + lockedPart);
+              Wrapped(lockedFirst ? lockedPart + freePart : freePart + lockedPart));
     EXPECT_EQ(locked.Read("T.TIC"), kOldTic);
     EXPECT_EQ(free.Read("T.TIC"), kNewTic);
     const std::string log = logs.Read("norkel.log");
@@ -149,10 +146,10 @@ TEST(Directories, OneThatCannotBeLockedEndsOnlyItself) {
 TEST(Directories, RelativeNamesAreTakenFromTheStartDirectory) {
   ScratchDir start;
   for (const char* sub : {"a", "b", "a/b"}) {
-    mkdir(start.Join(sub).c_str(), 0755);
+    start.MakeDir(sub);
     PutWrongTic(start.Join(sub));
   }
-  RunResult r = RunNorkelWithArgs(start.path(), {"a", "b"});
+  RunResult r = RunNorkel({.dir = start.path(), .args = {"a", "b"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(ReadWholeFile(start.Join("a/T.TIC")), kNewTic);
   EXPECT_EQ(ReadWholeFile(start.Join("b/T.TIC")), kNewTic);
@@ -161,28 +158,26 @@ TEST(Directories, RelativeNamesAreTakenFromTheStartDirectory) {
 
 // An ordinary user started in a directory that only root may search.
 TEST(Directories, AbsoluteNamesWorkWhereTheStartCannotBeSearched) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to start norkel as uid 65534 in root's directory";
-  const std::string missing = OrdinaryUserMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+  NEEDS(UserMissing(kNobody));
   ScratchDir start, area;
   chmod(start.path().c_str(), 0700);
   for (const char* sub : {"A", "B"}) {
-    mkdir(area.Join(sub).c_str(), 0755);
+    area.MakeDir(sub);
     PutWrongTic(area.Join(sub));
   }
   OrdinaryUserMayWrite(area);
-  RunResult r =
-      RunNorkelWithArgs(start.path(), {"-q", area.Join("A"), area.Join("B")}, OrdinaryUserPrefix());
+  RunResult r = RunNorkel(
+      {.dir = start.path(), .args = {"-q", area.Join("A"), area.Join("B")}, .user = kNobody});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out + r.err, "");
   EXPECT_EQ(ReadWholeFile(area.Join("A/T.TIC")), kNewTic);
   EXPECT_EQ(ReadWholeFile(area.Join("B/T.TIC")), kNewTic);
 
   // A relative name is taken from the start, which the user may not search.
-  mkdir(start.Join("C").c_str(), 0755);
+  start.MakeDir("C");
   PutWrongTic(start.Join("C"));
   RunResult relative =
-      RunNorkelWithArgs(start.path(), {"-q", area.Join("A"), "C"}, OrdinaryUserPrefix());
+      RunNorkel({.dir = start.path(), .args = {"-q", area.Join("A"), "C"}, .user = kNobody});
   EXPECT_EQ(relative.status, 5);
   EXPECT_EQ(relative.err, "norkel: C: Permission denied\n");
   EXPECT_EQ(ReadWholeFile(start.Join("C/T.TIC")), kOldTic);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "support/default_signals.h"
+#include "support/needs.h"
 #include "support/norkel_run.h"
 #include "support/tiny_disk.h"
 
@@ -64,14 +64,6 @@ void FillThreeVerdicts(const ScratchDir& dir) {
   dir.Write("R.TIC", "FILE A.ZIP\r\nCRC CBF43926\r\n");
 }
 
-RunResult RunWithEnvironment(const std::string& dir, const std::vector<std::string>& args,
-                             const std::vector<std::string>& environment) {
-  ChildSetup setup;
-  setup.args = args;
-  setup.programEnvironment = environment;
-  return RunNorkelSetUp(dir, setup);
-}
-
 TEST(Log, LinesAreAppendedStampedWithTheLocalTime) {
   struct Zone {
     const char* tz;
@@ -86,7 +78,8 @@ TEST(Log, LinesAreAppendedStampedWithTheLocalTime) {
     const std::string log = logs.Join("norkel.log");
     WriteWholeFile(log, "an earlier line\n");
     const time_t before = time(nullptr);
-    RunResult r = RunWithEnvironment(dir.path(), {"--log=" + log}, {std::string("TZ=") + z.tz});
+    RunResult r = RunNorkel(
+        {.dir = dir.path(), .args = {"--log=" + log}, .environment = {std::string("TZ=") + z.tz}});
     const time_t after = time(nullptr);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
@@ -99,7 +92,8 @@ TEST(Log, LinesAreAppendedStampedWithTheLocalTime) {
       line.erase(0, 20);
     }
     // --log=- writes the same lines, without the time.
-    RunResult plain = RunWithEnvironment(copy.path(), {"--log=-"}, {std::string("TZ=") + z.tz});
+    RunResult plain = RunNorkel(
+        {.dir = copy.path(), .args = {"--log=-"}, .environment = {std::string("TZ=") + z.tz}});
     EXPECT_EQ(plain.status, 0);
     std::vector<std::string> plainLines = Lines(plain.out);
     std::sort(lines.begin(), lines.end());
@@ -111,11 +105,11 @@ TEST(Log, LinesAreAppendedStampedWithTheLocalTime) {
 }
 
 TEST(Log, IsCreatedWithTheModeTheUmaskLeaves) {
-  const mode_t mask = umask(0);
-  umask(mask);
+  const mode_t mask = 027;
   ScratchDir dir, logs;
   FillThreeVerdicts(dir);
-  RunResult r = RunNorkelWithArgs(dir.path(), {"-q", "--log", logs.Join("new.log")});
+  RunResult r = RunNorkel(
+      {.dir = dir.path(), .args = {"-q", "--log", logs.Join("new.log")}, .setup = {.umask = mask}});
   EXPECT_EQ(r.status, 0);
   struct stat st = {};
   ASSERT_EQ(stat(logs.Join("new.log").c_str(), &st), 0);
@@ -132,19 +126,17 @@ TEST(Log, RunsInTwoDirectoriesShareItInWholeLines) {
   std::string tic;
   for (int i = 0; i < kFileLines; ++i) tic += "FILE PAYLOAD" + std::to_string(i) + ".ZIP\r\n";
   for (const char* sub : {"A", "B"}) {
-    ASSERT_EQ(mkdir(root.Join(sub).c_str(), 0755), 0);
+    root.MakeDir(sub);
     for (int i = 0; i < kFileLines; ++i)
       WriteWholeFile(root.Join(sub) + "/PAYLOAD" + std::to_string(i) + ".ZIP", std::string(i, 'x'));
     for (int i = 0; i < kTics; ++i)
       WriteWholeFile(root.Join(sub) + "/T" + std::to_string(i) + ".TIC", tic);
   }
-  ScratchDir captureA, captureB;
-  pid_t a = StartNorkelWithArgs(root.path(), captureA.Join("out"), captureA.Join("err"),
-                                {"-q", "--log=" + log, "A"});
-  pid_t b = StartNorkelWithArgs(root.path(), captureB.Join("out"), captureB.Join("err"),
-                                {"-q", "--log=" + log, "B"});
-  EXPECT_EQ(WaitStatus(a), 0) << captureA.Read("err");
-  EXPECT_EQ(WaitStatus(b), 0) << captureB.Read("err");
+  StartedRun a({.dir = root.path(), .args = {"-q", "--log=" + log, "A"}});
+  StartedRun b({.dir = root.path(), .args = {"-q", "--log=" + log, "B"}});
+  RunResult inA = a.Finish(), inB = b.Finish();
+  EXPECT_EQ(inA.status, 0) << inA.err;
+  EXPECT_EQ(inB.status, 0) << inB.err;
 
   std::string crcs;
   for (int i = 0; i < kFileLines; ++i)
@@ -184,8 +176,7 @@ enum class LogAt {
 // Each as an ordinary user, to whom a directory of mode 0555 is shut. A log
 // missing its directory (3) is in the command line's table.
 TEST(Log, ThatCannotBeOpenedEndsTheRunBeforeItBegins) {
-  const std::string missing = OrdinaryUserMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+  NEEDS(OrdinaryUserMissing());
   struct OpenFailure {
     const char* what;
     LogAt at;
@@ -207,13 +198,13 @@ TEST(Log, ThatCannotBeOpenedEndsTheRunBeforeItBegins) {
     ScratchDir dir;
     dir.Write("A.ZIP", "123456789");
     dir.Write("A.TIC", tic);
-    ASSERT_EQ(mkdir(dir.Join("logs").c_str(), 0755), 0);
+    dir.MakeDir("logs");
     std::string log = dir.Join("logs/norkel.log");
     std::string kept;  // a file the run must leave as it is
     int reader = -1;
     switch (f.at) {
       case LogAt::kDirectory:
-        mkdir(log.c_str(), 0755);
+        MakeDirectory(log);
         break;
       case LogAt::kLinkToALog:
         kept = "logs/real.log";
@@ -225,9 +216,11 @@ TEST(Log, ThatCannotBeOpenedEndsTheRunBeforeItBegins) {
         break;
       case LogAt::kFifo:
         mkfifo(log.c_str(), 0666);
+        chmod(log.c_str(), 0666);
         break;
       case LogAt::kFifoWithAReader:
         mkfifo(log.c_str(), 0666);
+        chmod(log.c_str(), 0666);
         reader = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         break;
       case LogAt::kDevice:
@@ -244,7 +237,7 @@ TEST(Log, ThatCannotBeOpenedEndsTheRunBeforeItBegins) {
     OrdinaryUserMayWrite(dir);
     if (f.at == LogAt::kShutDirectory) chmod(dir.Join("logs").c_str(), 0555);
 
-    RunResult r = RunNorkelWithArgs(dir.path(), {"--log=" + log}, OrdinaryUserPrefix());
+    RunResult r = RunNorkel({.dir = dir.path(), .args = {"--log=" + log}, .user = OrdinaryUser()});
     if (reader >= 0) close(reader);
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, "");
@@ -264,7 +257,7 @@ TEST(Log, OnAFullDiskIsShownOnceAndTheRunGoesOn) {
   for (bool quiet : {false, true}) {
     SCOPED_TRACE(quiet ? "-q" : "full console");
     TinyDisk disk(1);
-    if (!disk.mounted()) GTEST_SKIP() << kNoTinyDisk;
+    NEEDS(disk.Missing());
     disk.dir().Write("FILLER", std::string(4096, 'f'));
     ScratchDir dir;
     const std::string tic = "FILE A.ZIP\r\nCRC 1\r\n";
@@ -272,7 +265,7 @@ TEST(Log, OnAFullDiskIsShownOnceAndTheRunGoesOn) {
     for (const char* name : {"A.TIC", "B.TIC", "C.TIC"}) dir.Write(name, tic);
     std::vector<std::string> args = {"--log=" + disk.dir().Join("norkel.log")};
     if (quiet) args.push_back("-q");
-    RunResult r = RunNorkelWithArgs(dir.path(), args);
+    RunResult r = RunNorkel({.dir = dir.path(), .args = args});
     EXPECT_EQ(r.status, 101);
     EXPECT_EQ(r.out, "");
     for (const char* name : {"A.TIC", "B.TIC", "C.TIC"})
@@ -291,10 +284,10 @@ TEST(Log, OnAFullDiskIsShownOnceAndTheRunGoesOn) {
 // A run stopped by the fatal report ends its directory's lines with it.
 TEST(Log, FatalReportIsTheLastLine) {
   TinyDisk disk(3 + 1 + 1);
-  if (!disk.mounted()) GTEST_SKIP() << kNoTinyDisk;
+  NEEDS(disk.Missing());
   TwoTics(disk.dir());
   ScratchDir logs;
-  RunResult r = RunNorkelWithArgs(logs.path(), {"--log=norkel.log", disk.dir().path()});
+  RunResult r = RunNorkel({.dir = logs.path(), .args = {"--log=norkel.log", disk.dir().path()}});
   EXPECT_EQ(r.status, 101);
   ASSERT_TRUE(IsFatalReport(r.out, 101)) << r.out;
   const std::string report = r.out.substr(0, r.out.size() - 2);  // without CR LF
@@ -315,25 +308,24 @@ TEST(Log, InterruptedRunEndsWithAStopLine) {
   };
   const Stop stops[] = {{SIGINT, false}, {SIGINT, true}, {SIGTERM, false}, {SIGTERM, true}};
   const long offset = 5 * 3600 + 30 * 60;
-  DefaultSignals atDefault;
   for (const Stop& s : stops) {
     SCOPED_TRACE(std::string(strsignal(s.signal)) + (s.several ? " in norkel A B" : " in norkel"));
-    ScratchDir root, logs, capture;
-    ASSERT_EQ(mkdir(root.Join("A").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(root.Join("B").c_str(), 0755), 0);
+    ScratchDir root, logs;
+    root.MakeDir("A");
+    root.MakeDir("B");
     const std::string a = root.Join("A"), b = root.Join("B");
     MakeSlowRun(a);
     WriteWholeFile(b + "/T.TIC", "CRC 1\r\n");
-    ChildSetup setup;
-    setup.args = {"--log=" + logs.Join("norkel.log")};
-    if (s.several) setup.args.insert(setup.args.end(), {"A", "B"});
-    setup.programEnvironment = {"TZ=<+0530>-5:30"};
+    NorkelCall call = {.dir = s.several ? root.path() : a,
+                       .args = {"--log=" + logs.Join("norkel.log")},
+                       .environment = {"TZ=<+0530>-5:30"}};
+    if (s.several) call.args.insert(call.args.end(), {"A", "B"});
     const time_t before = time(nullptr);
-    pid_t pid = StartNorkelSetUp(s.several ? root.path() : a, capture.Join("out"),
-                                 capture.Join("err"), setup);
-    ASSERT_TRUE(WaitForOpenFile(pid, a + "/BIG.DAT"));
-    kill(pid, s.signal);
-    EXPECT_EQ(WaitStatus(pid), 255);
+    StartedRun run(call);
+    ASSERT_TRUE(run.WaitForOpenFile(a + "/BIG.DAT"));
+    run.Signal(s.signal);
+    RunResult r = run.Finish();
+    EXPECT_EQ(r.status, 255);
     const time_t after = time(nullptr);
     std::vector<std::string> lines = Lines(logs.Read("norkel.log"));
     ASSERT_FALSE(lines.empty());
@@ -341,7 +333,7 @@ TEST(Log, InterruptedRunEndsWithAStopLine) {
     EXPECT_EQ(lines.back().substr(20),
               std::string(s.several ? "A" : ".") + ": STOPPED interrupted");
     EXPECT_EQ(ReadWholeFile(b + "/T.TIC"), "CRC 1\r\n");
-    EXPECT_EQ(capture.Read("err").find("Directory: B"), std::string::npos);
+    EXPECT_EQ(r.err.find("Directory: B"), std::string::npos);
   }
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/default_signals.h"
 #include "support/held_lock.h"
+#include "support/needs.h"
 #include "support/norkel_run.h"
 #include "support/terminal_run.h"
 #include "support/tiny_disk.h"
@@ -52,14 +51,14 @@ TEST(Quiet, RunThatWentWellShowsNothing) {
     SCOPED_TRACE(option);
     ScratchDir dir, empty;
     FillEverythingButAFailure(dir.path());
-    RunResult r = RunNorkelWithArgs(dir.path(), {option});
+    RunResult r = RunNorkel({.dir = dir.path(), .args = {option}});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir.Read("W.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
     EXPECT_EQ(dir.Read("RO.TIC"), "AREA X\r\nCRC 1\r\n");
 
-    RunResult none = RunNorkelWithArgs(empty.path(), {option});
+    RunResult none = RunNorkel({.dir = empty.path(), .args = {option}});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out + none.err, "") << "no TIC files";
   }
@@ -68,51 +67,50 @@ TEST(Quiet, RunThatWentWellShowsNothing) {
 // Off a terminal a line ends with LF alone, on one with CR LF; neither
 // begins with a CR, and no colour is sent with them.
 TEST(Quiet, FailuresArePlainLines) {
-  const std::string missing = OrdinaryUserMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+  NEEDS(OrdinaryUserMissing());
   ScratchDir dir;
   FillThreeFailures(dir.path());
   OrdinaryUserMayWrite(dir);
-  RunResult off = RunNorkelWithArgs(dir.path(), {"-q"}, OrdinaryUserPrefix());
+  RunResult off = RunNorkel({.dir = dir.path(), .args = {"-q"}, .user = OrdinaryUser()});
   EXPECT_EQ(off.status, 5);
   EXPECT_EQ(off.out, "");
   EXPECT_EQ(off.err, Thrice(kCannotRead + "\n"));
 
-  TerminalRun on =
-      RunNorkelOnTerminal(dir.path(), {"-q"}, {"TERM=xterm", "NO_COLOR"}, OrdinaryUserPrefix());
+  TerminalRun on = RunOnTerminal({.dir = dir.path(),
+                                  .args = {"-q"},
+                                  .environment = {"TERM=xterm", "NO_COLOR"},
+                                  .user = OrdinaryUser()});
   EXPECT_EQ(on.status, 5);
   EXPECT_EQ(on.screen, Thrice(kCannotRead + "\r\n"));
   EXPECT_EQ(on.out + on.err, "");
 }
 
 TEST(Quiet, WaitingForTheLockShowsNothing) {
-  ScratchDir dir, capture;
+  ScratchDir dir;
   FillEverythingButAFailure(dir.path());
   HeldLock lock(dir.path());
   ASSERT_TRUE(lock.locked());
-  pid_t pid = StartNorkelWithArgs(dir.path(), capture.Join("out"), capture.Join("err"), {"-q"});
+  StartedRun run({.dir = dir.path(), .args = {"-q"}});
   // Long enough for the full console's waiting line to have been written.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  siginfo_t info = {};
-  ASSERT_EQ(waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT), 0);
-  EXPECT_EQ(info.si_pid, 0) << "the run did not wait";
+  EXPECT_FALSE(run.Ended()) << "the run did not wait";
   EXPECT_EQ(dir.Read("W.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
   lock.Release();
-  EXPECT_EQ(WaitStatus(pid), 0);
-  EXPECT_EQ(capture.Read("err"), "");
-  EXPECT_EQ(capture.Read("out"), "");
+  RunResult r = run.Finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(dir.Read("W.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
 }
 
 // The header comes as a line of its own before a directory's first message,
 // and not at all for a directory that shows none.
 TEST(Quiet, SeveralDirectoriesHeadTheirFirstMessage) {
-  const std::string missing = OrdinaryUserMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+  NEEDS(OrdinaryUserMissing());
   ScratchDir root;
   for (const char* sub : {"well", "failing", "also-well", "failing-too"}) {
     const std::string dir = root.Join(sub);
-    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    MakeDirectory(dir);
     if (std::string(sub).rfind("failing", 0) == 0) {
       FillThreeFailures(dir);
     } else {
@@ -120,8 +118,9 @@ TEST(Quiet, SeveralDirectoriesHeadTheirFirstMessage) {
     }
   }
   OrdinaryUserMayWrite(root);
-  RunResult r = RunNorkelWithArgs(
-      root.path(), {"-q", "well", "failing", "also-well", "failing-too"}, OrdinaryUserPrefix());
+  RunResult r = RunNorkel({.dir = root.path(),
+                           .args = {"-q", "well", "failing", "also-well", "failing-too"},
+                           .user = OrdinaryUser()});
   EXPECT_EQ(r.status, 5);
   EXPECT_EQ(r.out, "");
   const std::string lines = Thrice(kCannotRead + "\n");
@@ -129,30 +128,29 @@ TEST(Quiet, SeveralDirectoriesHeadTheirFirstMessage) {
 }
 
 TEST(Quiet, CtrlCIsAPlainLine) {
-  DefaultSignals atDefault;
   for (bool several : {false, true}) {
     SCOPED_TRACE(several ? "norkel -q slow other" : "norkel -q");
-    ScratchDir root, capture;
-    ASSERT_EQ(mkdir(root.Join("slow").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(root.Join("other").c_str(), 0755), 0);
+    ScratchDir root;
+    root.MakeDir("slow");
+    root.MakeDir("other");
     MakeSlowRun(root.Join("slow"));
     std::vector<std::string> args = {"-q"};
     if (several) args.insert(args.end(), {"slow", "other"});
-    pid_t pid = StartNorkelWithArgs(several ? root.path() : root.Join("slow"), capture.Join("out"),
-                                    capture.Join("err"), args);
-    ASSERT_TRUE(WaitForOpenFile(pid, root.Join("slow/BIG.DAT")));
-    kill(pid, SIGINT);
-    EXPECT_EQ(WaitStatus(pid), 255);
-    EXPECT_EQ(capture.Read("out"), "");
-    EXPECT_EQ(capture.Read("err"), std::string(several ? "Directory: slow\n" : "") + "^C\n");
+    StartedRun run({.dir = several ? root.path() : root.Join("slow"), .args = args});
+    ASSERT_TRUE(run.WaitForOpenFile(root.Join("slow/BIG.DAT")));
+    run.Signal(SIGINT);
+    RunResult r = run.Finish();
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(several ? "Directory: slow\n" : "") + "^C\n");
   }
 }
 
 TEST(Quiet, FatalReportStillGoesToStandardOutput) {
   TinyDisk disk(3 + 1 + 1);
-  if (!disk.mounted()) GTEST_SKIP() << kNoTinyDisk;
+  NEEDS(disk.Missing());
   std::vector<std::string> tics = TwoTics(disk.dir());
-  RunResult r = RunNorkelWithArgs(disk.dir().path(), {"-q"});
+  RunResult r = RunNorkel({.dir = disk.dir().path(), .args = {"-q"}});
   EXPECT_EQ(r.status, 101);
   EXPECT_TRUE(IsFatalReport(r.out, 101)) << r.out;
   EXPECT_EQ(r.err, "");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
 
 namespace {
@@ -84,8 +85,7 @@ const VerdictCase kVerdictCases[] = {
 // to one: the check first, which must leave the TIC file as it is, then the
 // run on the same directory.
 TEST(Report, LineForEachVerdict) {
-  const std::string missing = OrdinaryUserMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+  NEEDS(OrdinaryUserMissing());
   for (const VerdictCase& c : kVerdictCases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
@@ -95,12 +95,12 @@ TEST(Report, LineForEachVerdict) {
     if (c.unreadableData) chmod(dir.Join("A.ZIP").c_str(), 0);
     OrdinaryUserMayWrite(dir);
 
-    RunResult check = RunNorkelWithArgs(dir.path(), {"--check"}, OrdinaryUserPrefix());
+    RunResult check = RunNorkel({.dir = dir.path(), .args = {"--check"}, .user = OrdinaryUser()});
     EXPECT_EQ(check.status, c.checkStatus);
     EXPECT_EQ(check.out, c.checkLine);
     EXPECT_EQ(dir.Read(c.ticName), c.tic);
 
-    RunResult run = RunNorkelWithArgs(dir.path(), {"--log=-"}, OrdinaryUserPrefix());
+    RunResult run = RunNorkel({.dir = dir.path(), .args = {"--log=-"}, .user = OrdinaryUser()});
     EXPECT_EQ(run.status, c.runStatus);
     EXPECT_EQ(run.out, c.runLine);
     // What a refused rename leaves is the next run's to replace.
@@ -112,7 +112,7 @@ TEST(Report, PathIsTheDirectoryAsGivenAndTheName) {
   ScratchDir start;
   const std::string hostileDir = "d\x1B\\";
   for (const std::string& sub : {std::string("in"), hostileDir}) {
-    ASSERT_EQ(mkdir(start.Join(sub).c_str(), 0755), 0);
+    start.MakeDir(sub);
     start.Write(sub + "/A.TIC", "AREA X\r\nCRC 1\r\n");
   }
   struct PathCase {
@@ -139,7 +139,7 @@ TEST(Report, PathIsTheDirectoryAsGivenAndTheName) {
     SCOPED_TRACE("in '" + c.startIn + "', given '" + c.given + "'");
     std::vector<std::string> args = {"--check"};
     if (!c.given.empty()) args.push_back(withStart(c.given));
-    RunResult r = RunNorkelWithArgs(start.Join(c.startIn), args);
+    RunResult r = RunNorkel({.dir = start.Join(c.startIn), .args = args});
     EXPECT_EQ(r.status, 65);
     EXPECT_EQ(r.out, withStart(c.path) + ": WRONG (old 1)\n");
   }

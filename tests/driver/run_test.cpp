@@ -1,16 +1,12 @@
 // The whole run as a user sees it: the built binary in a scratch directory,
 // started without a controlling terminal, so the console is standard error.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/norkel_run.h"
@@ -33,7 +29,7 @@ std::string StatusLinesFromColumn20(const std::vector<std::string>& names) {
 TEST(Run, NoTicFiles) {
   ScratchDir dir;
   dir.Write("README.TXT", "not a tic\r\n");
-  RunResult r = RunNorkel(dir.path());
+  RunResult r = RunNorkel({.dir = dir.path()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ConsoleAfterBanner(r.err), "No *.TIC files found.\r\n" + kClosingLines);
@@ -41,7 +37,7 @@ TEST(Run, NoTicFiles) {
 
 TEST(Run, BannerBytesAndNoticeLine) {
   ScratchDir dir;
-  RunResult r = RunNorkel(dir.path());
+  RunResult r = RunNorkel({.dir = dir.path()});
   const std::string head = "\n\r" + kBannerTitle + "\r\n";
   ASSERT_EQ(r.err.compare(0, head.size(), head), 0) << r.err;
   std::size_t end = r.err.find("\n\r\r\n", head.size());
@@ -71,7 +67,7 @@ TEST(Run, StatusLinesInDirectoryOrderWithPaddedNames) {
   // Not collected: hidden, directory, FIFO, other extension, and symbolic
   // links, dangling or to a secret or to a read-only TIC.
   dir.Write(".HIDDEN.TIC", "x\r\n");
-  mkdir(dir.Join("SUBDIR.TIC").c_str(), 0755);
+  dir.MakeDir("SUBDIR.TIC");
   mkfifo(dir.Join("PIPE.TIC").c_str(), 0644);
   dir.Write("A.TICX", "x\r\n");
   symlink("nowhere", dir.Join("GONE.TIC").c_str());
@@ -81,7 +77,7 @@ TEST(Run, StatusLinesInDirectoryOrderWithPaddedNames) {
   symlink("RO.TIC", dir.Join("LINK.TIC").c_str());
   const std::set<std::string>& wanted = tics;
 
-  RunResult r = RunNorkel(dir.path());
+  RunResult r = RunNorkel({.dir = dir.path()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   std::vector<std::string> order = InDirectoryOrder(dir, wanted);
@@ -109,7 +105,7 @@ TEST(Run, EveryTicFileIsProcessed) {
       names.insert(name);
       dir.Write(name, "CRC 1\r\n");  // dropped when the file is processed
     }
-    RunResult r = RunNorkel(dir.path());
+    RunResult r = RunNorkel({.dir = dir.path()});
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> order = InDirectoryOrder(dir, names);
     EXPECT_EQ(ConsoleAfterBanner(r.err), StatusLinesFromColumn20(order) + kClosingLines) << files;
@@ -119,39 +115,31 @@ TEST(Run, EveryTicFileIsProcessed) {
   }
 }
 
-void WaitForText(const std::string& path, const std::string& text) {
-  for (int i = 0; i < 2000; ++i) {
-    if (access(path.c_str(), R_OK) == 0 && ReadWholeFile(path).find(text) != std::string::npos)
-      return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  FAIL() << "no '" << text << "' in " << path;
-}
-
 TEST(Run, BreakKeyEndsTheRunAtTheNextConsoleWrite) {
-  ScratchDir dir, capture;
+  ScratchDir dir;
   MakeSlowRun(dir.path());
-  pid_t pid = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"));
-  WaitForText(capture.Join("err"), " -> BIG.DAT");
-  kill(pid, SIGINT);
-  EXPECT_EQ(WaitStatus(pid), 255);
-  std::string err = capture.Read("err");
-  ASSERT_GE(err.size(), 4u);
-  EXPECT_EQ(err.substr(err.size() - 4), "^C\r\n");
-  EXPECT_EQ(err.find("Error"), std::string::npos);
-  EXPECT_EQ(capture.Read("out"), "");
+  StartedRun run({.dir = dir.path()});
+  ASSERT_TRUE(run.WaitForConsole(" -> BIG.DAT", StartedRun::Shows::kSomewhere)) << run.Err();
+  run.Signal(SIGINT);
+  RunResult r = run.Finish();
+  EXPECT_EQ(r.status, 255);
+  ASSERT_GE(r.err.size(), 4u);
+  EXPECT_EQ(r.err.substr(r.err.size() - 4), "^C\r\n");
+  EXPECT_EQ(r.err.find("Error"), std::string::npos);
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(Run, InterruptRequestEndsTheRunAtOnce) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
-    ScratchDir dir, capture;
+    ScratchDir dir;
     MakeSlowRun(dir.path());
-    pid_t pid = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"));
-    WaitForText(capture.Join("err"), " -> BIG.DAT");
-    kill(pid, sig);
-    EXPECT_EQ(WaitStatus(pid), 255) << sig;
-    EXPECT_EQ(capture.Read("out"), "");
-    EXPECT_EQ(capture.Read("err").find("^C"), std::string::npos);
+    StartedRun run({.dir = dir.path()});
+    ASSERT_TRUE(run.WaitForConsole(" -> BIG.DAT", StartedRun::Shows::kSomewhere)) << run.Err();
+    run.Signal(sig);
+    RunResult r = run.Finish();
+    EXPECT_EQ(r.status, 255) << sig;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("^C"), std::string::npos);
   }
 }
 
@@ -159,7 +147,8 @@ TEST(Run, ColoursReachTheTerminalAndNothingReachesStandardError) {
   ScratchDir dir;
   dir.Write("A.TIC", "AREA X\r\n");
   // TERM=dumb, which a caller may hand on, would rightly take the colours away.
-  TerminalRun coloured = RunNorkelOnTerminal(dir.path(), {}, {"NO_COLOR", "TERM=xterm"});
+  TerminalRun coloured =
+      RunOnTerminal({.dir = dir.path(), .environment = {"NO_COLOR", "TERM=xterm"}});
   EXPECT_EQ(coloured.status, 0);
   const std::string& screen = coloured.screen;
   std::size_t title = screen.find("\x1b[0;93m");
@@ -174,7 +163,8 @@ TEST(Run, ColoursReachTheTerminalAndNothingReachesStandardError) {
   EXPECT_NE(screen.rfind("\x1b[0m"), plain) << "colours restored at the end";
   EXPECT_EQ(coloured.err, "");
 
-  TerminalRun uncoloured = RunNorkelOnTerminal(dir.path(), {}, {"NO_COLOR=1", "TERM=xterm"});
+  TerminalRun uncoloured =
+      RunOnTerminal({.dir = dir.path(), .environment = {"NO_COLOR=1", "TERM=xterm"}});
   EXPECT_EQ(uncoloured.status, 0);
   const std::string& plainScreen = uncoloured.screen;
   EXPECT_NE(plainScreen.find("Found: A.TIC"), std::string::npos);
@@ -189,7 +179,8 @@ TEST(Run, BellAndBackspaceReachTheTerminalAsGlyphs) {
   ScratchDir dir;
   dir.Write("A.TIC", "File A" + bell + "B" + backspace + "C.ZIP\r\n");
   dir.Write("B" + bell + backspace + ".TIC", "Area X\r\n");
-  const std::string screen = RunNorkelOnTerminal(dir.path(), {}, {"NO_COLOR=1"}).screen;
+  const std::string screen =
+      RunOnTerminal({.dir = dir.path(), .environment = {"NO_COLOR=1"}}).screen;
   EXPECT_NE(screen.find(" -> A" + bullet + "B" + inverseBullet + "C.ZIP (not found!)"),
             std::string::npos)
       << screen;

@@ -15,12 +15,14 @@ TEST(Terminal, DumbTerminalGetsNoEscapeSequences) {
   // No FILE line: the status line ends in column 20, where the line feed of
   // the closing lines would leave a terminal's cursor in column 1.
   dir.Write("C.TIC", "AREA X\r\nCRC 1\r\n");
-  TerminalRun xterm = RunNorkelOnTerminal(dir.path(), {"--check"}, {"TERM=xterm", "NO_COLOR"});
+  TerminalRun xterm = RunOnTerminal(
+      {.dir = dir.path(), .args = {"--check"}, .environment = {"TERM=xterm", "NO_COLOR"}});
   EXPECT_EQ(xterm.status, 65);
   EXPECT_NE(xterm.screen.find("\x1b[0;93m"), std::string::npos) << "colours";
   EXPECT_NE(xterm.screen.find("\n\x1b[20G"), std::string::npos) << "the cursor column";
 
-  TerminalRun dumb = RunNorkelOnTerminal(dir.path(), {"--check"}, {"TERM=dumb", "NO_COLOR"});
+  TerminalRun dumb = RunOnTerminal(
+      {.dir = dir.path(), .args = {"--check"}, .environment = {"TERM=dumb", "NO_COLOR"}});
   EXPECT_EQ(dumb.status, 65);
   EXPECT_EQ(dumb.screen.find('\x1b'), std::string::npos) << dumb.screen;
   const std::regex escape("\x1b\\[[0-9;]*[A-Za-z]");

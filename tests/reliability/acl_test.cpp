@@ -102,12 +102,12 @@ TEST(Acl, TheTicFilesAccessAclIsKept) {
   if (!SetAcl(tic, kAccessAcl, acl))
     GTEST_SKIP() << "the file system of " << dir.path() << " keeps no POSIX ACLs";
   if (geteuid() == 0) {
-    ASSERT_EQ(chown(tic.c_str(), static_cast<uid_t>(-1), 65534), 0);
+    ASSERT_EQ(chown(tic.c_str(), static_cast<uid_t>(-1), kNobody), 0);
   }
   const struct stat before = StatOf(tic);
   ASSERT_EQ(before.st_mode & 07777, 0640u) << "the mask shows as the group's bits";
 
-  RunResult r = RunNorkel(dir.path());
+  RunResult r = RunNorkel({.dir = dir.path()});
 
   ExpectRewritten(dir, r, before.st_ino);
   EXPECT_EQ(AclOf(tic, kAccessAcl), acl);
@@ -132,7 +132,7 @@ TEST(Acl, AnAclInheritedFromTheDirectoryIsTakenAway) {
     GTEST_SKIP() << "the file system of " << dir.path() << " keeps no POSIX ACLs";
   const ino_t inode = StatOf(tic).st_ino;
 
-  RunResult r = RunNorkel(dir.path());
+  RunResult r = RunNorkel({.dir = dir.path()});
 
   ExpectRewritten(dir, r, inode);
   EXPECT_EQ(AclOf(tic, kAccessAcl), "") << "no access beyond what the old file gave";

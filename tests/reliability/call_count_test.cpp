@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/traced_run.h"
 
 namespace {
 
@@ -92,8 +94,7 @@ class HostileCounts : public testing::Test {
 ScratchDir* HostileCounts::inbound_ = nullptr;
 
 TEST_F(HostileCounts, MissingNamesCostOneListingAndOneOpenEach) {
-  ASSERT_TRUE(HaveStrace()) << "strace is needed to count the calls";
-  ScratchDir logs;
+  NEEDS(StraceMissing());
   const ScratchDir& dir = *inbound_;
   for (const HostileRow& row : {OneTicOfMissingNames(), ManyTicsOfMissingPayloads()}) {
     std::set<std::string> names;
@@ -101,10 +102,9 @@ TEST_F(HostileCounts, MissingNamesCostOneListingAndOneOpenEach) {
       dir.Write(name, text);
       names.insert(name);
     }
-    const std::string log = logs.Join("log");
-    RunResult r = RunUnderStrace(dir.path(), {"-o", log, "-y", "--seccomp-bpf", "-e",
-                                              "trace=open,openat,openat2,getdents64"});
-    const std::string calls = ReadWholeFile(log);
+    TracedRun run({.dir = dir.path()}, "open,openat,openat2,getdents64");
+    RunResult r = run.Finish();
+    const std::string calls = run.Log();
 
     EXPECT_EQ(r.status, 0) << row.what;
     EXPECT_EQ(r.out, "") << row.what;
@@ -141,7 +141,7 @@ const std::string kLargeCrc = "B2EB30ED";
 // A payload named again is known by its name, and named in another spelling
 // by the file itself (device, inode, size and times): not read again.
 TEST(HostileCountsLarge, APayloadNamedTwentyTimesIsReadOnce) {
-  ASSERT_TRUE(HaveStrace()) << "strace is needed to count the calls";
+  NEEDS(StraceMissing());
   const struct {
     const char* what;
     std::vector<std::string> spellings;  // taken in turn by the 20 FILE lines
@@ -151,7 +151,7 @@ TEST(HostileCountsLarge, APayloadNamedTwentyTimesIsReadOnce) {
       {"two spellings of it", {"BIG.DAT", "big.dat"}, false},
   };
   for (const auto& row : rows) {
-    ScratchDir dir, logs;
+    ScratchDir dir;
     dir.Write("BIG.DAT", "");
     ASSERT_EQ(truncate(dir.Join("BIG.DAT").c_str(), kLargeSize), 0);
     std::string text = "Area X\r\n", rewritten = text, console = StatusLine("T.TIC");
@@ -162,14 +162,13 @@ TEST(HostileCountsLarge, APayloadNamedTwentyTimesIsReadOnce) {
       console += " -> " + name + "\r";
     }
     dir.Write("T.TIC", text);
-    const std::string log = logs.Join("log");
-    RunResult r = RunUnderStrace(
-        dir.path(), {"-o", log, "-y", "--seccomp-bpf", "-e", "trace=open,openat,openat2,read"});
+    TracedRun run({.dir = dir.path()}, "open,openat,openat2,read");
+    RunResult r = run.Finish();
 
     EXPECT_EQ(r.status, 0) << row.what;
     EXPECT_EQ(ConsoleAfterBanner(r.err), console + kClosingLines) << row.what;
     EXPECT_EQ(dir.Read("T.TIC"), rewritten) << row.what;
-    const std::string calls = ReadWholeFile(log);
+    const std::string calls = run.Log();
     if (row.openedOnce) {
       EXPECT_EQ(CountCalls(calls, kOpens, {"\"BIG.DAT\""}), 1) << row.what;
     }

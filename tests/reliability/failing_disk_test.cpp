@@ -1,52 +1,33 @@
 // Real runs of the binary on disks that refuse it (a read-only file system,
 // one out of inodes, directories and files an ordinary user may not use), and
 // reruns over TIC files that are already right, which must leave them alone.
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/tiny_disk.h"
+#include "support/traced_run.h"
 
 namespace {
 
-constexpr unsigned kNobody = 65534;
 const std::string kOldText = "FILE A.ZIP\r\nCRC 1\r\n";
 const std::string kNewText = "FILE A.ZIP\r\nCRC CBF43926\r\n";
 
-// A scratch directory, with a tmpfs mounted on it for one test when asked.
-class Place {
- public:
-  ~Place() {
-    if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
-  }
-  bool MountTmpfs(const std::string& options) {
-    mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
-    return mounted_;
-  }
-  bool RemountReadOnly() const {
-    return mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-  const ScratchDir& dir() const { return dir_; }
-
- private:
-  ScratchDir dir_;
-  bool mounted_ = false;
-};
-
 // A.ZIP, and two TIC files naming it with a wrong CRC; returns the TIC
 // files' names in the order the run will take them (the directory's order).
-std::vector<std::string> TwoTics(const ScratchDir& dir) {
+std::vector<std::string> TwoWrongTics(const ScratchDir& dir) {
   dir.Write("A.ZIP", "123456789");
   dir.Write("A.TIC", kOldText);
   dir.Write("B.TIC", kOldText);
@@ -113,20 +94,23 @@ class FailureRun : public testing::TestWithParam<Failure> {};
 
 TEST_P(FailureRun, EachTicShowsItAndTheStatusKeepsItsCode) {
   const Failure& f = GetParam();
-  if (f.asUser && geteuid() != 0) GTEST_SKIP() << "root is needed to run norkel as uid/gid 65534";
-  if (f.asUser && !HaveSetpriv()) GTEST_SKIP() << "setpriv is needed to run norkel as uid 65534";
-  Place place;
+  if (f.asUser) {
+    NEEDS(UserMissing(kNobody));
+  }
   // The root directory, A.ZIP and the two TIC files take the four inodes;
   // UseUpInodes takes any that a kernel not counting the root leaves.
-  const char* options = f.where == Where::ReadOnlyTmpfs ? "size=64k" : "size=64k,nr_inodes=4";
-  if (f.where != Where::Directory && !place.MountTmpfs(options))
-    GTEST_SKIP() << "cannot mount a tmpfs here (root is needed)";
-  const ScratchDir& dir = place.dir();
-  std::vector<std::string> tics = TwoTics(dir);
+  std::unique_ptr<TinyDisk> disk;
+  ScratchDir plain;
+  if (f.where != Where::Directory) {
+    disk = std::make_unique<TinyDisk>(16, f.where == Where::TmpfsWithoutInodes ? 4 : 0);
+    NEEDS(disk->Missing());
+  }
+  const ScratchDir& dir = disk != nullptr ? disk->dir() : plain;
+  std::vector<std::string> tics = TwoWrongTics(dir);
   ASSERT_EQ(tics.size(), 2u);
 
   if (f.where == Where::ReadOnlyTmpfs) {
-    ASSERT_TRUE(place.RemountReadOnly());
+    ASSERT_TRUE(disk->RemountReadOnly());
   }
   if (f.where == Where::TmpfsWithoutInodes) {
     ASSERT_TRUE(UseUpInodes(dir)) << "the tmpfs still has inodes to give";
@@ -142,7 +126,8 @@ TEST_P(FailureRun, EachTicShowsItAndTheStatusKeepsItsCode) {
     ASSERT_EQ(chmod(dir.path().c_str(), f.dirMode), 0);
   }
 
-  RunResult r = f.asUser ? RunNorkelAsUser(dir.path(), kNobody, {}) : RunNorkel(dir.path());
+  RunResult r =
+      RunNorkel({.dir = dir.path(), .user = f.asUser ? kNobody : std::optional<unsigned>()});
 
   EXPECT_EQ(r.status, f.status);
   if (f.fatal) {
@@ -201,7 +186,7 @@ TEST(Untouched, OnlyTicFilesWhoseTextChangesAreReplaced) {
     ASSERT_EQ(utimensat(AT_FDCWD, dir.Join(t.name).c_str(), old, 0), 0);
     before.push_back(StatOf(dir.Join(t.name)));
   }
-  RunResult r = RunNorkel(dir.path());
+  RunResult r = RunNorkel({.dir = dir.path()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.find(kSquare), std::string::npos) << r.err;
@@ -238,7 +223,7 @@ TEST(Untouched, AReadOnlyTicNeedsNoRenameWhenItIsRight) {
     dir.Write("A.ZIP", "123456789");
     dir.Write("T.TIC", c.text);
     ASSERT_EQ(chmod(dir.Join("T.TIC").c_str(), 0444), 0);
-    RunResult r = RunNorkel(dir.path());
+    RunResult r = RunNorkel({.dir = dir.path()});
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_EQ(ConsoleAfterBanner(r.err), StatusLine("T.TIC") + c.console + kClosingLines) << c.what;
@@ -262,18 +247,14 @@ struct Calls {
   int status = -1;
 };
 
-Calls TracedRun(const ScratchDir& dir) {
-  ScratchDir capture;
-  const std::string trace = capture.Join("trace");
-  pid_t pid = StartNorkel(
-      dir.path(), capture.Join("out"), capture.Join("err"),
-      {"strace", "-f", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2"});
+Calls CallsOfARun(const ScratchDir& dir) {
+  TracedRun run({.dir = dir.path()}, "fsync,fdatasync,rename,renameat,renameat2");
   Calls calls;
-  calls.status = WaitStatus(pid);
+  calls.status = run.Finish().status;
   const std::string directory = std::filesystem::canonical(dir.path()).string();
   const std::regex flush(R"(\b(fsync|fdatasync)\(\d+<([^>]*)>)");
   const std::regex rename(R"(\b(rename|renameat|renameat2)\()");
-  std::istringstream lines(ReadWholeFile(trace));
+  std::istringstream lines(run.Log());
   for (std::string line; std::getline(lines, line);) {
     std::smatch m;
     if (std::regex_search(line, m, flush)) {
@@ -292,13 +273,13 @@ Calls TracedRun(const ScratchDir& dir) {
 }
 
 TEST(Untouched, ARerunOverRightTicFilesFlushesAndRenamesNothing) {
-  if (!HaveStrace()) GTEST_SKIP() << "strace is needed to watch the run's calls";
+  NEEDS(StraceMissing());
   ScratchDir dir;
   dir.Write("A.ZIP", "123456789");
   const std::vector<std::string> names = {"T1.TIC", "T2.TIC", "T3.TIC", "T4.TIC", "T5.TIC"};
   for (const std::string& n : names) dir.Write(n, kOldText);
 
-  Calls first = TracedRun(dir);
+  Calls first = CallsOfARun(dir);
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(first.renames, 5);
   EXPECT_EQ(first.tempFlushes, 5);
@@ -306,7 +287,7 @@ TEST(Untouched, ARerunOverRightTicFilesFlushesAndRenamesNothing) {
   EXPECT_EQ(first.otherFlushes, std::vector<std::string>{});
   for (const std::string& n : names) EXPECT_EQ(dir.Read(n), kNewText) << n;
 
-  Calls rerun = TracedRun(dir);
+  Calls rerun = CallsOfARun(dir);
   EXPECT_EQ(rerun.status, 0);
   EXPECT_EQ(rerun.renames, 0);
   EXPECT_EQ(rerun.tempFlushes, 0);

@@ -1,7 +1,7 @@
 // Faults injected into real runs of the binary: a full disk on a tiny tmpfs,
-// a file-size limit, and host calls made to fail by strace. After each, the TIC file holds its
-// old text or its whole new text, and the run ends as the failure rules say.
-#include <dirent.h>
+// a file-size limit, and host calls made to fail by strace. After each, the
+// TIC file holds its old text or its whole new text, and the run ends as the
+// failure rules say.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
 #include "support/tiny_disk.h"
+#include "support/traced_run.h"
 
 namespace {
 
@@ -45,22 +47,22 @@ void ExpectShownAtTheClose(const ScratchDir& dir, const std::vector<std::string>
 
 TEST(Faults, DiskFullAtA128ByteWriteOutEndsTheRun) {
   TinyDisk disk(3 + 1 + 1);  // the two TIC files, and one page for NORKEL.TM!
-  ASSERT_TRUE(disk.mounted()) << kNoTinyDisk;
+  NEEDS(disk.Missing());
   std::vector<std::string> tics = TwoTics(disk.dir());
-  ExpectEndedAtAWriteOut(disk.dir(), tics, RunNorkel(disk.dir().path()));
+  ExpectEndedAtAWriteOut(disk.dir(), tics, RunNorkel({.dir = disk.dir().path()}));
 }
 
 TEST(Faults, DiskFullOnlyAtTheCloseIsShownAndTheRunGoesOn) {
   TinyDisk disk(3 + 1 + 2);  // NORKEL.TM! holds 8192 bytes: all but the last 50
-  ASSERT_TRUE(disk.mounted()) << kNoTinyDisk;
+  NEEDS(disk.Missing());
   std::vector<std::string> tics = TwoTics(disk.dir());
-  ExpectShownAtTheClose(disk.dir(), tics, RunNorkel(disk.dir().path()));
+  ExpectShownAtTheClose(disk.dir(), tics, RunNorkel({.dir = disk.dir().path()}));
 }
 
 // A file-size limit (ulimit -f) fails the writes past it as a full disk does,
 // at the same moments.
 RunResult RunWithFileSizeLimit(const ScratchDir& dir, int bytes) {
-  return RunNorkelWithArgs(dir.path(), {}, {"prlimit", "--fsize=" + std::to_string(bytes)});
+  return RunNorkel({.dir = dir.path(), .wrapper = {"prlimit", "--fsize=" + std::to_string(bytes)}});
 }
 
 TEST(Faults, FileSizeLimitAtA128ByteWriteOutEndsTheRun) {
@@ -86,7 +88,7 @@ struct StraceFault {
 };
 
 TEST(Faults, InjectedHostFailures) {
-  ASSERT_TRUE(HaveStrace()) << "strace is needed to inject these faults";
+  NEEDS(StraceMissing());
   const std::string oldText = "FILE A.ZIP\r\nCRC 1\r\n", newText = "FILE A.ZIP\r\nCRC CBF43926\r\n";
   const std::string renameMessage =
       " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n";
@@ -165,7 +167,7 @@ TEST(Faults, InjectedHostFailures) {
     ScratchDir dir;
     dir.Write("A.ZIP", "123456789");
     dir.Write("T.TIC", oldText);
-    RunResult r = RunUnderStrace(dir.path(), f.strace);
+    RunResult r = RunNorkel({.dir = dir.path(), .wrapper = UnderStrace(f.strace)});
     EXPECT_EQ(r.status, f.status) << f.what;
     EXPECT_EQ(dir.Read("T.TIC"), f.replaced ? newText : oldText) << f.what;
     if (f.fatal) {

@@ -2,47 +2,27 @@
 // to it: standard descriptors closed, TIC files of other modes and owners, a
 // TIC file taken away while it is rewritten, hangups under nohup, reads cut
 // short, and data names written in another case than the files have.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/python_crc.h"
 
 namespace {
 
 // CRC-32 CBF43926.
 const std::string kCheckData = "123456789";
-
-// The CRC line's digits for a file, from an implementation independent of ours.
-std::string ExpectedCrc(const std::string& path) {
-  std::string hex = PythonCrcHex(path);
-  return std::string(hex.size() < 8 ? 8 - hex.size() : 0, '0') + hex;
-}
-
-// Polls the console file of a started run until text shows in it.
-bool WaitForConsole(const std::string& errPath, const std::string& text) {
-  for (int i = 0; i < 100000; ++i) {
-    std::error_code ec;
-    if (std::filesystem::file_size(errPath, ec) > 0 && !ec &&
-        ReadWholeFile(errPath).find(text) != std::string::npos)
-      return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  return false;
-}
 
 struct stat StatOf(const std::string& path) {
   struct stat st = {};
@@ -69,18 +49,19 @@ TEST(HostileDescriptors, ClosedStandardDescriptorsLeaveTheTicFilesClean) {
         "Area TWO\r\nFile E.ZIP\r\nCRC 00000000\r\nFile D.ZIP\r\nCRC CBF43926\r\n"}},
   };
   for (int closed = 1; closed < 8; ++closed) {
-    ChildSetup setup;
+    NorkelCall call = {.dir = ""};
     std::string row = "with descriptors closed:";
     for (int fd = 0; fd < 3; ++fd) {
       if (!(closed & (1 << fd))) continue;
-      setup.closedDescriptors.push_back(fd);
+      call.setup.closedDescriptors.push_back(fd);
       row += " " + std::to_string(fd);
     }
     ScratchDir dir;
     dir.Write("D.ZIP", kCheckData);
     dir.Write("E.ZIP", "");
     for (const auto& [name, texts] : tics) dir.Write(name, texts.first);
-    RunResult r = RunNorkelSetUp(dir.path(), setup);
+    call.dir = dir.path();
+    RunResult r = RunNorkel(call);
     EXPECT_EQ(r.status, 0) << row;
     for (const auto& [name, texts] : tics)
       EXPECT_EQ(dir.Read(name), texts.second) << name << " " << row;
@@ -111,15 +92,16 @@ void PrintTo(const KeepRow& row, std::ostream* os) {
   *os << row.name;
 }
 
-constexpr unsigned kNobody = 65534;
-
 class HostileKeep : public testing::TestWithParam<KeepRow> {};
 
 TEST_P(HostileKeep, ModeOwnerAndInode) {
   const KeepRow& row = GetParam();
-  if ((row.foreignOwner || row.runAsUser) && geteuid() != 0)
-    GTEST_SKIP() << "root is needed to give the TIC file to uid 65534";
-  if (row.runAsUser && !HaveSetpriv()) GTEST_SKIP() << "setpriv is needed to run as uid 65534";
+  if (row.foreignOwner) {
+    NEEDS(RootMissing("to give the TIC file to uid 65534"));
+  }
+  if (row.runAsUser) {
+    NEEDS(UserMissing(kNobody));
+  }
   const std::string oldText = "Area X\r\nFile A.ZIP\r\nCrc 1\r\n";
   const std::string newText = "Area X\r\nFile A.ZIP\r\nCRC CBF43926\r\n";
   ScratchDir dir;
@@ -139,7 +121,8 @@ TEST_P(HostileKeep, ModeOwnerAndInode) {
   ASSERT_EQ(utimensat(AT_FDCWD, tic.c_str(), old, 0), 0);
   const struct stat before = StatOf(tic);
 
-  RunResult r = row.runAsUser ? RunNorkelAsUser(dir.path(), kNobody, {}) : RunNorkel(dir.path());
+  RunResult r =
+      RunNorkel({.dir = dir.path(), .user = row.runAsUser ? kNobody : std::optional<unsigned>()});
 
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.Read("T.TIC"), newText);
@@ -191,12 +174,12 @@ TEST(HostileVanish, TicTakenOrReplacedDuringItsRewriteIsLeftAlone) {
       {"taken away", kTaken}, {"a new TIC put there", kNewTic}, {"a link put there", kLink}};
   const std::string newTic = "File OTHER.ZIP\r\nDesc arrived meanwhile\r\n";
   for (const auto& row : rows) {
-    ScratchDir dir, capture, elsewhere;
+    ScratchDir dir, elsewhere;
     WriteSlowSet(dir);
     elsewhere.Write("secret", "CRC 1\r\nsecret\r\n");
-    pid_t pid = StartNorkelSetUp(dir.path(), capture.Join("out"), capture.Join("err"), {});
-    bool reached = WaitForConsole(capture.Join("err"), " -> BIG.DAT");
-    EXPECT_TRUE(reached) << row.what << ": the run never came to the data file";
+    StartedRun run({.dir = dir.path()});
+    EXPECT_TRUE(run.WaitForConsole(" -> BIG.DAT", StartedRun::Shows::kSomewhere))
+        << row.what << ": the run never came to the data file";
     if (row.change == kTaken) {
       EXPECT_EQ(unlink(dir.Join("T.TIC").c_str()), 0);
     } else if (row.change == kNewTic) {
@@ -207,7 +190,8 @@ TEST(HostileVanish, TicTakenOrReplacedDuringItsRewriteIsLeftAlone) {
       EXPECT_EQ(rename(dir.Join("L.TMP").c_str(), dir.Join("T.TIC").c_str()), 0);
     }
     const bool midRewrite = dir.Exists("NORKEL.TM!");
-    EXPECT_EQ(WaitStatus(pid), 0) << row.what;
+    RunResult r = run.Finish();
+    EXPECT_EQ(r.status, 0) << row.what;
     ASSERT_TRUE(midRewrite) << "the run had finished the TIC file before it changed: "
                                "a larger payload is needed";
     if (row.change == kTaken) {
@@ -219,9 +203,8 @@ TEST(HostileVanish, TicTakenOrReplacedDuringItsRewriteIsLeftAlone) {
     }
     EXPECT_EQ(elsewhere.Read("secret"), "CRC 1\r\nsecret\r\n") << row.what;
     EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << row.what;
-    const std::string err = capture.Read("err");
-    EXPECT_EQ(ConsoleAfterBanner(err), ConsoleForT({"BIG.DAT"})) << row.what;
-    EXPECT_EQ(capture.Read("out"), "") << row.what;
+    EXPECT_EQ(ConsoleAfterBanner(r.err), ConsoleForT({"BIG.DAT"})) << row.what;
+    EXPECT_EQ(r.out, "") << row.what;
   }
 }
 
@@ -229,7 +212,7 @@ TEST(HostileVanish, TicTakenOrReplacedDuringItsRewriteIsLeftAlone) {
 // is not read through (its target is a secret of the one who planted it, or
 // root's).
 TEST(HostileVanish, TicTurnedIntoALinkBeforeItsTurnIsNotRead) {
-  ScratchDir dir, capture, elsewhere;
+  ScratchDir dir, elsewhere;
   dir.Write("BIG.DAT", "");
   ASSERT_EQ(truncate(dir.Join("BIG.DAT").c_str(), kSlowPayloadSize), 0);
   dir.Write("T.TIC", "");
@@ -240,21 +223,22 @@ TEST(HostileVanish, TicTurnedIntoALinkBeforeItsTurnIsNotRead) {
   dir.Write(order[0], kSlowTic);
   dir.Write(order[1], "Crc 1\r\n");
   elsewhere.Write("secret", "Crc 1\nroot's secret\n");
-  pid_t pid = StartNorkelSetUp(dir.path(), capture.Join("out"), capture.Join("err"), {});
-  EXPECT_TRUE(WaitForConsole(capture.Join("err"), " -> BIG.DAT"));
+  StartedRun run({.dir = dir.path()});
+  EXPECT_TRUE(run.WaitForConsole(" -> BIG.DAT", StartedRun::Shows::kSomewhere));
   EXPECT_EQ(symlink(elsewhere.Join("secret").c_str(), dir.Join("L.TMP").c_str()), 0);
   EXPECT_EQ(rename(dir.Join("L.TMP").c_str(), dir.Join(order[1]).c_str()), 0);
   const bool beforeItsTurn = dir.Exists("NORKEL.TM!");
-  EXPECT_EQ(WaitStatus(pid), 5);
+  RunResult r = run.Finish();
+  EXPECT_EQ(r.status, 5);
   ASSERT_TRUE(beforeItsTurn)
       << "the run was past the first TIC already: a larger payload is needed";
   EXPECT_TRUE(S_ISLNK(StatOf(dir.Join(order[1])).st_mode));
   EXPECT_EQ(elsewhere.Read("secret"), "Crc 1\nroot's secret\n");
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
-  EXPECT_NE(capture.Read("err").find("Found: " + order[1] + "       \r" + kSquare +
-                                     " Cannot read " + order[1] + " (error 005)\r\n"),
+  EXPECT_NE(r.err.find("Found: " + order[1] + "       \r" + kSquare + " Cannot read " + order[1] +
+                       " (error 005)\r\n"),
             std::string::npos)
-      << capture.Read("err");
+      << r.err;
 }
 
 // A umask that takes the owner's write bit makes NORKEL.TM! read-only; it is
@@ -265,9 +249,7 @@ TEST(HostileUmask, NoWriteBitForTheOwnerStopsNothing) {
   dir.Write("RIGHT.TIC", "File A.ZIP\r\nCRC CBF43926\r\n");
   dir.Write("EARLY.TIC", "File NOPE.ZIP\r\nCrc 1\r\n");
   dir.Write("WRONG.TIC", "File A.ZIP\r\nCrc 1\r\n");
-  mode_t old = umask(0222);
-  RunResult r = RunNorkel(dir.path());
-  umask(old);
+  RunResult r = RunNorkel({.dir = dir.path(), .setup = {.umask = 0222}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(dir.Read("RIGHT.TIC"), "File A.ZIP\r\nCRC CBF43926\r\n");
@@ -280,13 +262,13 @@ TEST(HostileUmask, NoWriteBitForTheOwnerStopsNothing) {
 // file even where it may write it: the rename is refused, which is a failure
 // of the run, and what is left at NORKEL.TM! is private.
 TEST(HostileUmask, RefusedRenameOfAWritableTicIsAFailure) {
-  if (geteuid() != 0 || !HaveSetpriv()) GTEST_SKIP() << "needs root and setpriv";
+  NEEDS(UserMissing(kNobody));
   ScratchDir dir;
   chmod(dir.path().c_str(), 01777);
   dir.Write("A.ZIP", "123456789");
   dir.Write("T.TIC", "File A.ZIP\r\nCrc 1\r\n");
   chmod(dir.Join("T.TIC").c_str(), 0666);
-  RunResult r = RunNorkelAsUser(dir.path(), 65534, {});
+  RunResult r = RunNorkel({.dir = dir.path(), .user = kNobody});
   EXPECT_EQ(r.status, 5);
   EXPECT_EQ(dir.Read("T.TIC"), "File A.ZIP\r\nCrc 1\r\n");
   EXPECT_EQ(dir.Read("NORKEL.TM!"), "File A.ZIP\r\nCRC CBF43926\r\n");
@@ -309,28 +291,28 @@ TEST(HostileSignals, IgnoredAtTheStartStayIgnored) {
       {"a hangup not ignored ends the run", {}, SIGHUP, 255, false},
   };
   for (const SignalRow& row : rows) {
-    ScratchDir dir, capture;
+    ScratchDir dir;
     WriteSlowSet(dir);
-    ChildSetup setup;
-    setup.ignoredSignals = row.ignored;
-    pid_t pid = StartNorkelSetUp(dir.path(), capture.Join("out"), capture.Join("err"), setup);
-    EXPECT_TRUE(WaitForConsole(capture.Join("err"), " -> BIG.DAT")) << row.shows;
-    kill(pid, row.sent);
+    StartedRun run({.dir = dir.path(), .setup = {.ignoredSignals = row.ignored}});
+    EXPECT_TRUE(run.WaitForConsole(" -> BIG.DAT", StartedRun::Shows::kSomewhere)) << row.shows;
+    run.Signal(row.sent);
     const bool midRewrite = dir.Exists("NORKEL.TM!");
-    EXPECT_EQ(WaitStatus(pid), row.status) << row.shows;
+    RunResult r = run.Finish();
+    EXPECT_EQ(r.status, row.status) << row.shows;
     EXPECT_TRUE(midRewrite) << "the signal came after the TIC file was done: " << row.shows;
     if (row.rewritten) {
       EXPECT_EQ(dir.Read("T.TIC"), "File BIG.DAT\r\nCRC " + kSlowPayloadCrc + "\r\n") << row.shows;
       EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << row.shows;
-      EXPECT_EQ(ConsoleAfterBanner(capture.Read("err")), ConsoleForT({"BIG.DAT"})) << row.shows;
+      EXPECT_EQ(ConsoleAfterBanner(r.err), ConsoleForT({"BIG.DAT"})) << row.shows;
     } else {
       EXPECT_EQ(dir.Read("T.TIC"), kSlowTic) << row.shows;
     }
-    EXPECT_EQ(capture.Read("out"), "") << row.shows;
+    EXPECT_EQ(r.out, "") << row.shows;
   }
 }
 
 TEST(HostileShortReads, ReadsCutTo1000BytesGiveTheSameText) {
+  NEEDS(PythonMissing());
   ScratchDir dir, logDir;
   const int kPayloadSize = 3000007;
   std::mt19937 fill(7);
@@ -353,21 +335,21 @@ TEST(HostileShortReads, ReadsCutTo1000BytesGiveTheSameText) {
   for (const std::string& name : dataNames) {
     oldText += "File " + name + "\r\nCrc 12345678\r\nDesc " + name + "\r\n";
     newText +=
-        "File " + name + "\r\nCRC " + ExpectedCrc(dir.Join(name)) + "\r\nDesc " + name + "\r\n";
+        "File " + name + "\r\nCRC " + PythonCrcHex(dir.Join(name)) + "\r\nDesc " + name + "\r\n";
   }
   ASSERT_GT(oldText.size(), 5000u);
   dir.Write("T.TIC", oldText);
   const std::string log = logDir.Join("cut");
   const char* asan = std::getenv("ASAN_OPTIONS");
-  ChildSetup setup;
-  setup.programEnvironment = {
+  NorkelCall call = {.dir = dir.path()};
+  call.environment = {
       std::string("LD_PRELOAD=") + NORKEL_SHORT_READS,
       "NORKEL_SHORT_READS_LOG=" + log,
       // The preload comes before the sanitizer's runtime, which it takes amiss.
       "ASAN_OPTIONS=" + std::string(asan != nullptr && *asan != 0 ? std::string(asan) + ":" : "") +
           "verify_asan_link_order=0",
   };
-  RunResult r = RunNorkelSetUp(dir.path(), setup);
+  RunResult r = RunNorkel(call);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("T.TIC"), newText);
   EXPECT_EQ(ConsoleAfterBanner(r.err), ConsoleForT(dataNames));
@@ -387,6 +369,7 @@ struct CaseRow {
 };
 
 TEST(HostileCaseNames, DataNamesFoundWithoutRegardToCase) {
+  NEEDS(PythonMissing());
   const CaseRow rows[] = {
       {"a name in capitals finds the lower-case file",
        {{"nodelist.z23", kCheckData}},
@@ -409,14 +392,14 @@ TEST(HostileCaseNames, DataNamesFoundWithoutRegardToCase) {
     ScratchDir dir;
     for (const auto& [name, bytes] : row.files) {
       if (name.back() == '/') {
-        std::filesystem::create_directory(dir.Join(name));
+        dir.MakeDir(name);
       } else {
         dir.Write(name, bytes);
       }
     }
     const std::string oldText = "Area X\r\nFile " + row.named + "\r\nCrc 1\r\n";
     dir.Write("T.TIC", oldText);
-    RunResult r = RunNorkel(dir.path());
+    RunResult r = RunNorkel({.dir = dir.path()});
     EXPECT_EQ(r.status, 0) << row.shows;
     if (row.crcOf.empty()) {
       EXPECT_EQ(dir.Read("T.TIC"), oldText) << row.shows;
@@ -425,7 +408,7 @@ TEST(HostileCaseNames, DataNamesFoundWithoutRegardToCase) {
           << row.shows;
     } else {
       EXPECT_EQ(dir.Read("T.TIC"), "Area X\r\nFile " + row.named + "\r\nCRC " +
-                                       ExpectedCrc(dir.Join(row.crcOf)) + "\r\n")
+                                       PythonCrcHex(dir.Join(row.crcOf)) + "\r\n")
           << row.shows;
       EXPECT_EQ(ConsoleAfterBanner(r.err), ConsoleForT({row.named})) << row.shows;
     }

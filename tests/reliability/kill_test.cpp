@@ -32,14 +32,12 @@ struct KillSet {
   double afterBannerSeconds = 0;  // the part of it after the banner
 };
 
-void WaitForBanner(const std::string& errPath);
-
 // A run's directory: the TIC files, and the shared data files as hard links
 // in its subdirectory data (a FILE line's name never leads out of the
 // directory, not through a symbolic link either).
 void FillRunDirectory(const KillSet& s, const ScratchDir& dir) {
   for (const auto& [name, text] : s.oldText) dir.Write(name, text);
-  std::filesystem::create_directory(dir.Join("data"));
+  dir.MakeDir("data");
   for (const auto& e : std::filesystem::directory_iterator(s.data.path())) {
     const std::string to = dir.Join("data/" + e.path().filename().string());
     std::error_code ec;
@@ -75,14 +73,14 @@ const KillSet& Set() {
     sync();
     // The shortest of a few clean runs, so that the moments fall inside runs.
     s->runSeconds = s->afterBannerSeconds = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      ScratchDir clean, capture;
+    for (int round = 0; round < 3; ++round) {
+      ScratchDir clean;
       FillRunDirectory(*s, clean);
       auto start = Clock::now();
-      pid_t pid = StartNorkel(clean.path(), capture.Join("out"), capture.Join("err"));
-      WaitForBanner(capture.Join("err"));
+      StartedRun run({.dir = clean.path()});
+      run.WaitForConsole(kBannerTitle, StartedRun::Shows::kSomewhere);
       auto banner = Clock::now();
-      EXPECT_EQ(WaitStatus(pid), 0);
+      EXPECT_EQ(run.Finish().status, 0);
       auto end = Clock::now();
       s->runSeconds = std::min(s->runSeconds, std::chrono::duration<double>(end - start).count());
       s->afterBannerSeconds =
@@ -128,15 +126,6 @@ Outcome CheckPromise(const KillSet& s, const ScratchDir& dir, const std::string&
   return o;
 }
 
-void WaitForBanner(const std::string& errPath) {
-  for (int i = 0; i < 4000; ++i) {
-    std::error_code ec;
-    std::uintmax_t size = std::filesystem::file_size(errPath, ec);
-    if (!ec && size > 0) return;
-    std::this_thread::sleep_for(std::chrono::microseconds(250));
-  }
-}
-
 struct KillSummary {
   std::map<int, int> statuses;  // exit status -> runs
   int oldFiles = 0, newFiles = 0;
@@ -172,21 +161,23 @@ KillSummary KillRuns(int sig, int wanted, unsigned seed) {
   auto deadline = Clock::now() + std::chrono::duration<double>(2 * kBudgetSeconds);
   int& oldTotal = summary.oldFiles;
   int& newTotal = summary.newFiles;
-  for (int run = 0; run < runs && Clock::now() < deadline; ++run) {
-    ScratchDir dir, capture;
+  for (int attempt = 0; attempt < runs && Clock::now() < deadline; ++attempt) {
+    ScratchDir dir;
     FillRunDirectory(s, dir);
-    pid_t pid = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"));
+    StartedRun run({.dir = dir.path()});
     // SIGKILL may strike before the run has even started; the others are
     // sent once the run's handlers are in place (the banner is shown after).
-    if (sig != SIGKILL) WaitForBanner(capture.Join("err"));
+    if (sig != SIGKILL) run.WaitForConsole(kBannerTitle, StartedRun::Shows::kSomewhere);
     std::uniform_real_distribution<double> moment(0, latest);
     std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
-    kill(pid, sig);
-    int status = WaitStatus(pid);
+    run.Signal(sig);
+    RunResult r = run.Finish();
+    const int status = r.status;
     if (status == 0) latest *= 0.9;
     ++statuses[status];
     ++summary.done;
-    std::string context = "after signal " + std::to_string(sig) + " in run " + std::to_string(run);
+    std::string context =
+        "after signal " + std::to_string(sig) + " in run " + std::to_string(attempt);
     Outcome o = CheckPromise(s, dir, context);
     oldTotal += o.oldFiles;
     newTotal += o.newFiles;
@@ -194,11 +185,11 @@ KillSummary KillRuns(int sig, int wanted, unsigned seed) {
       EXPECT_TRUE(status == 128 + SIGKILL || status == 0) << status << " " << context;
     } else {
       // 0 only when the signal came after the run had finished its work.
-      std::string err = capture.Read("err");
+      const std::string& err = r.err;
       EXPECT_TRUE(status == 255 || (status == 0 && o.newFiles == kTics))
           << status << " " << context << ", console ends "
           << testing::PrintToString(err.substr(err.size() > 60 ? err.size() - 60 : 0));
-      EXPECT_EQ(capture.Read("out"), "") << context;
+      EXPECT_EQ(r.out, "") << context;
     }
     if (o.broken > 0) break;
   }

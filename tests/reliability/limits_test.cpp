@@ -5,23 +5,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/traced_run.h"
 
 namespace {
-
-constexpr unsigned kNobody = 65534;
 const std::string kOldTic = "Area X\r\nFile A.ZIP\r\nCrc 1\r\n";
 // A second TIC file that needs no data file: the run goes on to it.
 const std::string kOtherOld = "Crc 1\r\nArea Y\r\n";
@@ -60,21 +57,20 @@ void ExpectReadFailure(const ScratchDir& dir, const RunResult& r, int status) {
 // lowest one free at that moment (the emulator's own counted, where there is
 // one). With the limit set to it, that open is the first to find none free.
 int DescriptorOfTheDataFile(const ScratchDir& dir) {
-  ScratchDir logs;
-  const std::string log = logs.Join("log");
-  RunResult r = RunUnderStrace(dir.path(), {"-o", log, "-e", "trace=open,openat,openat2"});
+  TracedRun run({.dir = dir.path()}, "open,openat,openat2");
+  RunResult r = run.Finish();
   EXPECT_EQ(r.status, 0) << r.err;
-  std::istringstream lines(ReadWholeFile(log));
+  std::istringstream lines(run.Log());
   for (std::string line; std::getline(lines, line);) {
     if (CountCalls(line, {"open", "openat", "openat2"}, {"\"A.ZIP\""}) == 1)
       return std::stoi(line.substr(line.rfind("= ") + 2));
   }
-  ADD_FAILURE() << "no open of A.ZIP in\n" << ReadWholeFile(log);
+  ADD_FAILURE() << "no open of A.ZIP in\n" << run.Log();
   return -1;
 }
 
 TEST(Limits, NoDescriptorLeftForTheDataFile) {
-  ASSERT_TRUE(HaveStrace()) << "strace is needed to count the run's descriptors";
+  NEEDS(StraceMissing());
   ScratchDir measured;
   FillInbound(measured);
   const int limit = DescriptorOfTheDataFile(measured);
@@ -82,7 +78,7 @@ TEST(Limits, NoDescriptorLeftForTheDataFile) {
   ScratchDir dir;
   FillInbound(dir);
   const std::string nofile = "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit);
-  RunResult r = RunNorkelWithArgs(dir.path(), {}, {"prlimit", nofile});
+  RunResult r = RunNorkel({.dir = dir.path(), .wrapper = {"prlimit", nofile}});
   ExpectReadFailure(dir, r, 4);
 }
 
@@ -90,17 +86,9 @@ TEST(Limits, APayloadTheUserMayNotRead) {
   ScratchDir dir;
   FillInbound(dir);
   ASSERT_EQ(chmod(dir.Join("A.ZIP").c_str(), 0), 0);
-  RunResult r;
-  if (geteuid() == 0) {
-    if (!HaveSetpriv()) GTEST_SKIP() << "setpriv is needed to run as uid 65534";
-    for (const std::string& path :
-         {dir.path(), dir.Join("A.ZIP"), dir.Join("T.TIC"), dir.Join("U.TIC")})
-      ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0) << path;
-    r = RunNorkelAsUser(dir.path(), kNobody, {});
-  } else {
-    r = RunNorkel(dir.path());
-  }
-  ExpectReadFailure(dir, r, 5);
+  NEEDS(OrdinaryUserMissing());
+  OrdinaryUserMayWrite(dir);
+  ExpectReadFailure(dir, RunNorkel({.dir = dir.path(), .user = OrdinaryUser()}), 5);
 }
 
 // 1 TiB of holes: read whole, even from memory, it takes a minute and more,
@@ -110,49 +98,28 @@ constexpr off_t kHugeSize = off_t{1} << 40;
 // machine or an emulator.
 constexpr auto kActsWithin = std::chrono::seconds(5);
 
-bool EndsWithin(pid_t pid, std::chrono::steady_clock::duration limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    siginfo_t info = {};
-    if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 TEST(Limits, CtrlCDuringALongCrcEndsTheRunAtOnce) {
-  ScratchDir dir, capture;
+  ScratchDir dir;
   dir.Write("BIG.DAT", "");
   if (truncate(dir.Join("BIG.DAT").c_str(), kHugeSize) != 0)
     GTEST_SKIP() << "the file system of " << dir.path() << " holds no 1 TiB file: " << errno;
   const std::string tic = "File BIG.DAT\r\nCrc 1\r\n";
   dir.Write("T.TIC", tic);
-  ChildSetup setup;
-  setup.defaultSignals = {SIGINT};
-  pid_t pid = StartNorkelSetUp(dir.path(), capture.Join("out"), capture.Join("err"), setup);
+  StartedRun run({.dir = dir.path()});
   const std::string reading = StatusLine("T.TIC") + " -> BIG.DAT";
-  bool shown = false;
-  for (int i = 0; i < 30000 && !shown; ++i) {
-    shown = std::filesystem::exists(capture.Join("err")) &&
-            ConsoleAfterBanner(capture.Read("err")) == reading;
-    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_TRUE(shown) << capture.Read("err");
+  EXPECT_TRUE(run.WaitForConsole(reading)) << run.Err();
   const auto sent = std::chrono::steady_clock::now();
-  kill(pid, SIGINT);
-  const bool ended = EndsWithin(pid, kActsWithin);
+  run.Signal(SIGINT);
+  const bool ended = run.EndsWithin(kActsWithin);
   const auto took = std::chrono::steady_clock::now() - sent;
-  if (!ended) {
-    kill(pid, SIGKILL);
-    WaitStatus(pid);
-    FAIL() << "Ctrl-C waited for the end of the CRC";
-  }
-  EXPECT_EQ(WaitStatus(pid), 255);
+  // A run still going is killed as the test leaves.
+  if (!ended) FAIL() << "Ctrl-C waited for the end of the CRC";
+  RunResult r = run.Finish();
+  EXPECT_EQ(r.status, 255);
   std::cout << "ended " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
             << " ms after Ctrl-C\n";
-  EXPECT_EQ(ConsoleAfterBanner(capture.Read("err")), reading + "^C\r\n");
-  EXPECT_EQ(capture.Read("out"), "");
+  EXPECT_EQ(ConsoleAfterBanner(r.err), reading + "^C\r\n");
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(dir.Read("T.TIC"), tic);
   // As after a Ctrl-C anywhere in a rewrite: what was begun is left at
   // NORKEL.TM! (its first line still in the write buffer), private, for the

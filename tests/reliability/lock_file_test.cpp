@@ -8,14 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
-#include "support/paused_run.h"
+#include "support/traced_run.h"
 
 namespace {
 
@@ -45,7 +43,7 @@ struct LockRow {
 };
 
 TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
-  ASSERT_TRUE(HaveStrace()) << "strace is needed to make flock fail";
+  NEEDS(StraceMissing());
   const LockRow rows[] = {
       {"flock not supported: NORKEL.LCK is locked instead", "ENOLCK", Planted::kNothing, 0},
       {"flock not supported and a directory at NORKEL.LCK", "ENOLCK", Planted::kDirectory, 5},
@@ -58,14 +56,16 @@ TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
     FillOneTic(dir);
     const std::string lockFile = dir.Join("NORKEL.LCK");
     if (row.planted == Planted::kDirectory) {
-      ASSERT_EQ(mkdir(lockFile.c_str(), 0700), 0);
+      MakeDirectory(lockFile, 0700);
     } else if (row.planted == Planted::kLink) {
       ASSERT_EQ(symlink(elsewhere.Join("made").c_str(), lockFile.c_str()), 0);
     }
     const std::vector<std::string> before = dir.List();
     const ino_t inode = StatOf(dir.Join("T.TIC")).st_ino;
 
-    RunResult r = RunUnderStrace(dir.path(), {"-e", "inject=flock:error=" + row.flockFailure});
+    RunResult r =
+        RunNorkel({.dir = dir.path(),
+                   .wrapper = UnderStrace({"-e", "inject=flock:error=" + row.flockFailure})});
 
     EXPECT_EQ(r.status, row.status) << row.what;
     EXPECT_EQ(r.out, "") << row.what;
@@ -91,23 +91,13 @@ TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
   }
 }
 
-bool WaitForConsoleFile(const std::string& errPath, const std::string& text) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (std::filesystem::exists(errPath) && ConsoleAfterBanner(ReadWholeFile(errPath)) == text)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
-
 // The first run is stopped in the middle of its rewrite, holding NORKEL.LCK;
 // a second run started then waits for it.
 TEST(LockFile, RunsWithoutFlockStillTakeTurns) {
-  ASSERT_TRUE(HaveStrace()) << "strace is needed to make flock fail";
-  ScratchDir dir, capture;
+  NEEDS(StraceMissing());
+  ScratchDir dir;
   FillOneTic(dir);
-  PausedRun first(dir.path(), {kNoFlock});
+  PausedRun first({.dir = dir.path()}, {kNoFlock});
   ASSERT_TRUE(first.WaitUntilPaused());
 
   int probe = open(dir.Join("NORKEL.LCK").c_str(), O_RDWR | O_CLOEXEC);
@@ -119,17 +109,17 @@ TEST(LockFile, RunsWithoutFlockStillTakeTurns) {
   EXPECT_TRUE(errno == EAGAIN || errno == EACCES) << "the first run holds it: " << errno;
   close(probe);
 
-  pid_t second = StartNorkel(dir.path(), capture.Join("out"), capture.Join("err"),
-                             {"strace", "-f", "-o", "/dev/null", "-e", "inject=" + kNoFlock});
+  StartedRun second({.dir = dir.path(), .wrapper = UnderStrace({"-e", "inject=" + kNoFlock})});
   const std::string waiting = "Waiting for another NORKEL run in this directory.\r\n";
-  EXPECT_TRUE(WaitForConsoleFile(capture.Join("err"), waiting));
+  EXPECT_TRUE(second.WaitForConsole(waiting)) << second.Console();
   EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << "the second run only waits";
 
   RunResult a = first.Finish();
   EXPECT_EQ(a.status, 0);
   EXPECT_EQ(ConsoleAfterBanner(a.err), kRunConsole);
-  EXPECT_EQ(WaitStatus(second), 0);
-  EXPECT_EQ(ConsoleAfterBanner(capture.Read("err")), waiting + kRunConsole);
+  RunResult b = second.Finish();
+  EXPECT_EQ(b.status, 0);
+  EXPECT_EQ(ConsoleAfterBanner(b.err), waiting + kRunConsole);
   EXPECT_EQ(dir.Read("T.TIC"), kNewTic);
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.ZIP", "NORKEL.LCK", "T.TIC"}));
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,13 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "support/default_signals.h"
 #include "support/held_lock.h"
+#include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/python_crc.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 const std::string kWaiting = "Waiting for another NORKEL run in this directory.\r\n";
@@ -36,63 +35,11 @@ std::string NewConsole() {
   return StatusLine("T.TIC") + " -> A.ZIP\r" + kClosingLines;
 }
 
-// A run of norkel in dir, its output captured. A run still going when the
-// test is done with it is killed, so that a failed test leaves nothing behind.
-class NorkelRun {
- public:
-  explicit NorkelRun(const std::string& dir, const std::vector<std::string>& args = {},
-                     const std::vector<std::string>& argvPrefix = {})
-      : pid_(StartNorkelWithArgs(dir, capture_.Join("out"), capture_.Join("err"), args,
-                                 argvPrefix)) {}
-  ~NorkelRun() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      WaitStatus(pid_);
-    }
-  }
-  NorkelRun(const NorkelRun&) = delete;
-  NorkelRun& operator=(const NorkelRun&) = delete;
-
-  // Whether the run has ended; it is left to Status to collect.
-  bool Ended() const {
-    siginfo_t info = {};
-    return waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
-  }
-
-  // The exit status; -1 when the run has not ended within the limit.
-  int Status(milliseconds limit = milliseconds(5000)) {
-    auto deadline = Clock::now() + limit;
-    while (!Ended()) {
-      if (Clock::now() >= deadline) return -1;
-      std::this_thread::sleep_for(milliseconds(2));
-    }
-    int status = WaitStatus(pid_);
-    pid_ = -1;
-    return status;
-  }
-
-  std::string Console() const {
-    return capture_.Exists("err") ? ConsoleAfterBanner(capture_.Read("err")) : "";
-  }
-  std::string Out() const { return capture_.Exists("out") ? capture_.Read("out") : ""; }
-
-  // Waits until the console after the banner is exactly text; false when the
-  // run ends or the limit passes first.
-  bool WaitForConsole(const std::string& text, milliseconds limit = milliseconds(5000)) const {
-    auto deadline = Clock::now() + limit;
-    while (Console() != text) {
-      if (Ended() || Clock::now() >= deadline) return Console() == text;
-      std::this_thread::sleep_for(milliseconds(2));
-    }
-    return true;
-  }
-
-  void Signal(int sig) const { kill(pid_, sig); }
-
- private:
-  ScratchDir capture_;
-  pid_t pid_;
-};
+// The exit status of a run that ends within the limit; -1 when it does not
+// (it is killed as the test leaves).
+int StatusWithin(StartedRun& run, milliseconds limit = milliseconds(5000)) {
+  return run.EndsWithin(limit) ? run.Finish().status : -1;
+}
 
 // A directory with one TIC file naming one data file.
 void FillOneTic(const std::string& dir) {
@@ -116,7 +63,7 @@ bool operator==(const Identity& a, const Identity& b) {
 
 // A waiting run, once its line shows, must sit still: the TIC file, the
 // directory and its console stay as they are while the lock is held.
-void ExpectStillWaiting(const NorkelRun& run, const ScratchDir& dir, const Identity& tic,
+void ExpectStillWaiting(const StartedRun& run, const ScratchDir& dir, const Identity& tic,
                         const std::string& what) {
   std::this_thread::sleep_for(milliseconds(100));
   EXPECT_FALSE(run.Ended()) << what;
@@ -137,6 +84,7 @@ std::string RandomBytes(std::mt19937_64& random, std::size_t size) {
 }
 
 TEST(Lock, RunsStartedTogetherTakeTurns) {
+  NEEDS(PythonMissing());
   constexpr int kRounds = 5, kRuns = 4, kTics = 60;
   std::mt19937_64 random(20240611);
   std::uniform_int_distribution<std::size_t> payloadSize(4 << 10, 300 << 10);
@@ -153,15 +101,14 @@ TEST(Lock, RunsStartedTogetherTakeTurns) {
       names.push_back(name);
     }
     std::vector<std::string> hexes = PythonCrcHexes(payloads);
-    ASSERT_EQ(hexes.size(), static_cast<std::size_t>(kTics)) << "python3 is needed";
+    ASSERT_EQ(hexes.size(), static_cast<std::size_t>(kTics));
     std::map<std::string, std::string> expected;
     for (int i = 0; i < kTics; ++i) {
       std::string name = "T" + std::to_string(i) + ".TIC";
       std::string file = "File P" + std::to_string(i) + ".BIN\r\n";
       std::string wrong = "Crc 0BAD" + std::to_string(1000 + i) + "\r\n";
       std::string desc = "Desc payload " + std::to_string(i) + "\r\n";
-      const std::string& hex = hexes[static_cast<std::size_t>(i)];
-      std::string right = "CRC " + std::string(8 - hex.size(), '0') + hex + "\r\n";
+      std::string right = "CRC " + hexes[static_cast<std::size_t>(i)] + "\r\n";
       // The wrong CRC line stands after the FILE line in some, before it in others.
       if (i % 2 == 0) {
         dir.Write(name, "Area LOCKTEST\r\n" + file + wrong + desc);
@@ -173,10 +120,10 @@ TEST(Lock, RunsStartedTogetherTakeTurns) {
     }
     std::sort(names.begin(), names.end());
 
-    std::deque<NorkelRun> runs;
-    for (int r = 0; r < kRuns; ++r) runs.emplace_back(dir.path());
-    for (NorkelRun& run : runs) {
-      EXPECT_EQ(run.Status(milliseconds(20000)), 0) << "round " << round;
+    std::deque<StartedRun> runs;
+    for (int r = 0; r < kRuns; ++r) runs.emplace_back(NorkelCall{.dir = dir.path()});
+    for (StartedRun& run : runs) {
+      EXPECT_EQ(StatusWithin(run, milliseconds(20000)), 0) << "round " << round;
       EXPECT_EQ(run.Out(), "") << "round " << round;
       std::string console = run.Console();
       if (console.compare(0, kWaiting.size(), kWaiting) == 0) ++waited;
@@ -201,14 +148,16 @@ TEST(Lock, WaitingRunShowsItsLineAndGoesOnWhenTheLockIsFreed) {
     Identity tic = IdentityOf(dir.Join("T.TIC"));
     HeldLock lock(dir.path());
     ASSERT_TRUE(lock.locked());
-    NorkelRun run(named ? elsewhere.path() : dir.path(),
-                  named ? std::vector<std::string>{dir.path()} : std::vector<std::string>{});
+    NorkelCall call = {.dir = dir.path()};
+    if (named) call = {.dir = elsewhere.path(), .args = {dir.path()}};
+    StartedRun run(call);
     ASSERT_TRUE(run.WaitForConsole(kWaiting)) << what << ": " << run.Console();
     ExpectStillWaiting(run, dir, tic, what);
     lock.Release();
-    EXPECT_EQ(run.Status(), 0) << what;
-    EXPECT_EQ(run.Out(), "") << what;
-    EXPECT_EQ(run.Console(), kWaiting + NewConsole()) << what;
+    RunResult r = run.Finish();
+    EXPECT_EQ(r.status, 0) << what;
+    EXPECT_EQ(r.out, "") << what;
+    EXPECT_EQ(ConsoleAfterBanner(r.err), kWaiting + NewConsole()) << what;
     EXPECT_EQ(dir.Read("T.TIC"), kNewTic) << what;
     EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << what;
   }
@@ -227,12 +176,11 @@ TEST(Lock, InterruptWhileWaitingEndsTheRunWith255) {
     Identity tic = IdentityOf(dir.Join("T.TIC"));
     HeldLock lock(dir.path());
     ASSERT_TRUE(lock.locked());
-    DefaultSignals atDefault;
-    NorkelRun run(dir.path());
+    StartedRun run({.dir = dir.path()});
     ASSERT_TRUE(run.WaitForConsole(kWaiting)) << what << ": " << run.Console();
     run.Signal(i.sig);
     // The lock is still held: the run ends from inside its wait.
-    EXPECT_EQ(run.Status(), 255) << what;
+    EXPECT_EQ(StatusWithin(run), 255) << what;
     EXPECT_EQ(run.Out(), "") << what;
     EXPECT_EQ(run.Console(), kWaiting + i.consoleTail) << what;
     EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << what;
@@ -247,13 +195,14 @@ TEST(Lock, SignalsIgnoredAtStartDoNotEndTheWait) {
   Identity tic = IdentityOf(dir.Join("T.TIC"));
   HeldLock lock(dir.path());
   ASSERT_TRUE(lock.locked());
-  NorkelRun run(dir.path(), {}, {"sh", "-c", "trap '' INT HUP QUIT; exec \"$@\"", "sh"});
+  StartedRun run({.dir = dir.path(), .setup = {.ignoredSignals = {SIGINT, SIGHUP, SIGQUIT}}});
   ASSERT_TRUE(run.WaitForConsole(kWaiting)) << run.Console();
   for (int sig : {SIGINT, SIGHUP, SIGQUIT}) run.Signal(sig);
   ExpectStillWaiting(run, dir, tic, "after ignored signals");
   lock.Release();
-  EXPECT_EQ(run.Status(), 0);
-  EXPECT_EQ(run.Console(), kWaiting + NewConsole());
+  RunResult r = run.Finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ConsoleAfterBanner(r.err), kWaiting + NewConsole());
   EXPECT_EQ(dir.Read("T.TIC"), kNewTic);
 }
 
@@ -271,13 +220,13 @@ TEST(Lock, RunsInOtherDirectoriesDoNotWait) {
   for (const Pair& p : pairs) {
     ScratchDir root;
     for (const char* sub : {"A", "A/SUB", "B"}) {
-      ASSERT_EQ(mkdir(root.Join(sub).c_str(), 0755), 0);
+      root.MakeDir(sub);
       FillOneTic(root.Join(sub));
     }
     HeldLock lock(root.Join(p.held));
     ASSERT_TRUE(lock.locked());
-    NorkelRun run(root.Join(p.run));
-    EXPECT_EQ(run.Status(milliseconds(3000)), 0) << p.what << ": " << run.Console();
+    StartedRun run({.dir = root.Join(p.run)});
+    EXPECT_EQ(StatusWithin(run, milliseconds(3000)), 0) << p.what << ": " << run.Console();
     EXPECT_EQ(run.Console(), NewConsole()) << p.what;
     EXPECT_EQ(ReadWholeFile(root.Join(p.run) + "/T.TIC"), kNewTic) << p.what;
     EXPECT_EQ(ReadWholeFile(root.Join(p.held) + "/T.TIC"), kOldTic) << p.what;

@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/traced_run.h"
 
 namespace {
 
@@ -26,8 +28,8 @@ struct PlantedRow {
 class PlantedInbound {
  public:
   PlantedInbound() {
-    std::filesystem::create_directories(top_.Join("in/inner"));
-    std::filesystem::create_directories(top_.Join("outside"));
+    top_.MakeDir("in/inner");
+    top_.MakeDir("outside");
     top_.Write("SECRET", "root's secret");
     top_.Write("X", "beside the inbound");
     top_.Write("outside/shadow", "root:$y$j9T$hash:19000:0:99999:7:::");
@@ -102,32 +104,28 @@ int LinksRead(const std::string& log) {
 }
 
 TEST(PlantedLinks, NamesThatLeaveTheInboundAreNotFoundEitherWay) {
-  ASSERT_TRUE(HaveStrace()) << "strace is needed to keep openat2 from the program";
-  ScratchDir logs;
-  const std::string kernelLog = logs.Join("kernel"), walkLog = logs.Join("walk");
-  const std::vector<std::string> traced = {"-e", "trace=openat2,readlinkat"};
+  NEEDS(StraceMissing());
+  const std::string traced = "openat2,readlinkat";
 
   PlantedInbound kernelInbound;
   for (std::size_t i = 0; i < std::size(kRows); ++i)
     WriteWholeFile(kernelInbound.In() + "/" + TicName(i), OldText(kRows[i]));
-  std::vector<std::string> args = {"-o", kernelLog};
-  args.insert(args.end(), traced.begin(), traced.end());
-  ExpectTheTable(kernelInbound, RunUnderStrace(kernelInbound.In(), args), "the kernel's way");
+  TracedRun kernelRun({.dir = kernelInbound.In()}, traced);
+  ExpectTheTable(kernelInbound, kernelRun.Finish(), "the kernel's way");
 
   // openat2 made to look missing: the program probes it once and walks.
   PlantedInbound walkInbound;
   for (std::size_t i = 0; i < std::size(kRows); ++i)
     WriteWholeFile(walkInbound.In() + "/" + TicName(i), OldText(kRows[i]));
-  args = {"-o", walkLog, "-e", "inject=openat2:error=ENOSYS"};
-  args.insert(args.end(), traced.begin(), traced.end());
-  ExpectTheTable(walkInbound, RunUnderStrace(walkInbound.In(), args), "the program's own walk");
+  TracedRun walkRun({.dir = walkInbound.In()}, traced, {"openat2:error=ENOSYS"});
+  ExpectTheTable(walkInbound, walkRun.Finish(), "the program's own walk");
 
-  const std::string walk = ReadWholeFile(walkLog);
+  const std::string walk = walkRun.Log();
   EXPECT_LE(OpenatTwoCalls(walk), 1) << "the probe alone:\n" << walk;
   EXPECT_EQ(OpenatTwoCalls(walk, {"ENOSYS", "(INJECTED)"}), OpenatTwoCalls(walk)) << walk;
   EXPECT_GT(LinksRead(walk), 0) << "the walk reads the links itself:\n" << walk;
 
-  const std::string kernel = ReadWholeFile(kernelLog);
+  const std::string kernel = kernelRun.Log();
   if (OpenatTwoCalls(kernel, {"\"S\""}) == 0) {
     std::cout << "openat2 is missing here (an older kernel, or an emulator that lacks it): "
                  "both runs took the walk\n";

@@ -8,26 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
-#include "support/paused_run.h"
+#include "support/traced_run.h"
 
 namespace {
-
-constexpr unsigned kNobody = 65534;
 
 // What a tosser writes first, and what it writes after; the TIC file's text
 // when a run rewrites the first part alone.
 const std::string kFirstPart = "Area X\r\nFile A.ZIP\r\nCrc 0\r\n";
 const std::string kLaterPart = "Desc the rest\r\nPw secret\r\nPath 2:280/464\r\n";
 const std::string kRewritten = "Area X\r\nFile A.ZIP\r\nCRC CBF43926\r\n";
-
-const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534",
-                                            "--clear-groups"};
 
 // A.ZIP and A.TIC holding the first part, in a directory the run's user may
 // write. Run as uid 65534, the run owns the TIC file only when ownsTic;
@@ -58,10 +53,6 @@ void ExpectLeftAlone(const ScratchDir& dir, const RunResult& r, const std::strin
   EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << what;
 }
 
-bool RootWithSetpriv() {
-  return geteuid() == 0 && HaveSetpriv();
-}
-
 // The tosser has written the first part and still holds the file open for
 // writing: the run takes no lease on it and so leaves it, and what the tosser
 // writes after the run lands in the file.
@@ -69,16 +60,14 @@ TEST(Races, TicOpenForWritingAtItsTurnIsLeftForTheNextRun) {
   for (bool asNobody : {false, true}) {
     const std::string what =
         asNobody ? "run as uid 65534, the TIC file's owner" : "run as the test's user";
-    if (asNobody && !RootWithSetpriv()) {
-      std::cout << "skipped row '" << what << "': root and setpriv are needed\n";
-      continue;
-    }
+    if (asNobody && SkipRow(what, UserMissing(kNobody))) continue;
     ScratchDir dir;
     FillInbound(dir, asNobody, true);
     const ino_t inode = InodeOf(dir.Join("A.TIC"));
     int writer = open(dir.Join("A.TIC").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    RunResult r = asNobody ? RunNorkelAsUser(dir.path(), kNobody, {}) : RunNorkel(dir.path());
+    RunResult r =
+        RunNorkel({.dir = dir.path(), .user = asNobody ? kNobody : std::optional<unsigned>()});
     EXPECT_EQ(write(writer, kLaterPart.data(), kLaterPart.size()),
               static_cast<ssize_t>(kLaterPart.size()));
     close(writer);
@@ -100,7 +89,7 @@ struct RaceRow {
 // While the run stands between the flush of NORKEL.TM! and its checks, the TIC
 // file is changed: the run notices and lets the change stand.
 TEST(Races, TicChangedAfterTheFlushIsLeftAsChanged) {
-  ASSERT_TRUE(HaveStrace()) << "strace is needed to stop the run at its flush";
+  NEEDS(StraceMissing());
   const RaceRow rows[] = {
       {"truncated and written again in place", Change::kWrittenAgainInPlace, false, true},
       {"truncated and written again in place, run as uid 65534 owning it",
@@ -113,15 +102,12 @@ TEST(Races, TicChangedAfterTheFlushIsLeftAsChanged) {
   };
   const std::string writtenAgain = "Area X\r\nFile A.ZIP\r\nDesc written again\r\n";
   for (const RaceRow& row : rows) {
-    if (row.asNobody && !RootWithSetpriv()) {
-      std::cout << "skipped row '" << row.what << "': root and setpriv are needed\n";
-      continue;
-    }
+    if (row.asNobody && SkipRow(row.what, UserMissing(kNobody))) continue;
     ScratchDir dir;
     FillInbound(dir, row.asNobody, row.ownsTic);
     if (row.change == Change::kReadOnlyTakenAway) chmod(dir.Join("A.TIC").c_str(), 0444);
     const std::string tic = dir.Join("A.TIC");
-    PausedRun run(dir.path(), {}, row.asNobody ? kAsNobody : std::vector<std::string>{});
+    PausedRun run({.dir = dir.path(), .user = row.asNobody ? kNobody : std::optional<unsigned>()});
     ASSERT_TRUE(run.WaitUntilPaused()) << row.what;
     EXPECT_TRUE(run.PausedAtTheTempFlush()) << row.what;
     EXPECT_EQ(dir.Read("NORKEL.TM!"), kRewritten) << row.what << ": only the checks are left";

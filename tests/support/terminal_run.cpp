@@ -2,35 +2,28 @@
 
 #include <fcntl.h>
 #include <pty.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
-TerminalRun RunNorkelOnTerminal(const std::string& dir, const std::vector<std::string>& args,
-                                const std::vector<std::string>& environment,
-                                const std::vector<std::string>& argvPrefix) {
+TerminalRun RunOnTerminal(const NorkelCall& call) {
   ScratchDir capture;
   const std::string outPath = capture.Join("out"), errPath = capture.Join("err");
+  const PreparedCall prepared(call);
   // The terminal passes the bytes on as written: no CR put before each LF.
   struct termios modes = {};
   cfmakeraw(&modes);
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, &modes, nullptr);
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(120);
+    if (chdir(call.dir.c_str()) != 0) _exit(120);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     dup2(out, 1);
     dup2(err, 2);
-    for (const std::string& entry : environment) {
-      const std::size_t equals = entry.find('=');
-      if (equals == std::string::npos) {
-        unsetenv(entry.c_str());
-      } else {
-        setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
-      }
+    for (int fd : {out, err}) {
+      if (fd > 2) close(fd);
     }
-    ExecNorkelWithArgs(argvPrefix, args);
+    prepared.Exec();
   }
   TerminalRun run;
   if (pid < 0) return run;

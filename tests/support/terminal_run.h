@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "support/norkel_run.h"
 
@@ -14,9 +13,4 @@ struct TerminalRun {
   std::string err;     // standard error, a file
 };
 
-// Runs norkel in dir with args, the environment changed by the entries
-// ("NAME=VALUE" sets, a bare "NAME" removes) and the command words of
-// argvPrefix in front.
-TerminalRun RunNorkelOnTerminal(const std::string& dir, const std::vector<std::string>& args,
-                                const std::vector<std::string>& environment,
-                                const std::vector<std::string>& argvPrefix = {});
+TerminalRun RunOnTerminal(const NorkelCall& call);

@@ -2,16 +2,18 @@
 
 #include <sys/mount.h>
 
-const char kNoTinyDisk[] =
-    "cannot mount a tmpfs here (root is needed): the disk cannot be arranged";
-
-TinyDisk::TinyDisk(int pages) {
+TinyDisk::TinyDisk(int pages, int inodes) {
   std::string options = "size=" + std::to_string(pages * 4) + "k";
+  if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
   mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
 TinyDisk::~TinyDisk() {
   if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
+}
+
+std::string TinyDisk::Missing() const {
+  return mounted_ ? "" : "cannot mount a tmpfs here (root is needed): the disk cannot be arranged";
 }
 
 bool TinyDisk::RemountReadOnly() const {

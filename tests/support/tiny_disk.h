@@ -5,16 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "support/norkel_run.h"
+#include "support/scratch_dir.h"
 
 class TinyDisk {
  public:
-  explicit TinyDisk(int pages);  // of 4 KiB
+  // Pages of 4 KiB; inodes 0 leaves tmpfs's own count.
+  explicit TinyDisk(int pages, int inodes = 0);
   ~TinyDisk();
   TinyDisk(const TinyDisk&) = delete;
   TinyDisk& operator=(const TinyDisk&) = delete;
 
-  bool mounted() const { return mounted_; }
+  // Why no tmpfs could be mounted, or "" when it is (see needs.h).
+  std::string Missing() const;
   const ScratchDir& dir() const { return dir_; }
   // Makes the mounted file system read-only; false when it cannot.
   bool RemountReadOnly() const;
@@ -23,9 +25,6 @@ class TinyDisk {
   ScratchDir dir_;
   bool mounted_ = false;
 };
-
-// What a test says when TinyDisk cannot be mounted.
-extern const char kNoTinyDisk[];
 
 // 8249 bytes of CR LF lines beginning with a CRC line to drop: three pages on
 // the disk; rewritten, 8242 bytes, three pages again.

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/python_crc.h"
+#include "support/traced_run.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ void AddDataFiles(const ScratchDir& dir) {
   dir.Write("LZ.ZIP", "lz16");                    // 0035E80A: eight digits, leading zeros kept
   dir.Write(std::string(250, 'n'), "123456789");  // what a cut-off name would find
   dir.Write("SP.ZIP  ", "123456789");             // a name with trailing spaces
-  std::filesystem::create_directory(dir.Join("sub"));
+  dir.MakeDir("sub");
   dir.Write("sub/B.ZIP", "123456789");
 }
 
@@ -128,7 +130,7 @@ TEST(ProcessTicFile, LineRules) {
     ScratchDir dir;
     AddDataFiles(dir);
     dir.Write("T.TIC", c.tic);
-    RunResult r = RunNorkel(dir.path());
+    RunResult r = RunNorkel({.dir = dir.path()});
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_EQ(dir.Read("T.TIC"), c.rewritten) << c.what;
@@ -146,7 +148,7 @@ TEST(ProcessTicFile, ReadOnlyDataFileGetsItsTrueCrc) {
   AddDataFiles(dir);
   chmod(dir.Join("A.ZIP").c_str(), 0444);
   dir.Write("T.TIC", "FILE A.ZIP\r\n");
-  RunResult r = RunNorkel(dir.path());
+  RunResult r = RunNorkel({.dir = dir.path()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
 }
@@ -167,7 +169,7 @@ TEST(ProcessTicFile, ReadOnlyTicKeepsItsTextAndShowsTheRenameMessage) {
   AddDataFiles(dir);
   dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
   chmod(dir.Join("T.TIC").c_str(), 0444);
-  RunResult r = RunNorkel(dir.path());
+  RunResult r = RunNorkel({.dir = dir.path()});
   ExpectReplacementRefused(dir, r, 0);
 }
 
@@ -211,16 +213,15 @@ TEST(ProcessTicFile, PlantedTemporaryNames) {
         reader = open(temp.c_str(), O_RDONLY | O_NONBLOCK);
         break;
       case kDevice:
-        if (mknod(temp.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
-          std::cout << "skipped row '" << c.what << "': making a device node needs root\n";
+        if (mknod(temp.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 &&
+            SkipRow(c.what, "making a device node needs root"))
           continue;
-        }
         break;
       case kDirectory:
-        mkdir(temp.c_str(), 0755);
+        MakeDirectory(temp);
         break;
     }
-    RunResult r = RunNorkel(dir.path());
+    RunResult r = RunNorkel({.dir = dir.path()});
     EXPECT_EQ(dir.Read("VICTIM"), "precious") << c.what;
     EXPECT_EQ(r.out, "") << c.what;
     if (c.kind == kHardLinkToTic) {
@@ -229,7 +230,7 @@ TEST(ProcessTicFile, PlantedTemporaryNames) {
       EXPECT_EQ(r.status, 0) << c.what;
       EXPECT_EQ(dir.Read("T.TIC"), oldTic) << c.what;
       EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << c.what;
-      r = RunNorkel(dir.path());
+      r = RunNorkel({.dir = dir.path()});
     }
     if (c.kind == kDirectory) {
       EXPECT_EQ(r.status, 5) << c.what;
@@ -258,10 +259,12 @@ TEST(ProcessTicFile, PlantedTemporaryNames) {
 }
 
 TEST(ProcessTicFile, TicThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
-  ASSERT_TRUE(HaveStrace()) << "strace is needed to make an open fail for root";
+  NEEDS(StraceMissing());
   ScratchDir dir;
   dir.Write("T.TIC", "CRC 1\r\n");
-  RunResult r = RunUnderStrace(dir.path(), {"-P", "T.TIC", "-e", "inject=openat:error=EACCES"});
+  RunResult r =
+      RunNorkel({.dir = dir.path(),
+                 .wrapper = UnderStrace({"-P", "T.TIC", "-e", "inject=openat:error=EACCES"})});
   EXPECT_EQ(r.status, 5);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(dir.Read("T.TIC"), "CRC 1\r\n");
@@ -271,21 +274,24 @@ TEST(ProcessTicFile, TicThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
 }
 
 TEST(ProcessTicFile, FailedRenameAfterThePassedEraseCheckKeepsTheOldText) {
-  ASSERT_TRUE(HaveStrace());
+  NEEDS(StraceMissing());
   ScratchDir dir;
   AddDataFiles(dir);
   dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
-  RunResult r = RunUnderStrace(dir.path(), {"-e", "inject=rename,renameat:error=EIO"});
+  RunResult r = RunNorkel(
+      {.dir = dir.path(), .wrapper = UnderStrace({"-e", "inject=rename,renameat:error=EIO"})});
   ExpectReplacementRefused(dir, r, 162);
 }
 
 TEST(ProcessTicFile, AnInterruptDuringTheReplacementWaitsForIt) {
-  ASSERT_TRUE(HaveStrace());
+  NEEDS(StraceMissing());
   ScratchDir dir;
   AddDataFiles(dir);
   dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
   // SIGTERM comes with the check of T.TIC's name, made just before the rename.
-  RunResult r = RunUnderStrace(dir.path(), {"-P", "T.TIC", "-e", "inject=statx:signal=SIGTERM"});
+  RunResult r =
+      RunNorkel({.dir = dir.path(),
+                 .wrapper = UnderStrace({"-P", "T.TIC", "-e", "inject=statx:signal=SIGTERM"})});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n")
       << "the replacement was finished first";
@@ -305,6 +311,7 @@ std::string WithCrLf(const std::string& lf) {
 }
 
 TEST(ProcessTicFile, RealTicFiles) {
+  NEEDS(PythonMissing());
   if (!std::filesystem::exists(kRealTics))
     GTEST_SKIP() << "skipped: no " << kRealTics
                  << " here (the shared fixtures are not beside this checkout)";
@@ -319,8 +326,8 @@ TEST(ProcessTicFile, RealTicFiles) {
       crlf.Write(name, isTic ? WithCrLf(bytes) : bytes);
       if (isTic) tics.push_back(name);
     }
-    ASSERT_EQ(RunNorkel(asStored.path()).status, 0);
-    ASSERT_EQ(RunNorkel(crlf.path()).status, 0);
+    ASSERT_EQ(RunNorkel({.dir = asStored.path()}).status, 0);
+    ASSERT_EQ(RunNorkel({.dir = crlf.path()}).status, 0);
     for (const std::string& name : tics) {
       const std::string original = ReadWholeFile(kRealTics + "/" + folder + "/" + name);
       // LF-only as stored, or CR LF: old CRC lines gone, one true CRC line after
@@ -340,8 +347,7 @@ TEST(ProcessTicFile, RealTicFiles) {
         if (key == "FILE") {
           std::string path = crlf.Join(line.substr(5));
           if (std::filesystem::exists(path)) {
-            std::string hex = PythonCrcHex(path);
-            want += "CRC " + std::string(8 - hex.size(), '0') + hex + "\r\n";
+            want += "CRC " + PythonCrcHex(path) + "\r\n";
           } else {
             missing = true;
           }

@@ -2,18 +2,33 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "io/io_result.h"
-#include "support/norkel_run.h"
+#include "support/needs.h"
+#include "support/scratch_dir.h"
 #include "support/short_text.h"
+#include "support/tiny_disk.h"
 
 namespace {
+
+// The directory a test works in while it stands, so that the names it hands
+// TextFile stay short however long TMPDIR is.
+class WorkingIn {
+ public:
+  explicit WorkingIn(const ScratchDir& dir) : back_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir.path());
+  }
+  ~WorkingIn() { std::filesystem::current_path(back_); }
+  WorkingIn(const WorkingIn&) = delete;
+  WorkingIn& operator=(const WorkingIn&) = delete;
+
+ private:
+  std::filesystem::path back_;
+};
 
 struct Piece {
   std::string text;
@@ -26,9 +41,10 @@ void PrintTo(const Piece& p, std::ostream* os) {
 
 std::vector<Piece> ReadAll(const std::string& bytes) {
   ScratchDir dir;
+  WorkingIn here(dir);
   dir.Write("IN.TIC", bytes);
   TextFile f;
-  OpenTextRead(f, S(dir.Join("IN.TIC")));
+  OpenTextRead(f, S("IN.TIC"));
   EXPECT_EQ(TakeIoResult(), 0);
   std::vector<Piece> pieces;
   while (!TextAtEnd(f) && pieces.size() < 100) {
@@ -104,9 +120,10 @@ TEST(TextFile, LineEndsAndTheEndMarkAreReported) {
   };
   for (const Case& c : cases) {
     ScratchDir dir;
+    WorkingIn here(dir);
     dir.Write("IN", c.in);
     TextFile f;
-    OpenTextRead(f, S(dir.Join("IN")));
+    OpenTextRead(f, S("IN"));
     std::vector<LineEnd> ends;
     while (!TextAtEnd(f) && ends.size() < 10) {
       ShortString line;
@@ -124,9 +141,10 @@ TEST(TextFile, LineEndsAndTheEndMarkAreReported) {
 // is not read (a check of the file's size and times then sees the change).
 TEST(TextFile, ReadingEndsAtTheSizeOfTheOpen) {
   ScratchDir dir;
+  WorkingIn here(dir);
   dir.Write("IN.TIC", "abc\r\n");
   TextFile f;
-  OpenTextRead(f, S(dir.Join("IN.TIC")));
+  OpenTextRead(f, S("IN.TIC"));
   ASSERT_EQ(TakeIoResult(), 0);
   // Without the read lease the open took, so the writer need not wait for it.
   fcntl(static_cast<int>(f.handle), F_SETLEASE, F_UNLCK);
@@ -142,8 +160,9 @@ TEST(TextFile, ReadingEndsAtTheSizeOfTheOpen) {
 
 TEST(TextFile, WritesExactBytesAndWritesOutEvery128) {
   ScratchDir dir;
+  WorkingIn here(dir);
   TextFile f;
-  CreateTextWrite(f, S(dir.Join("OUT")));
+  CreateTextWrite(f, S("OUT"));
   ASSERT_EQ(TakeIoResult(), 0);
   WriteTextLine(f, ShortString{});
   WriteText(f, S(std::string(125, 'a')));
@@ -172,12 +191,13 @@ TEST(TextFile, MisuseCodes) {
   EXPECT_EQ(TakeIoResult(), kFileNotOpen);
 
   ScratchDir dir;
+  WorkingIn here(dir);
   dir.Write("IN", "abc\r\n");
-  OpenTextRead(f, S(dir.Join("IN")));
+  OpenTextRead(f, S("IN"));
   WriteText(f, S("x"));
   EXPECT_EQ(TakeIoResult(), kNotOpenForWriting);
   CloseText(f);
-  OpenTextRead(f, S(dir.Join("MISSING")));
+  OpenTextRead(f, S("MISSING"));
   EXPECT_EQ(TakeIoResult(), 2);
   EXPECT_TRUE(TextAtEnd(f));
   EXPECT_EQ(TakeIoResult(), kNotOpenForReading) << "a failed open leaves the file closed";
@@ -185,10 +205,11 @@ TEST(TextFile, MisuseCodes) {
 
 TEST(TextFile, WhileACodeIsPending) {
   ScratchDir dir;
+  WorkingIn here(dir);
   dir.Write("IN", "abc\r\ndef\r\n");
   TextFile in, out;
-  OpenTextRead(in, S(dir.Join("IN")));
-  CreateTextWrite(out, S(dir.Join("OUT")));
+  OpenTextRead(in, S("IN"));
+  CreateTextWrite(out, S("OUT"));
   ASSERT_EQ(TakeIoResult(), 0);
   WriteText(out, S("kept"));
   SetIoResult(42);
@@ -209,16 +230,12 @@ TEST(TextFile, WhileACodeIsPending) {
 }
 
 TEST(TextFile, FullDiskGives101AndCloseReplacesThePendingCode) {
-  ScratchDir dir;
-  if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=4k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here (root is needed) to fill a disk";
-  struct Unmount {
-    const std::string& path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{dir.path()};
-  dir.Write("FILL", std::string(4096, 'f'));
+  TinyDisk disk(1);
+  NEEDS(disk.Missing());
+  WorkingIn here(disk.dir());
+  disk.dir().Write("FILL", std::string(4096, 'f'));
   TextFile f;
-  CreateTextWrite(f, S(dir.Join("OUT")));
+  CreateTextWrite(f, S("OUT"));
   ASSERT_EQ(TakeIoResult(), 0);
   WriteText(f, S(std::string(100, 'a')));
   EXPECT_FALSE(IoPending());

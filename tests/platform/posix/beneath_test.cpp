@@ -84,7 +84,7 @@ class BeneathTree {
   }
 
  private:
-  void Dir(const std::string& path) const { fs::create_directories(top_.Join(path)); }
+  void Dir(const std::string& path) const { top_.MakeDir(path); }
   ScratchDir top_;
 };
 
@@ -252,6 +252,7 @@ TEST(BeneathWalk, NamesTooLongForItsBuffersAreRefused) {
   std::vector<int> levels{base};
   for (int depth = 1; depth <= 18; ++depth) {
     ASSERT_EQ(mkdirat(levels.back(), level.c_str(), 0755), 0) << depth;
+    ASSERT_EQ(fchmodat(levels.back(), level.c_str(), 0755, 0), 0) << depth;
     levels.push_back(openat(levels.back(), level.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
   tree.Link("T1", level + Repeat("/" + level, 14));

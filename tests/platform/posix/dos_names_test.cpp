@@ -40,9 +40,10 @@ class DosNameTest : public ::testing::Test {
       if (arrow != std::string::npos) {
         fs::create_symlink(e.substr(arrow + 2), e.substr(0, arrow));
       } else if (e.back() == '/') {
-        fs::create_directories(e);
+        MakeDirectory(e);
       } else {
-        if (fs::path(e).has_parent_path()) fs::create_directories(fs::path(e).parent_path());
+        const fs::path parent = fs::path(e).parent_path();
+        if (!parent.empty() && !fs::exists(parent)) MakeDirectory(parent.string());
         WriteWholeFile(e, "x");
       }
     }

@@ -138,7 +138,7 @@ TEST(Files, FileOpenForWritingIsNotTakenAndALeaseBreakShows) {
 TEST(Files, OnlyRegularFilesAreOpenedForReading) {
   ScratchDir dir;
   mkfifo(dir.Join("FIFO").c_str(), 0644);
-  mkdir(dir.Join("DIR").c_str(), 0755);
+  dir.MakeDir("DIR");
   HostHandle fd = kNoHandle;
   FileStamp stamp;
   for (const char* name : {"FIFO", "DIR"})
@@ -167,14 +167,14 @@ TEST(Files, CreateMakesANewFileWhateverStoodThere) {
     fstat(Fd(fd), &st);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
     EXPECT_EQ(st.st_nlink, 1u) << name;
-    EXPECT_EQ(st.st_mode & 0777, 0600 & ~static_cast<unsigned>(umask(022))) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600 & ~CurrentUmask()) << name;
     EXPECT_EQ(HostClose(fd), 0);
     EXPECT_EQ(dir.Read(name), "new") << name;
   }
   EXPECT_EQ(dir.Read("VICTIM"), "precious");
   EXPECT_FALSE(dir.Exists("NOWHERE"));
 
-  mkdir(dir.Join("SUB").c_str(), 0755);
+  dir.MakeDir("SUB");
   HostHandle fd = kNoHandle;
   EXPECT_EQ(HostCreate(dir.Join("SUB").c_str(), fd), kDosAccessDenied) << "a directory stays";
 }

@@ -1,0 +1,94 @@
+#include "support/traced_run.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "support/poll.h"
+
+namespace {
+
+// strace writes this when the run has stopped; the run's own calls up to
+// then are in the log too.
+const std::string kStopped = "--- stopped by SIGSTOP ---";
+
+NorkelCall WithStrace(NorkelCall call, const std::string& log, std::string traced,
+                      const std::vector<std::string>& injections) {
+  std::vector<std::string> words = {"strace", "-f", "-y", "-o", log};
+  // Where nothing is injected the run stops for the traced calls alone
+  // (strace 6.1 injects nothing under --seccomp-bpf).
+  if (injections.empty()) words.push_back("--seccomp-bpf");
+  // strace injects only into the calls it traces.
+  for (const std::string& injection : injections) {
+    const std::string name = injection.substr(0, injection.find(':'));
+    if (("," + traced + ",").find("," + name + ",") == std::string::npos) traced += "," + name;
+    words.insert(words.end(), {"-e", "inject=" + injection});
+  }
+  words.insert(words.end(), {"-e", "trace=" + traced});
+  call.wrapper.insert(call.wrapper.begin(), words.begin(), words.end());
+  return call;
+}
+
+}  // namespace
+
+std::vector<std::string> UnderStrace(const std::vector<std::string>& options) {
+  std::vector<std::string> words = {"strace", "-f", "-o", "/dev/null"};
+  words.insert(words.end(), options.begin(), options.end());
+  return words;
+}
+
+int CountCalls(const std::string& log, const std::vector<std::string>& calls,
+               const std::vector<std::string>& holding) {
+  std::istringstream lines(log);
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    // "PID name(" begins a call's line.
+    std::size_t open = line.find('(');
+    std::size_t space = line.rfind(' ', open);
+    if (open == std::string::npos || space == std::string::npos) continue;
+    const std::string name = line.substr(space + 1, open - space - 1);
+    if (std::find(calls.begin(), calls.end(), name) == calls.end()) continue;
+    if (std::all_of(holding.begin(), holding.end(), [&line](const std::string& text) {
+          return line.find(text) != std::string::npos;
+        }))
+      ++count;
+  }
+  return count;
+}
+
+TracedRun::TracedRun(NorkelCall call, const std::string& traced,
+                     const std::vector<std::string>& injections)
+    : run_(WithStrace(std::move(call), logs_.Join("log"), traced, injections)) {}
+
+std::string TracedRun::Log() const {
+  return logs_.Exists("log") ? logs_.Read("log") : "";
+}
+
+bool TracedRun::WaitForLog(const std::function<bool(const std::string& log)>& done) const {
+  return PollUntil([&] { return done(Log()); }, [this] { return run_.Ended(); });
+}
+
+RunResult TracedRun::Finish() {
+  // The run is in strace's session and process group, the only one there to
+  // be stopped.
+  run_.Signal(SIGCONT);
+  return run_.Finish();
+}
+
+PausedRun::PausedRun(NorkelCall call, const std::vector<std::string>& injections)
+    : TracedRun(std::move(call), "fsync", [&injections] {
+        std::vector<std::string> all = {"fsync:signal=SIGSTOP:when=1"};
+        all.insert(all.end(), injections.begin(), injections.end());
+        return all;
+      }()) {}
+
+bool PausedRun::WaitUntilPaused() const {
+  return WaitForLog([](const std::string& log) { return log.find(kStopped) != std::string::npos; });
+}
+
+bool PausedRun::PausedAtTheTempFlush() const {
+  const std::string log = Log();
+  std::size_t flush = log.find("fsync(");
+  return flush != std::string::npos && log.find("/NORKEL.TM!>) = 0", flush) < log.find(kStopped);
+}

@@ -1,0 +1,55 @@
+// Test support: runs under strace, which makes a host call fail, stops a run
+// (SIGSTOP) at a chosen call, or logs the calls a run makes; a test acts
+// at a moment the log or the stop names, the same on every machine, with
+// no sleep to guess. Tests that use them need StraceMissing() (needs.h).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/norkel_run.h"
+
+// The command words that put a run under strace, its log thrown away, with
+// the given options (a fault to inject: "-e", "inject=read:error=EIO").
+std::vector<std::string> UnderStrace(const std::vector<std::string>& options);
+
+// The lines of an strace log (strace -o) that are calls of one of the given
+// kinds and hold every one of the given texts (a quoted name, a flag, ...).
+int CountCalls(const std::string& log, const std::vector<std::string>& calls,
+               const std::vector<std::string>& holding = {});
+
+// A run under strace -f -y whose log the test reads while the run goes:
+// the calls named in traced ("flock,fsync") and every signal are logged, and
+// the injections made ("flock:error=ENOLCK", "fsync:signal=SIGSTOP:when=1").
+class TracedRun {
+ public:
+  TracedRun(NorkelCall call, const std::string& traced,
+            const std::vector<std::string>& injections = {});
+
+  std::string Log() const;
+  // Waits until done holds for the log; false when the run ends first.
+  bool WaitForLog(const std::function<bool(const std::string& log)>& done) const;
+  StartedRun& run() { return run_; }
+  // Lets a stopped run go on and waits for its end.
+  RunResult Finish();
+
+ private:
+  ScratchDir logs_;
+  StartedRun run_;
+};
+
+// A run that strace stops right after its first flush, which is the flush of
+// NORKEL.TM! before the checks that decide whether the TIC file may be
+// replaced. A test changes the directory while the run stands still there,
+// then lets it go on.
+class PausedRun : public TracedRun {
+ public:
+  explicit PausedRun(NorkelCall call, const std::vector<std::string>& injections = {});
+
+  // Waits until the run stands still after the flush; false when it ended
+  // first or did not get there in time.
+  bool WaitUntilPaused() const;
+  // Whether the flush that stopped the run was NORKEL.TM!'s.
+  bool PausedAtTheTempFlush() const;
+};
