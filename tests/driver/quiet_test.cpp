@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/held_lock.h"
@@ -16,6 +14,7 @@
 #include "support/norkel_run.h"
 #include "support/terminal_run.h"
 #include "support/tiny_disk.h"
+#include "support/traced_run.h"
 
 namespace {
 
@@ -85,18 +84,23 @@ TEST(Quiet, FailuresArePlainLines) {
   EXPECT_EQ(on.out + on.err, "");
 }
 
+// The second ask for the lock comes after the point where the full console
+// shows its waiting line.
 TEST(Quiet, WaitingForTheLockShowsNothing) {
+  NEEDS(StraceMissing());
   ScratchDir dir;
   FillEverythingButAFailure(dir.path());
   HeldLock lock(dir.path());
   ASSERT_TRUE(lock.locked());
-  StartedRun run({.dir = dir.path(), .args = {"-q"}});
-  // Long enough for the full console's waiting line to have been written.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(run.Ended()) << "the run did not wait";
+  TracedRun traced({.dir = dir.path(), .args = {"-q"}}, "flock");
+  ASSERT_TRUE(traced.WaitForLog([](const std::string& log) {
+    return CountCalls(log, {"flock"}) >= 2;
+  })) << "the run did not wait:\n"
+      << traced.Log();
+  EXPECT_EQ(traced.run().Err(), "");
   EXPECT_EQ(dir.Read("W.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
   lock.Release();
-  RunResult r = run.Finish();
+  RunResult r = traced.Finish();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "");

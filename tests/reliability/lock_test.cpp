@@ -14,13 +14,13 @@
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/held_lock.h"
 #include "support/needs.h"
 #include "support/norkel_run.h"
 #include "support/python_crc.h"
+#include "support/traced_run.h"
 
 namespace {
 
@@ -39,6 +39,11 @@ std::string NewConsole() {
 // (it is killed as the test leaves).
 int StatusWithin(StartedRun& run, milliseconds limit = milliseconds(5000)) {
   return run.EndsWithin(limit) ? run.Finish().status : -1;
+}
+
+// The run's asks for the lock so far, as strace logged them.
+int Asks(const std::string& log) {
+  return CountCalls(log, {"flock"});
 }
 
 // A directory with one TIC file naming one data file.
@@ -61,16 +66,20 @@ bool operator==(const Identity& a, const Identity& b) {
          a.mtime.tv_nsec == b.mtime.tv_nsec;
 }
 
-// A waiting run, once its line shows, must sit still: the TIC file, the
-// directory and its console stay as they are while the lock is held.
-void ExpectStillWaiting(const StartedRun& run, const ScratchDir& dir, const Identity& tic,
+// A waiting run, once its line shows, must sit still: it asks for the lock
+// twice more and is refused, and the TIC file, the directory and its console
+// stay as they are while the lock is held.
+void ExpectStillWaiting(TracedRun& run, const ScratchDir& dir, const Identity& tic,
                         const std::string& what) {
-  std::this_thread::sleep_for(milliseconds(100));
-  EXPECT_FALSE(run.Ended()) << what;
+  const int asked = Asks(run.Log());
+  EXPECT_TRUE(run.WaitForLog([asked](const std::string& log) { return Asks(log) >= asked + 2; }))
+      << what << ": the run no longer asks for the lock\n"
+      << run.Log();
+  EXPECT_FALSE(run.run().Ended()) << what;
   EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << what;
   EXPECT_TRUE(IdentityOf(dir.Join("T.TIC")) == tic) << what;
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.ZIP", "T.TIC"})) << what;
-  EXPECT_EQ(run.Console(), kWaiting) << what;
+  EXPECT_EQ(run.run().Console(), kWaiting) << what;
 }
 
 std::string RandomBytes(std::mt19937_64& random, std::size_t size) {
@@ -139,6 +148,7 @@ TEST(Lock, RunsStartedTogetherTakeTurns) {
 }
 
 TEST(Lock, WaitingRunShowsItsLineAndGoesOnWhenTheLockIsFreed) {
+  NEEDS(StraceMissing());
   // The lock is the processed directory's, also when it is named on the
   // command line by a run started elsewhere.
   for (bool named : {false, true}) {
@@ -150,8 +160,8 @@ TEST(Lock, WaitingRunShowsItsLineAndGoesOnWhenTheLockIsFreed) {
     ASSERT_TRUE(lock.locked());
     NorkelCall call = {.dir = dir.path()};
     if (named) call = {.dir = elsewhere.path(), .args = {dir.path()}};
-    StartedRun run(call);
-    ASSERT_TRUE(run.WaitForConsole(kWaiting)) << what << ": " << run.Console();
+    TracedRun run(call, "flock");
+    ASSERT_TRUE(run.run().WaitForConsole(kWaiting)) << what << ": " << run.run().Console();
     ExpectStillWaiting(run, dir, tic, what);
     lock.Release();
     RunResult r = run.Finish();
@@ -189,15 +199,24 @@ TEST(Lock, InterruptWhileWaitingEndsTheRunWith255) {
   }
 }
 
+// The signals are seen to reach the run (strace logs each), and the run asks
+// for the lock again after them.
 TEST(Lock, SignalsIgnoredAtStartDoNotEndTheWait) {
+  NEEDS(StraceMissing());
   ScratchDir dir;
   FillOneTic(dir.path());
   Identity tic = IdentityOf(dir.Join("T.TIC"));
   HeldLock lock(dir.path());
   ASSERT_TRUE(lock.locked());
-  StartedRun run({.dir = dir.path(), .setup = {.ignoredSignals = {SIGINT, SIGHUP, SIGQUIT}}});
-  ASSERT_TRUE(run.WaitForConsole(kWaiting)) << run.Console();
-  for (int sig : {SIGINT, SIGHUP, SIGQUIT}) run.Signal(sig);
+  TracedRun run({.dir = dir.path(), .setup = {.ignoredSignals = {SIGINT, SIGHUP, SIGQUIT}}},
+                "flock");
+  ASSERT_TRUE(run.run().WaitForConsole(kWaiting)) << run.run().Console();
+  for (int sig : {SIGINT, SIGHUP, SIGQUIT}) run.run().Signal(sig);
+  EXPECT_TRUE(run.WaitForLog([](const std::string& log) {
+    return log.find("--- SIGINT") != std::string::npos &&
+           log.find("--- SIGHUP") != std::string::npos &&
+           log.find("--- SIGQUIT") != std::string::npos;
+  })) << run.Log();
   ExpectStillWaiting(run, dir, tic, "after ignored signals");
   lock.Release();
   RunResult r = run.Finish();
