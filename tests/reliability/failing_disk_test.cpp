@@ -207,36 +207,6 @@ TEST(Untouched, OnlyTicFilesWhoseTextChangesAreReplaced) {
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
 }
 
-TEST(Untouched, AReadOnlyTicNeedsNoRenameWhenItIsRight) {
-  struct Case {
-    const char* what;
-    std::string text;
-    std::string console;  // after the status line
-    bool tempLeft;        // NORKEL.TM! stays with the new text
-  };
-  const Case cases[] = {
-      {"already right", kNewText, " -> A.ZIP\r", false},
-      {"wrong", kOldText, " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n", true},
-  };
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    dir.Write("A.ZIP", "123456789");
-    dir.Write("T.TIC", c.text);
-    ASSERT_EQ(chmod(dir.Join("T.TIC").c_str(), 0444), 0);
-    RunResult r = RunNorkel({.dir = dir.path()});
-    EXPECT_EQ(r.status, 0) << c.what;
-    EXPECT_EQ(r.out, "") << c.what;
-    EXPECT_EQ(ConsoleAfterBanner(r.err), StatusLine("T.TIC") + c.console + kClosingLines) << c.what;
-    EXPECT_EQ(dir.Read("T.TIC"), c.text) << c.what;
-    EXPECT_EQ(StatOf(dir.Join("T.TIC")).st_mode & 0777, 0444u) << c.what;
-    ASSERT_EQ(dir.Exists("NORKEL.TM!"), c.tempLeft) << c.what;
-    if (c.tempLeft) {
-      EXPECT_EQ(dir.Read("NORKEL.TM!"), kNewText) << c.what;
-      EXPECT_EQ(StatOf(dir.Join("NORKEL.TM!")).st_mode & 0777, 0600u) << c.what;
-    }
-  }
-}
-
 // The flushes and renames of one run, told apart by the path strace -y
 // prints for each descriptor.
 struct Calls {

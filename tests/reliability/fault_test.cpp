@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,63 +19,54 @@ namespace {
 
 const std::string kStatus = StatusLine("T.TIC");
 
-// A full disk, or a file-size limit, met by a 128-byte write-out of
-// NORKEL.TM!: the run ends at once with the fatal report.
-void ExpectEndedAtAWriteOut(const ScratchDir& dir, const std::vector<std::string>& tics,
-                            const RunResult& r) {
-  EXPECT_EQ(r.status, 101);
-  EXPECT_TRUE(IsFatalReport(r.out, 101)) << r.out;
-  EXPECT_EQ(dir.Read(tics[0]), BigTic());
-  EXPECT_EQ(dir.Read(tics[1]), "CRC 1\r\nAREA X\r\n") << "the run ended before the next file";
-  EXPECT_EQ(dir.Read("NORKEL.TM!"), NewBigTic().substr(0, 4096)) << "what had been written out";
-}
-
-// The same met only by the last part, written at the close: shown, and the
-// run goes on.
-void ExpectShownAtTheClose(const ScratchDir& dir, const std::vector<std::string>& tics,
-                           const RunResult& r) {
-  EXPECT_EQ(r.status, 101);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(dir.Read(tics[0]), BigTic());
-  EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
-  EXPECT_EQ(dir.Read(tics[1]), "AREA X\r\n") << "the run went on with the next file";
-  EXPECT_NE(
-      r.err.find(StatusLine(tics[0]) + "\r" + kSquare + " Cannot write NORKEL.TM! (error 101)\r\n"),
-      std::string::npos)
-      << r.err;
-  EXPECT_EQ(r.err.find("Cannot rename"), std::string::npos);
-}
-
-TEST(Faults, DiskFullAtA128ByteWriteOutEndsTheRun) {
-  TinyDisk disk(3 + 1 + 1);  // the two TIC files, and one page for NORKEL.TM!
-  NEEDS(disk.Missing());
-  std::vector<std::string> tics = TwoTics(disk.dir());
-  ExpectEndedAtAWriteOut(disk.dir(), tics, RunNorkel({.dir = disk.dir().path()}));
-}
-
-TEST(Faults, DiskFullOnlyAtTheCloseIsShownAndTheRunGoesOn) {
-  TinyDisk disk(3 + 1 + 2);  // NORKEL.TM! holds 8192 bytes: all but the last 50
-  NEEDS(disk.Missing());
-  std::vector<std::string> tics = TwoTics(disk.dir());
-  ExpectShownAtTheClose(disk.dir(), tics, RunNorkel({.dir = disk.dir().path()}));
-}
-
-// A file-size limit (ulimit -f) fails the writes past it as a full disk does,
-// at the same moments.
-RunResult RunWithFileSizeLimit(const ScratchDir& dir, int bytes) {
-  return RunNorkel({.dir = dir.path(), .wrapper = {"prlimit", "--fsize=" + std::to_string(bytes)}});
-}
-
-TEST(Faults, FileSizeLimitAtA128ByteWriteOutEndsTheRun) {
-  ScratchDir dir;
-  std::vector<std::string> tics = TwoTics(dir);
-  ExpectEndedAtAWriteOut(dir, tics, RunWithFileSizeLimit(dir, 4096));
-}
-
-TEST(Faults, FileSizeLimitOnlyAtTheCloseIsShownAndTheRunGoesOn) {
-  ScratchDir dir;
-  std::vector<std::string> tics = TwoTics(dir);
-  ExpectShownAtTheClose(dir, tics, RunWithFileSizeLimit(dir, 8192));  // all but the last 50
+// A full disk or a file-size limit (ulimit -f), the two failing writes at the
+// same moments. Met by a 128-byte write-out of NORKEL.TM!, the run ends at
+// once with the fatal report; met only by the last part, written at the
+// close, it is shown and the run goes on with the next TIC file.
+TEST(Faults, FullDiskAndFileSizeLimit) {
+  struct Row {
+    const char* what;
+    int diskPages;      // a TinyDisk of so many pages; 0 for none
+    int fileSizeLimit;  // bytes; 0 for none
+    bool atAWriteOut;
+  };
+  const Row rows[] = {
+      // The two TIC files take three pages and one; one is left for NORKEL.TM!.
+      {"a full disk at a 128-byte write-out", 3 + 1 + 1, 0, true},
+      // NORKEL.TM! holds 8192 bytes: all but the last 50.
+      {"a full disk only at the close", 3 + 1 + 2, 0, false},
+      {"a file-size limit at a 128-byte write-out", 0, 4096, true},
+      {"a file-size limit only at the close", 0, 8192, false},
+  };
+  for (const Row& row : rows) {
+    std::unique_ptr<TinyDisk> disk;
+    ScratchDir plain;
+    if (row.diskPages > 0) disk = std::make_unique<TinyDisk>(row.diskPages);
+    if (disk != nullptr && SkipRow(row.what, disk->Missing())) continue;
+    SCOPED_TRACE(row.what);
+    const ScratchDir& dir = disk != nullptr ? disk->dir() : plain;
+    std::vector<std::string> tics = TwoTics(dir);
+    NorkelCall call = {.dir = dir.path()};
+    if (row.fileSizeLimit > 0)
+      call.wrapper = {"prlimit", "--fsize=" + std::to_string(row.fileSizeLimit)};
+    RunResult r = RunNorkel(call);
+    EXPECT_EQ(r.status, 101);
+    EXPECT_EQ(dir.Read(tics[0]), BigTic());
+    if (row.atAWriteOut) {
+      EXPECT_TRUE(IsFatalReport(r.out, 101)) << r.out;
+      EXPECT_EQ(dir.Read(tics[1]), "CRC 1\r\nAREA X\r\n") << "the run ended before the next file";
+      EXPECT_EQ(dir.Read("NORKEL.TM!"), NewBigTic().substr(0, 4096)) << "what had been written out";
+    } else {
+      EXPECT_EQ(r.out, "");
+      EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
+      EXPECT_EQ(dir.Read(tics[1]), "AREA X\r\n") << "the run went on with the next file";
+      EXPECT_NE(r.err.find(StatusLine(tics[0]) + "\r" + kSquare +
+                           " Cannot write NORKEL.TM! (error 101)\r\n"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.err.find("Cannot rename"), std::string::npos);
+    }
+  }
 }
 
 struct StraceFault {
@@ -87,11 +79,11 @@ struct StraceFault {
   bool replaced = false;  // the TIC file holds its new text
 };
 
+// Host calls made to fail. A data file out of descriptors or denied is in
+// limits_test.cpp, a rename refused in process_tic_file_test.cpp.
 TEST(Faults, InjectedHostFailures) {
   NEEDS(StraceMissing());
   const std::string oldText = "FILE A.ZIP\r\nCRC 1\r\n", newText = "FILE A.ZIP\r\nCRC CBF43926\r\n";
-  const std::string renameMessage =
-      " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n";
   const StraceFault faults[] = {
       {"read error on the TIC file",
        {"-P", "T.TIC", "-e", "inject=read:error=EIO"},
@@ -105,19 +97,6 @@ TEST(Faults, InjectedHostFailures) {
        false,
        false,
        " -> A.ZIP\r" + kSquare + " Cannot read A.ZIP (error 162)\r\n"},
-      // A payload that is there but cannot be opened is no missing one.
-      {"the data file may not be opened",
-       {"-P", "A.ZIP", "-e", "inject=openat,openat2:error=EACCES"},
-       5,
-       false,
-       false,
-       " -> A.ZIP\r" + kSquare + " Cannot read A.ZIP (error 005)\r\n"},
-      {"no descriptor is left for the data file",
-       {"-P", "A.ZIP", "-e", "inject=openat,openat2:error=EMFILE"},
-       4,
-       false,
-       false,
-       " -> A.ZIP\r" + kSquare + " Cannot read A.ZIP (error 004)\r\n"},
       // The TIC file is let go only once its replacement is done.
       {"closing the TIC file fails",
        {"-P", "T.TIC", "-e", "inject=close:error=EIO"},
@@ -150,18 +129,6 @@ TEST(Faults, InjectedHostFailures) {
        true,
        true,
        ""},
-      {"the erase check of the TIC file fails",
-       {"-P", "T.TIC", "-e", "inject=statx:error=EIO"},
-       162,
-       false,
-       true,
-       renameMessage},
-      {"the replacing rename fails",
-       {"-e", "inject=rename,renameat:error=EROFS"},
-       150,
-       false,
-       true,
-       renameMessage},
   };
   for (const StraceFault& f : faults) {
     ScratchDir dir;

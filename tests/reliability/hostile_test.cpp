@@ -258,24 +258,6 @@ TEST(HostileUmask, NoWriteBitForTheOwnerStopsNothing) {
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
 }
 
-// In a sticky inbound an ordinary user may not replace another user's TIC
-// file even where it may write it: the rename is refused, which is a failure
-// of the run, and what is left at NORKEL.TM! is private.
-TEST(HostileUmask, RefusedRenameOfAWritableTicIsAFailure) {
-  NEEDS(UserMissing(kNobody));
-  ScratchDir dir;
-  chmod(dir.path().c_str(), 01777);
-  dir.Write("A.ZIP", "123456789");
-  dir.Write("T.TIC", "File A.ZIP\r\nCrc 1\r\n");
-  chmod(dir.Join("T.TIC").c_str(), 0666);
-  RunResult r = RunNorkel({.dir = dir.path(), .user = kNobody});
-  EXPECT_EQ(r.status, 5);
-  EXPECT_EQ(dir.Read("T.TIC"), "File A.ZIP\r\nCrc 1\r\n");
-  EXPECT_EQ(dir.Read("NORKEL.TM!"), "File A.ZIP\r\nCRC CBF43926\r\n");
-  EXPECT_EQ(StatOf(dir.Join("NORKEL.TM!")).st_mode & 077, 0u) << "left private";
-  EXPECT_NE(r.err.find(kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n"), std::string::npos);
-}
-
 struct SignalRow {
   const char* shows;
   std::vector<int> ignored;  // at the start, as nohup sets them

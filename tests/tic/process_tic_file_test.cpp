@@ -19,6 +19,8 @@
 namespace {
 
 const std::string kStatus = StatusLine("T.TIC");
+const std::string kOldTic = "FILE A.ZIP\r\nCRC 1\r\n";
+const std::string kNewTic = "FILE A.ZIP\r\nCRC CBF43926\r\n";
 
 // Data files every case can name: A.ZIP holds the check value's nine digits.
 void AddDataFiles(const ScratchDir& dir) {
@@ -153,30 +155,89 @@ TEST(ProcessTicFile, ReadOnlyDataFileGetsItsTrueCrc) {
   EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
 }
 
-// T.TIC held "FILE A.ZIP" and an old CRC line and could not be replaced; a
-// read-only TIC file leaves the status 0, any other refusal gives its code.
-void ExpectReplacementRefused(const ScratchDir& dir, const RunResult& r, int status) {
-  EXPECT_EQ(r.status, status);
-  EXPECT_EQ(dir.Read("T.TIC"), "FILE A.ZIP\r\nCRC 1\r\n");
-  EXPECT_EQ(dir.Read("NORKEL.TM!"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
-  EXPECT_EQ(
-      ConsoleAfterBanner(r.err),
-      kStatus + " -> A.ZIP\r" + kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n" + kClosingLines);
-}
+// A TIC file that cannot be replaced keeps its old text, and what NORKEL.TM!
+// holds, its new text, stays private for the next rewrite to replace. A
+// read-only TIC file is the sysop's choice and leaves the status 0 (and one
+// already right needs no rename); any other refusal gives its code.
+TEST(ProcessTicFile, RefusedReplacementKeepsTheOldTextAndTheNewPrivate) {
+  enum class Refusal { kReadOnlyTic, kStickyInbound, kInjected };
+  struct Row {
+    const char* what;
+    Refusal refusal;
+    std::vector<std::string> fault;  // strace's options, for kInjected
+    std::string tic;
+    int status;
+  };
+  const Row rows[] = {
+      {"a read-only TIC file", Refusal::kReadOnlyTic, {}, kOldTic, 0},
+      {"a read-only TIC file already right", Refusal::kReadOnlyTic, {}, kNewTic, 0},
+      // In a sticky inbound an ordinary user may not replace another user's
+      // TIC file, even where it may write it.
+      {"a writable TIC file of root's in a sticky inbound, run as uid 65534",
+       Refusal::kStickyInbound,
+       {},
+       kOldTic,
+       5},
+      {"the replacing rename fails",
+       Refusal::kInjected,
+       {"-e", "inject=rename,renameat:error=EIO"},
+       kOldTic,
+       162},
+      {"the replacing rename meets a read-only file system",
+       Refusal::kInjected,
+       {"-e", "inject=rename,renameat:error=EROFS"},
+       kOldTic,
+       150},
+      {"the erase check of the TIC file fails",
+       Refusal::kInjected,
+       {"-P", "T.TIC", "-e", "inject=statx:error=EIO"},
+       kOldTic,
+       162},
+  };
+  for (const Row& row : rows) {
+    if (row.refusal == Refusal::kStickyInbound && SkipRow(row.what, UserMissing(kNobody))) continue;
+    if (row.refusal == Refusal::kInjected && SkipRow(row.what, StraceMissing())) continue;
+    SCOPED_TRACE(row.what);
+    ScratchDir dir;
+    dir.Write("A.ZIP", "123456789");
+    dir.Write("T.TIC", row.tic);
+    NorkelCall call = {.dir = dir.path()};
+    if (row.refusal == Refusal::kReadOnlyTic) chmod(dir.Join("T.TIC").c_str(), 0444);
+    if (row.refusal == Refusal::kStickyInbound) {
+      chmod(dir.path().c_str(), 01777);
+      chmod(dir.Join("T.TIC").c_str(), 0666);
+      call.user = kNobody;
+    }
+    if (row.refusal == Refusal::kInjected) call.wrapper = UnderStrace(row.fault);
+    struct stat before = {};
+    ASSERT_EQ(stat(dir.Join("T.TIC").c_str(), &before), 0);
 
-TEST(ProcessTicFile, ReadOnlyTicKeepsItsTextAndShowsTheRenameMessage) {
-  ScratchDir dir;
-  AddDataFiles(dir);
-  dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
-  chmod(dir.Join("T.TIC").c_str(), 0444);
-  RunResult r = RunNorkel({.dir = dir.path()});
-  ExpectReplacementRefused(dir, r, 0);
+    RunResult r = RunNorkel(call);
+
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.Read("T.TIC"), row.tic);
+    struct stat after = {};
+    ASSERT_EQ(stat(dir.Join("T.TIC").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    const bool renamed = row.tic == kOldTic;
+    EXPECT_EQ(ConsoleAfterBanner(r.err),
+              kStatus + " -> A.ZIP\r" +
+                  (renamed ? kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n" : "") +
+                  kClosingLines);
+    ASSERT_EQ(dir.Exists("NORKEL.TM!"), renamed);
+    if (renamed) {
+      EXPECT_EQ(dir.Read("NORKEL.TM!"), kNewTic);
+      struct stat temp = {};
+      ASSERT_EQ(stat(dir.Join("NORKEL.TM!").c_str(), &temp), 0);
+      EXPECT_EQ(temp.st_mode & 07777, 0600u) << "left private";
+    }
+  }
 }
 
 // Whatever stands at NORKEL.TM! when a rewrite starts is removed by name and
 // never written through; only a directory there stops the rewrite.
 TEST(ProcessTicFile, PlantedTemporaryNames) {
-  const std::string oldTic = "FILE A.ZIP\r\nCRC 1\r\n", newTic = "FILE A.ZIP\r\nCRC CBF43926\r\n";
   enum Kind { kRegular, kHardLinkToOther, kHardLinkToTic, kSymlink, kFifo, kDevice, kDirectory };
   struct Case {
     const char* what;
@@ -191,7 +252,7 @@ TEST(ProcessTicFile, PlantedTemporaryNames) {
   for (const Case& c : cases) {
     ScratchDir dir;
     AddDataFiles(dir);
-    dir.Write("T.TIC", oldTic);
+    dir.Write("T.TIC", kOldTic);
     dir.Write("VICTIM", "precious");
     const std::string temp = dir.Join("NORKEL.TM!");
     int reader = -1;
@@ -228,13 +289,13 @@ TEST(ProcessTicFile, PlantedTemporaryNames) {
       // Taking the link away changed the TIC file's link count and so its
       // change time: the rewrite is left to the next run.
       EXPECT_EQ(r.status, 0) << c.what;
-      EXPECT_EQ(dir.Read("T.TIC"), oldTic) << c.what;
+      EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << c.what;
       EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << c.what;
       r = RunNorkel({.dir = dir.path()});
     }
     if (c.kind == kDirectory) {
       EXPECT_EQ(r.status, 5) << c.what;
-      EXPECT_EQ(dir.Read("T.TIC"), oldTic) << c.what;
+      EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << c.what;
       EXPECT_TRUE(std::filesystem::is_directory(temp)) << c.what;
       EXPECT_EQ(
           ConsoleAfterBanner(r.err),
@@ -243,7 +304,7 @@ TEST(ProcessTicFile, PlantedTemporaryNames) {
       continue;
     }
     EXPECT_EQ(r.status, 0) << c.what;
-    EXPECT_EQ(dir.Read("T.TIC"), newTic) << c.what;
+    EXPECT_EQ(dir.Read("T.TIC"), kNewTic) << c.what;
     EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << c.what;
     EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + " -> A.ZIP\r" + kClosingLines) << c.what;
     struct stat st;
@@ -271,16 +332,6 @@ TEST(ProcessTicFile, TicThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
   EXPECT_EQ(ConsoleAfterBanner(r.err),
             kStatus + "\r" + kSquare + " Cannot read T.TIC (error 005)\r\n" + kClosingLines);
-}
-
-TEST(ProcessTicFile, FailedRenameAfterThePassedEraseCheckKeepsTheOldText) {
-  NEEDS(StraceMissing());
-  ScratchDir dir;
-  AddDataFiles(dir);
-  dir.Write("T.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
-  RunResult r = RunNorkel(
-      {.dir = dir.path(), .wrapper = UnderStrace({"-e", "inject=rename,renameat:error=EIO"})});
-  ExpectReplacementRefused(dir, r, 162);
 }
 
 TEST(ProcessTicFile, AnInterruptDuringTheReplacementWaitsForIt) {
