@@ -1,0 +1,229 @@
+#include "support/rewrite_model.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// README: a FILE line whose name itself is longer than 255 bytes names no file.
+constexpr std::size_t kLongestName = 255;
+constexpr char kTextEnd = '\x1A';
+
+// The lines of a text: CR, LF and CR LF each end one, the first 0x1A ends the
+// text, and a last line without an end is a line too.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;
+  for (std::size_t i = 0; i < text.size() && text[i] != kTextEnd; ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      line += c;
+      open = true;
+      continue;
+    }
+    lines.push_back(line);
+    line.clear();
+    open = false;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+bool Blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// Word n (0 the first) of a whole line: spaces and tabs separate words and
+// belong to none.
+std::string Word(const std::string& line, int n) {
+  std::size_t at = 0;
+  for (int word = 0;; ++word) {
+    while (at < line.size() && Blank(line[at])) ++at;
+    std::size_t end = at;
+    while (end < line.size() && !Blank(line[end])) ++end;
+    if (word == n || at == line.size()) return line.substr(at, end - at);
+    at = end;
+  }
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+std::string Hex(std::uint32_t crc) {
+  char digits[9];
+  snprintf(digits, sizeof digits, "%08X", crc);
+  return digits;
+}
+
+// Report lines write every byte outside printable ASCII, and the backslash,
+// as \xHH.
+std::string Escaped(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b > 0x7E || c == '\\') {
+      char code[5];
+      snprintf(code, sizeof code, "\\x%02X", b);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A name's parts between its slashes, empty ones included: "A.ZIP/" is
+// "A.ZIP" and "", and the empty part, to be looked up in a directory like
+// every other, makes it name nothing.
+std::vector<std::string> Parts(const std::string& name) {
+  std::vector<std::string> parts(1);
+  for (char c : name) {
+    if (c == '/') {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+// The entry of dir that part names: itself, or else, for a part of the FILE
+// line's own name, the one entry differing from it only in letter case.
+std::optional<std::string> Entry(const fs::path& dir, const std::string& part, bool byCase) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(dir / part, ec))) return part;
+  if (!byCase) return std::nullopt;
+  std::optional<std::string> found;
+  int matches = 0;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    if (Upper(it->path().filename().string()) == Upper(part)) {
+      found = it->path().filename().string();
+      ++matches;
+    }
+  }
+  return matches == 1 ? found : std::nullopt;
+}
+
+// The regular file name finds beneath root. A symbolic link is followed
+// where it stays inside all the way: not to an absolute name, and never
+// climbing above root, not even to come back in.
+std::optional<fs::path> Find(const fs::path& root, const std::string& name) {
+  if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) return std::nullopt;
+  // The system's own bound on the links one name may pass through.
+  constexpr int kMostLinks = 40;
+  struct Part {
+    std::string text;
+    bool ofTheName;  // not of a link's target
+  };
+  std::vector<Part> left;  // the parts still to take, the next one last
+  for (const std::string& part : Parts(name)) left.insert(left.begin(), {part, true});
+  fs::path at = root;
+  int links = 0;
+  std::error_code ec;
+  while (!left.empty()) {
+    const Part part = left.back();
+    left.pop_back();
+    if (!fs::is_directory(at, ec)) return std::nullopt;
+    if (part.text.empty() || part.text == ".") continue;
+    if (part.text == "..") {
+      if (at == root) return std::nullopt;
+      at = at.parent_path();
+      continue;
+    }
+    const std::optional<std::string> entry = Entry(at, part.text, part.ofTheName);
+    if (!entry) return std::nullopt;
+    if (!fs::is_symlink(at / *entry, ec)) {
+      at /= *entry;
+      continue;
+    }
+    const fs::path target = fs::read_symlink(at / *entry, ec);
+    if (ec || target.is_absolute() || ++links > kMostLinks) return std::nullopt;
+    const std::vector<std::string> parts = Parts(target.string());
+    for (auto p = parts.rbegin(); p != parts.rend(); ++p) left.push_back({*p, false});
+  }
+  if (!fs::is_regular_file(at, ec)) return std::nullopt;
+  return at;
+}
+
+}  // namespace
+
+ModelRewrite ModelOfRewrite(const std::string& tic, const DataLookup& lookup) {
+  ModelRewrite m;
+  std::string text, crcs, olds;
+  std::optional<std::string> missing;
+  for (const std::string& line : Lines(tic)) {
+    const std::string key = Upper(Word(line, 0));
+    if (key == "CRC") {
+      const std::string value = Word(line, 1);
+      olds += " " + (value.empty() ? std::string("-") : Escaped(value));
+      continue;
+    }
+    text += line + "\r\n";
+    if (key != "FILE") continue;
+    const std::string name = Word(line, 1);
+    m.console += " -> " + name;
+    // After a missing data file the TIC file is kept: later names are shown
+    // and nothing more.
+    if (missing) {
+      m.console += "\r";
+      continue;
+    }
+    std::optional<std::uint32_t> crc;
+    if (!name.empty() && name.size() <= kLongestName) crc = lookup(name);
+    if (!crc) {
+      m.console += " (not found!)\r\n";
+      missing = name;
+      continue;
+    }
+    m.console += "\r";
+    text += "CRC " + Hex(*crc) + "\r\n";
+    crcs += (crcs.empty() ? " " : ", ") + Escaped(name) + " " + Hex(*crc);
+  }
+  if (missing) {
+    m.kept = true;
+    m.text = tic;
+    m.verdict = "MISSING " + (missing->empty() ? std::string("(no name)") : Escaped(*missing));
+    return m;
+  }
+  m.text = text;
+  m.kept = text == tic;
+  if (!m.kept) m.verdict = "FIXED" + crcs + " (old" + (olds.empty() ? " none" : olds) + ")";
+  return m;
+}
+
+DataLookup LookupIn(const std::string& dir) {
+  const fs::path root = fs::canonical(dir);  // the links to it are no part of it
+  return [root](const std::string& name) -> std::optional<std::uint32_t> {
+    const std::optional<fs::path> file = Find(root, name);
+    if (!file) return std::nullopt;
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) throw std::runtime_error("the model cannot read " + file->string());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return BitwiseCrc(bytes.str());
+  };
+}
+
+std::uint32_t BitwiseCrc(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
+}

@@ -1,0 +1,40 @@
+// Test support: the rewrite of one TIC file as README's rules give it ("What
+// a run does" 3 and 4, "Line ends", "Report lines"), written from README and
+// not from the program, so that the tests hold the program to README: the
+// text the TIC file holds after a run, what its status line shows after
+// "Found: NAME", and the verdict of its report line. Where the two disagree,
+// README is right.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// The CRC-32 of the data file a FILE line names, or nothing when the name
+// finds no file.
+using DataLookup = std::function<std::optional<std::uint32_t>(const std::string& name)>;
+
+struct ModelRewrite {
+  bool kept = false;  // left as it is: already right, or a data file still to come
+  std::string text;   // what the TIC file holds after the run
+  // The status line after "Found: NAME": for each FILE line " -> " and its
+  // data name, then CR, or " (not found!)" CR LF for the first one missing.
+  // Names are given as their bytes (the console shows their glyphs).
+  std::string console;
+  // The verdict of its report line after a run ("FIXED ...", "MISSING ...");
+  // empty when a run reports nothing, for a TIC file already right.
+  std::string verdict;
+};
+
+ModelRewrite ModelOfRewrite(const std::string& tic, const DataLookup& lookup);
+
+// The data files of dir as a FILE line finds them: a name as written, or
+// else, component by component, the one entry that differs from it only in
+// ASCII letter case; regular files only, and never outside dir (not by an
+// absolute name, nor by "..", nor through a symbolic link, which is followed
+// only where it stays inside all the way). The file's CRC is BitwiseCrc's.
+DataLookup LookupIn(const std::string& dir);
+
+// CRC-32 bit by bit, independent of the program's tables and kernels.
+std::uint32_t BitwiseCrc(const std::string& bytes);

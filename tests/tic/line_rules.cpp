@@ -1,0 +1,112 @@
+#include "tic/line_rules.h"
+
+const std::vector<LineRule>& LineRules() {
+  static const std::vector<LineRule> rules = [] {
+    const std::string x589(589, 'x'), d595(595, 'd');
+    return std::vector<LineRule>{
+        {"CRC lines anywhere", "CRC 1\r\nAREA X\r\ncrc 2\r\n", "AREA X\r\n", ""},
+        {"FILE and its old CRC", "FILE A.ZIP\r\nCRC 12345678\r\nDESC d\r\n",
+         "FILE A.ZIP\r\nCRC CBF43926\r\nDESC d\r\n", " -> A.ZIP\r"},
+        {"several FILE lines, one file twice", "FILE A.ZIP\r\nFILE LZ.ZIP\r\nFILE A.ZIP\r\n",
+         "FILE A.ZIP\r\nCRC CBF43926\r\nFILE LZ.ZIP\r\nCRC 0035E80A\r\nFILE A.ZIP\r\nCRC "
+         "CBF43926\r\n",
+         " -> A.ZIP\r -> LZ.ZIP\r -> A.ZIP\r"},
+        {"keys in any case", "file A.ZIP\r\nCrc 1\r\nFiLe A.ZIP\r\ncRC 2\r\n",
+         "file A.ZIP\r\nCRC CBF43926\r\nFiLe A.ZIP\r\nCRC CBF43926\r\n", " -> A.ZIP\r -> A.ZIP\r"},
+        {"longer keys are ordinary", "CRC32 1\r\nCRCS 2\r\nFILES A.ZIP\r\nXFILE A.ZIP\r\n",
+         "CRC32 1\r\nCRCS 2\r\nFILES A.ZIP\r\nXFILE A.ZIP\r\n", ""},
+        {"leading spaces", "   CRC 5\r\n  FILE A.ZIP\r\n", "  FILE A.ZIP\r\nCRC CBF43926\r\n",
+         " -> A.ZIP\r"},
+        {"a tab separates words", "FILE\tA.ZIP\r\nCRC\t5\r\n", "FILE\tA.ZIP\r\nCRC CBF43926\r\n",
+         " -> A.ZIP\r"},
+        {"a CRC key followed only by blanks", "CRC \t \r\nAREA X\r\n", "AREA X\r\n", ""},
+        {"a FILE key followed only by blanks names no file", "FILE \t\r\nCRC 1\r\n",
+         "FILE \t\r\nCRC 1\r\n", " ->  (not found!)\r\n"},
+        // SP.ZIP with two spaces is there; SP.ZIP is not.
+        {"blanks after the name are not part of it", "FILE SP.ZIP  \r\nCRC 1\r\n",
+         "FILE SP.ZIP  \r\nCRC 1\r\n", " -> SP.ZIP (not found!)\r\n"},
+        {"blanks after a name that is there", "FILE A.ZIP \t\r\n",
+         "FILE A.ZIP \t\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
+        {"further words after the name", "FILE A.ZIP is the check file\r\n",
+         "FILE A.ZIP is the check file\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
+        {"a name with directories", "FILE sub/B.ZIP\r\n", "FILE sub/B.ZIP\r\nCRC CBF43926\r\n",
+         " -> sub/B.ZIP\r"},
+        {"an empty data file", "FILE EMPTY.ZIP\r\n", "FILE EMPTY.ZIP\r\nCRC 00000000\r\n",
+         " -> EMPTY.ZIP\r"},
+        // A payload still to come: the sender's CRC line stays for the tosser to check.
+        {"a missing data file", "FILE NOPE.ZIP\r\nCrc 1\r\n", "FILE NOPE.ZIP\r\nCrc 1\r\n",
+         " -> NOPE.ZIP (not found!)\r\n"},
+        {"a missing data file beside a present one",
+         "FILE A.ZIP\r\nFILE NOPE.ZIP\r\nFILE LZ.ZIP\r\n",
+         "FILE A.ZIP\r\nFILE NOPE.ZIP\r\nFILE LZ.ZIP\r\n",
+         " -> A.ZIP\r -> NOPE.ZIP (not found!)\r\n -> LZ.ZIP\r"},
+        {"FILE without a name", "FILE\r\n", "FILE\r\n", " ->  (not found!)\r\n"},
+        {"a name holding NUL", std::string("FILE A\0.ZIP\r\n", 13),
+         std::string("FILE A\0.ZIP\r\n", 13), " -> A .ZIP (not found!)\r\n"},
+        {"an absolute name", "FILE /etc/passwd\r\nCRC 1\r\n", "FILE /etc/passwd\r\nCRC 1\r\n",
+         " -> /etc/passwd (not found!)\r\n"},
+        {"a name climbing out", "FILE ../x\r\n", "FILE ../x\r\n", " -> ../x (not found!)\r\n"},
+        {"a name climbing back in", "FILE sub/../A.ZIP\r\n",
+         "FILE sub/../A.ZIP\r\nCRC CBF43926\r\n", " -> sub/../A.ZIP\r"},
+        // After a missing payload the TIC is kept: later names are only shown.
+        {"names after a missing one are not looked up", "FILE NOPE\r\nFILE A.ZIP\r\nFILE ../x\r\n",
+         "FILE NOPE\r\nFILE A.ZIP\r\nFILE ../x\r\n",
+         " -> NOPE (not found!)\r\n -> A.ZIP\r -> ../x\r"},
+        {"a name of 250 bytes and blanks past the first 255",
+         "FILE " + std::string(250, 'n') + "   \r\n",
+         "FILE " + std::string(250, 'n') + "   \r\nCRC CBF43926\r\n",
+         " -> " + std::string(250, 'n') + "\r"},
+        {"a CRC line after a piece of blanks", std::string(300, ' ') + "CRC 12345678\r\nAREA X\r\n",
+         "AREA X\r\n", ""},
+        {"a FILE line after a piece of blanks", std::string(300, ' ') + "File A.ZIP\r\n",
+         std::string(300, ' ') + "File A.ZIP\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
+        {"a name and, far behind it, more words", "File A.ZIP" + std::string(250, ' ') + "Y\r\n",
+         "File A.ZIP" + std::string(250, ' ') + "Y\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
+        {"a name that ends where the first 255 bytes end",
+         "FILE " + std::string(250, 'n') + " more\r\n",
+         "FILE " + std::string(250, 'n') + " more\r\nCRC CBF43926\r\n",
+         " -> " + std::string(250, 'n') + "\r"},
+        {"mixed line ends, last line without end", "A\rB\r\nC\nD\r\r\nE\n\rF",
+         "A\r\nB\r\nC\r\nD\r\n\r\nE\r\n\r\nF\r\n", ""},
+        {"already right: kept as it is", "AREA X\r\nFILE A.ZIP\r\nCRC CBF43926\r\nDESC d\r\n",
+         "AREA X\r\nFILE A.ZIP\r\nCRC CBF43926\r\nDESC d\r\n", " -> A.ZIP\r"},
+        {"right but for its short CRC form", "FILE LZ.ZIP\r\nCRC 35E80A\r\n",
+         "FILE LZ.ZIP\r\nCRC 0035E80A\r\n", " -> LZ.ZIP\r"},
+        {"0x1A ends the text", "AREA X\r\nDESC y\x1a rest\r\nFILE A.ZIP\r\n",
+         "AREA X\r\nDESC y\r\n", ""},
+        {"0x1A first",
+         "\x1a"
+         "FILE A.ZIP\r\n",
+         "", ""},
+        {"an empty TIC file", "", "", ""},
+        {"LF-only file", "Area X\nFile A.ZIP\nCrc 1\n", "Area X\r\nFile A.ZIP\r\nCRC CBF43926\r\n",
+         " -> A.ZIP\r"},
+        {"LF-only file beginning with a CRC line", "Crc 1234\nFile A.ZIP\nDesc d\n",
+         "File A.ZIP\r\nCRC CBF43926\r\nDesc d\r\n", " -> A.ZIP\r"},
+        {"CR-only file", "File A.ZIP\rCrc 1\rDesc d\r", "File A.ZIP\r\nCRC CBF43926\r\nDesc d\r\n",
+         " -> A.ZIP\r"},
+        {"a 600-byte line", "DESC " + d595 + "\r\nFILE A.ZIP\r\n",
+         "DESC " + d595 + "\r\nFILE A.ZIP\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
+        {"a 600-byte FILE line", "FILE A.ZIP " + x589 + "\r\n",
+         "FILE A.ZIP " + x589 + "\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
+    };
+  }();
+  return rules;
+}
+
+void AddLineRuleData(const ScratchDir& dir) {
+  dir.Write("A.ZIP", "123456789");                // CBF43926
+  dir.Write("EMPTY.ZIP", "");                     // 0
+  dir.Write("LZ.ZIP", "lz16");                    // 0035E80A: eight digits, leading zeros kept
+  dir.Write(std::string(250, 'n'), "123456789");  // what a cut-off name would find
+  dir.Write("SP.ZIP  ", "123456789");             // a name with trailing spaces
+  dir.MakeDir("sub");
+  dir.Write("sub/B.ZIP", "123456789");
+}
+
+std::string AsShown(std::string console) {
+  for (char& c : console) {
+    if (c == 0) c = ' ';
+  }
+  return console;
+}
