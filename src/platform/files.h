@@ -84,9 +84,10 @@ std::uint16_t HostClose(HostHandle handle);
 
 // What a replacement takes over from the file it replaces.
 struct FileAttributes {
-  unsigned permissions = 0;  // the 0777 bits; set-id and sticky bits are not carried over
+  unsigned permissions = 0;  // POSIX: the 0777 bits; set-id and sticky bits are not carried over
   unsigned owner = 0;
   unsigned group = 0;
+  unsigned hostAttributes = 0;  // Windows: the file's attribute bits (hidden, archive, ...)
 };
 
 // The checks made just before a file that was read (held open as heldHandle,
