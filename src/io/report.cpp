@@ -62,7 +62,8 @@ void AppendReportText(ReportText& text, const char* plain) {
 void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count) {
   Reserve(text, kEscapedByteMax * count);
   const auto* in = static_cast<const unsigned char*>(bytes);
-  for (std::size_t i = 0; i < count; ++i) text.used += PutEscapedByte(in[i], text.bytes + text.used);
+  for (std::size_t i = 0; i < count; ++i)
+    text.used += PutEscapedByte(in[i], text.bytes + text.used);
 }
 
 void ReleaseReportText(ReportText& text) {

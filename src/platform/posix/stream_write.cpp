@@ -6,5 +6,6 @@
 
 void HostWriteStream(StandardStream stream, const char* bytes, std::size_t count) {
   std::size_t written;
-  WriteAll(stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO, bytes, count, written);
+  WriteAll(stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO, bytes, count,
+           written);
 }
