@@ -76,34 +76,34 @@ HANDLE Open(const WidePath& path, DWORD access, DWORD share, DWORD flags,
                      disposition, flags, nullptr);
 }
 
-// Whether the name in the working directory is itself no link.
-bool IsPlainEntry(const WidePath& path, const char* name) {
-  HANDLE handle = Open(path, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  const bool plain = IsWorkingDirectoryEntry(Host(handle), name);
-  CloseHandle(handle);
-  return plain;
-}
-
 // Removes whatever stands at the name in the working directory: a file, a
 // read-only one too, and a link itself, never its target; a directory stays
-// (5).
+// (5). Under wine every call follows a POSIX link, DeleteFileW too, which
+// would remove the link's target: a name that the handle's final path shows
+// to be such a link, or that leads nowhere, is left where it is (5).
 std::uint16_t RemoveEntry(const WidePath& path, const char* name) {
-  if (DeleteFileW(path.text)) return 0;
-  const DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND) return 0;
-  const DWORD attributes = GetFileAttributesW(path.text);
-  if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES)
-    return DosErrorFromWindows(error);
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return kDosAccessDenied;
+  HANDLE entry = Open(path, FILE_READ_ATTRIBUTES, kShareAll,
+                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+  if (entry == INVALID_HANDLE_VALUE) {
+    const std::uint16_t failure = LastDosError();
+    return failure == kDosFileNotFound ? kDosAccessDenied : failure;
+  }
+  Facts facts;
+  const bool known = FactsOf(entry, facts);
+  const bool itself = known && IsWorkingDirectoryEntry(Host(entry), name);
+  CloseHandle(entry);
+  if (!known) return LastDosError();
+  const bool link = (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (!link && !itself) return kDosAccessDenied;
+  if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (!link) return kDosAccessDenied;
     return RemoveDirectoryW(path.text) ? 0 : LastDosError();
   }
-  // The read-only attribute is cleared only on the name itself: through a
-  // link it would be the target's.
-  if ((attributes & FILE_ATTRIBUTE_READONLY) == 0 || !IsPlainEntry(path, name))
+  if (DeleteFileW(path.text)) return 0;
+  const DWORD error = GetLastError();
+  if (error != ERROR_ACCESS_DENIED || (facts.attributes & FILE_ATTRIBUTE_READONLY) == 0)
     return DosErrorFromWindows(error);
-  if (!SetFileAttributesW(path.text, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) ||
+  if (!SetFileAttributesW(path.text, facts.attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) ||
       !DeleteFileW(path.text))
     return LastDosError();
   return 0;
@@ -133,8 +133,10 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
   if (opened == INVALID_HANDLE_VALUE) return LastDosError();
   Facts facts;
   if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
-  if (!IsPlainFile(facts) || !IsWorkingDirectoryEntry(Host(opened), name))
-    return Closed(opened, kDosAccessDenied);
+  if (!IsPlainFile(facts)) return Closed(opened, kDosAccessDenied);
+  // A link the listing could not show as one (a POSIX link under wine) is
+  // passed over as the search passes over links: no TIC file is there.
+  if (!IsWorkingDirectoryEntry(Host(opened), name)) return Closed(opened, kDosFileNotFound);
   stamp = facts.stamp;
   handle = Host(opened);
   return 0;

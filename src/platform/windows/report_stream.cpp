@@ -42,6 +42,26 @@ void Stamp(char* line) {
   PutTimeStamp(LocalSecondsNow(), line);
 }
 
+HANDLE OpenLogAs(const WidePath& path, DWORD disposition) {
+  return CreateFileW(path.text, FILE_APPEND_DATA | SYNCHRONIZE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// The log as it is, or made afresh; never made through a link that leads
+// nowhere (under wine an open follows a POSIX link, and would make its target).
+HANDLE OpenLog(const WidePath& path) {
+  HANDLE opened = OpenLogAs(path, OPEN_EXISTING);
+  if (opened != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return opened;
+  opened = OpenLogAs(path, CREATE_NEW);
+  if (opened != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return opened;
+  // Made by another run just now, or a link to nothing.
+  opened = OpenLogAs(path, OPEN_EXISTING);
+  if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
+    SetLastError(ERROR_ACCESS_DENIED);
+  return opened;
+}
+
 std::uint16_t Refused(const char*& hostMessage, HANDLE opened, const char* why) {
   CloseHandle(opened);
   hostMessage = why;
@@ -58,10 +78,7 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
     hostMessage = HostMessageOf(ERROR_PATH_NOT_FOUND);
     return kDosPathNotFound;
   }
-  HANDLE opened =
-      CreateFileW(full.text, FILE_APPEND_DATA | SYNCHRONIZE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE opened = OpenLog(full);
   if (opened == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     hostMessage = HostMessageOf(error);
