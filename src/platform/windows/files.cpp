@@ -151,10 +151,11 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
   if (opened == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A directory gives "access denied" without backup semantics.
-    const DWORD attributes = GetFileAttributesW(path.text);
-    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      return kDosFileNotFound;
+    if (error == ERROR_ACCESS_DENIED) {
+      const DWORD attributes = GetFileAttributesW(path.text);
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return kDosFileNotFound;
+    }
     const std::uint16_t failure = DosErrorFromWindows(error);
     return failure == kDosPathNotFound ? kDosFileNotFound : failure;
   }
@@ -301,8 +302,8 @@ void HostMakePrivate(const char* name) {
 }
 
 // The DACL and then the attributes, so that a file made hidden is hidden
-// with the access it will keep. No owner is given: a file's owner is its
-// creator's on Windows, as the user's own cp would leave it.
+// with the access it will keep. No owner is given: the new file's owner is
+// the run's account, as it is of any file the account makes.
 std::uint16_t HostGiveAttributes(HostHandle handle, HostHandle fromHandle,
                                  const FileAttributes& attributes) {
   if (const std::uint16_t failure = GiveFileSecurity(handle, fromHandle)) return failure;
