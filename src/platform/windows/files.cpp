@@ -116,12 +116,6 @@ std::uint16_t Closed(HANDLE handle, std::uint16_t failure) {
 
 }  // namespace
 
-bool SameFileUnchanged(const FileStamp& a, const FileStamp& b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds &&
-         a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
-}
-
 // Shared for reading and deleting only: a tosser that holds the TIC file open
 // for writing makes the open fail (32), and none can open it for writing
 // while the run holds it.
