@@ -145,6 +145,29 @@ def make_big(directory):
     return "%08X" % crc
 
 
+class Held:
+    """The helper holding a file (hold) or the directory's lock (lock)."""
+
+    def __init__(self, directory, what, name):
+        self.holder = subprocess.Popen(["wine", HELPER, what, name], cwd=directory,
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       start_new_session=True)
+
+    def __enter__(self):
+        if self.holder.stdout.readline().strip() != b"held":
+            self.release()
+            raise AssertionError("the helper holds nothing")
+        return self
+
+    def release(self):
+        self.holder.stdin.close()
+        self.holder.wait(timeout=60)
+
+    def __exit__(self, *_):
+        if self.holder.poll() is None:
+            self.release()
+
+
 class ScratchTest(unittest.TestCase):
     def scratch(self):
         s = Scratch()
@@ -345,15 +368,8 @@ class KeptTics(ScratchTest):
         d = self.scratch()
         d.write("A.ZIP", CHECK)
         d.write("A.TIC", WRONG_TIC)
-        holder = subprocess.Popen(["wine", HELPER, "hold", "A.TIC"], cwd=d.path,
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  start_new_session=True)
-        try:
-            self.assertEqual(holder.stdout.readline().strip(), b"held")
+        with Held(d.path, "hold", "A.TIC"):
             r = run(d.path, "--log=-")
-        finally:
-            holder.stdin.close()
-            holder.wait()
         self.assertEqual((r.status, r.out), (0, b""))
         self.assertEqual(d.read("A.TIC"), WRONG_TIC)
         self.assertEqual(run(d.path).status, 0)
@@ -439,20 +455,24 @@ class Options(ScratchTest):
 
 class Concurrency(ScratchTest):
     def test_two_runs_at_once_and_ctrl_c_while_waiting(self):
+        # The lock is held first, so that every run surely meets it; once it
+        # is let go the two runs left meet each other's.
         d = self.scratch()
         crc = make_big(d.path)
         logs = self.scratch()
         runs = {}
-        for name in ("first", "second", "third"):
-            err = logs.join(name + ".err")
-            with open(err, "wb") as f:
-                runs[name] = start(d.path, subprocess.DEVNULL, f)
-            wait_for_text(err, b" -> BIG.DAT" if name == "first" else WAITING)
-        runs["third"].send_signal(signal.SIGINT)
-        self.assertEqual(runs["third"].wait(timeout=60), 255)
-        self.assertTrue(logs.read("third.err").endswith(WAITING + b"\r\n^C\r\n"))
-        self.assertEqual(runs["first"].wait(timeout=120), 0)
-        self.assertEqual(runs["second"].wait(timeout=120), 0)
+        with Held(d.path, "lock", ".") as lock:
+            for name in ("first", "second", "third"):
+                with open(logs.join(name + ".err"), "wb") as err:
+                    runs[name] = start(d.path, subprocess.DEVNULL, err)
+                wait_for_text(logs.join(name + ".err"), WAITING)
+            runs["third"].send_signal(signal.SIGINT)
+            self.assertEqual(runs["third"].wait(timeout=60), 255)
+            self.assertTrue(logs.read("third.err").endswith(WAITING + b"\r\n^C\r\n"))
+            self.assertEqual(sorted(os.listdir(d.path)), ["BIG.DAT", "S0.TIC", "S1.TIC", "S2.TIC"])
+            lock.release()
+            self.assertEqual(runs["first"].wait(timeout=120), 0)
+            self.assertEqual(runs["second"].wait(timeout=120), 0)
         for i in range(3):
             self.assertEqual(d.read("S%d.TIC" % i), b"File BIG.DAT\r\nCRC %s\r\n" % crc.encode())
 

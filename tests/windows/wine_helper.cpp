@@ -4,6 +4,8 @@
 //     opens FILE for writing, shared for reading only, as a tosser writing a
 //     TIC file holds it; writes "held" and a line end to standard output and
 //     keeps it until standard input ends.
+//   wine_helper.exe lock DIRECTORY
+//     the same with the directory, opened as a run opens it for its lock.
 //   wine_helper.exe screen REPORT PROGRAM [ARGUMENT]...
 //     runs PROGRAM with its standard error on the console (the helper itself
 //     must be started on a terminal, which is when wine makes a console),
@@ -17,11 +19,9 @@
 
 namespace {
 
-int Hold(const wchar_t* path) {
-  HANDLE file =
-      CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    std::fprintf(stderr, "hold: cannot open (%lu)\n", GetLastError());
+int Hold(HANDLE held) {
+  if (held == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "cannot open (%lu)\n", GetLastError());
     return 1;
   }
   std::printf("held\n");
@@ -30,7 +30,7 @@ int Hold(const wchar_t* path) {
   DWORD n;
   while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &n, nullptr) && n > 0) {
   }
-  CloseHandle(file);
+  CloseHandle(held);
   return 0;
 }
 
@@ -104,8 +104,14 @@ int Screen(const wchar_t* report, int argc, wchar_t** argv) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc == 3 && std::wstring(argv[1]) == L"hold") return Hold(argv[2]);
+  if (argc == 3 && std::wstring(argv[1]) == L"hold")
+    return Hold(
+        CreateFileW(argv[2], GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (argc == 3 && std::wstring(argv[1]) == L"lock")
+    return Hold(CreateFileW(argv[2], FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (argc >= 4 && std::wstring(argv[1]) == L"screen") return Screen(argv[2], argc - 3, argv + 3);
-  std::fprintf(stderr, "usage: wine_helper.exe hold FILE | screen REPORT PROGRAM [ARGUMENT]...\n");
+  std::fprintf(stderr,
+               "usage: wine_helper.exe hold FILE | lock DIRECTORY | screen REPORT PROGRAM...\n");
   return 2;
 }

@@ -20,9 +20,7 @@ bool installed = false;
   HostFlushDirectory();
   HostConsoleResetColoursFromSignal();
   HostWriteStopReportFromSignal();
-  // As a POSIX host's _exit: nothing of the process runs after it.
-  TerminateProcess(GetCurrentProcess(), kInterruptStatus);
-  ExitProcess(kInterruptStatus);
+  HostExit(kInterruptStatus);
 }
 
 // Ctrl-C and Ctrl-Break are the break key. Closing the console window and the
@@ -75,6 +73,11 @@ void HostWriteStandardOutput(const char* bytes, std::size_t count) {
   HostWriteStream(StandardStream::kOutput, bytes, count);
 }
 
+// As a POSIX host's _exit: nothing of the process runs after it, no library's
+// clean-up either, and nothing is left to flush (every write went to the
+// system at once). ExitProcess, right after the control handler's thread ran,
+// sometimes ends under wine with the process killed (SIGKILL) instead.
 void HostExit(std::uint8_t status) {
+  TerminateProcess(GetCurrentProcess(), status);
   ExitProcess(status);
 }
