@@ -11,9 +11,6 @@
 
 namespace {
 
-// The DOS default, which stands for the colours the console had at the start.
-constexpr std::uint8_t kDefaultAttribute = 7;
-
 HANDLE target = INVALID_HANDLE_VALUE;
 bool consoleOpen = false;
 // Standard error is a Windows console (rather than a pipe, a file or nothing).
@@ -37,7 +34,8 @@ void WriteUnits(const wchar_t* units, std::size_t count) {
 }
 
 // The DOS attribute's bits are the Windows console's: foreground in the low
-// four, background in the high four.
+// four, background in the high four. The default stands for the colours the
+// console had at the start.
 void ShowAttribute(std::uint8_t shown) {
   SetConsoleTextAttribute(target, shown == kDefaultAttribute ? startAttribute : shown);
 }

@@ -50,6 +50,9 @@ std::uint16_t HostOpenCurrentDirectory() {
   return 0;
 }
 
+// The lock is an open of the directory itself: no run makes a file for it.
+void HostLockCreatesNothing() {}
+
 DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure) {
   return TryLock(failure);
 }

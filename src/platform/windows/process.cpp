@@ -16,9 +16,11 @@ namespace {
 CRITICAL_SECTION hold;
 bool installed = false;
 
+// The end of the run from the control handler's thread: io's teardown
+// (io_result.cpp), step for step in its order.
 [[noreturn]] void EndForInterrupt() {
-  HostFlushDirectory();
   HostConsoleResetColoursFromSignal();
+  HostFlushDirectory();
   HostWriteStopReportFromSignal();
   HostExit(kInterruptStatus);
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/dos_errors.h"
+#include "platform/stop_line.h"
 #include "platform/windows/host_message.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/windows_errors.h"
@@ -13,8 +14,6 @@ namespace {
 
 HANDLE target = INVALID_HANDLE_VALUE;
 bool stamped = false;
-char* stopLine = nullptr;
-std::size_t stopCount = 0;
 
 // FILETIME counts 100-nanosecond ticks from 1601; the time stamp, seconds
 // from 1970.
@@ -36,10 +35,6 @@ std::int64_t LocalSecondsNow() {
   const std::int64_t ticks =
       static_cast<std::int64_t>(std::uint64_t{local.dwHighDateTime} << 32 | local.dwLowDateTime);
   return (ticks - kTicksFrom1601To1970) / kTicksPerSecond;
-}
-
-void Stamp(char* line) {
-  PutTimeStamp(LocalSecondsNow(), line);
 }
 
 HANDLE OpenLogAs(const WidePath& path, DWORD disposition) {
@@ -105,22 +100,13 @@ void HostReportToStandardOutput() {
 
 std::uint16_t HostWriteReport(char* line, std::size_t count) {
   if (!stamped) return WriteLine(line + kStampRoom, count);
-  Stamp(line);
+  PutTimeStamp(LocalSecondsNow(), line);
   return WriteLine(line, kStampRoom + count);
-}
-
-void HostSetStopReport(char* line, std::size_t count) {
-  stopLine = line;
-  stopCount = count;
 }
 
 // From the control handler's thread, where any call may be made.
 void HostWriteStopReportFromSignal() {
-  if (stopLine == nullptr || target == INVALID_HANDLE_VALUE) return;
-  if (!stamped) {
-    WriteLine(stopLine + kStampRoom, stopCount);
-    return;
-  }
-  Stamp(stopLine);
-  WriteLine(stopLine, kStampRoom + stopCount);
+  const StopLine& stop = CurrentStopLine();
+  const std::size_t count = stop.count;
+  if (count != 0 && target != INVALID_HANDLE_VALUE) HostWriteReport(stop.line, count);
 }
