@@ -145,6 +145,13 @@ def make_big(directory):
     return "%08X" % crc
 
 
+def helper(directory, *args):
+    """What the helper writes, its run checked."""
+    p = subprocess.run(["wine", HELPER, *args], cwd=directory, stdin=subprocess.DEVNULL,
+                       capture_output=True, start_new_session=True, timeout=60, check=True)
+    return p.stdout.decode().strip()
+
+
 class Held:
     """The helper holding a file (hold) or the directory's lock (lock)."""
 
@@ -353,6 +360,22 @@ class KeptTics(ScratchTest):
         self.assertEqual(r.report(), ["RO.TIC: FAILED Cannot rename NORKEL.TM! to RO.TIC"])
         self.assertEqual(d.read("RO.TIC"), WRONG_TIC)
         self.assertEqual(d.read("NORKEL.TM!"), FIXED_TIC)
+
+    def test_dacl_and_attributes_go_with_the_rewritten_tic(self):
+        d = self.scratch()
+        d.write("A.ZIP", CHECK)
+        d.write("A.TIC", WRONG_TIC)
+        # Wine keeps a DACL as the file's mode bits, so the one set here is
+        # one they hold: everyone may do everything, which NORKEL.TM!, made
+        # for the run's user alone, does not allow until it is given the DACL.
+        helper(d.path, "dacl", "A.TIC", "D:(A;;FA;;;WD)", "22")
+        before = helper(d.path, "dacl", "A.TIC")
+        self.assertRegex(before, r"\(A;;0x1301ff;;;WD\) 22$", "everyone; hidden and archive")
+        inode = os.stat(d.join("A.TIC")).st_ino
+        self.assertEqual(run(d.path).status, 0)
+        self.assertEqual(d.read("A.TIC"), FIXED_TIC)
+        self.assertNotEqual(os.stat(d.join("A.TIC")).st_ino, inode, "replaced")
+        self.assertEqual(helper(d.path, "dacl", "A.TIC"), before)
 
     def test_missing_payload_kept(self):
         d = self.scratch()

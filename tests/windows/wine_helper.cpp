@@ -6,6 +6,10 @@
 //     keeps it until standard input ends.
 //   wine_helper.exe lock DIRECTORY
 //     the same with the directory, opened as a run opens it for its lock.
+//   wine_helper.exe dacl FILE [SDDL ATTRIBUTES]
+//     writes FILE's DACL in SDDL, a space and its attributes in hexadecimal;
+//     or, given them, puts that DACL (and its protection from inheritance)
+//     and those attributes on FILE.
 //   wine_helper.exe screen REPORT PROGRAM [ARGUMENT]...
 //     runs PROGRAM with its standard error on the console (the helper itself
 //     must be started on a terminal, which is when wine makes a console),
@@ -13,6 +17,9 @@
 //     of the screen down to the cursor: the characters as UTF-8, a tab, and
 //     the attribute of each cell as two hexadecimal digits.
 #include <windows.h>
+// after windows.h
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <string>
@@ -31,6 +38,50 @@ int Hold(HANDLE held) {
   while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &n, nullptr) && n > 0) {
   }
   CloseHandle(held);
+  return 0;
+}
+
+int ShowDacl(const wchar_t* path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  wchar_t* sddl = nullptr;
+  if (GetNamedSecurityInfoW(path, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            nullptr, nullptr, &descriptor) != ERROR_SUCCESS ||
+      !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &sddl, nullptr)) {
+    std::fprintf(stderr, "dacl: cannot read (%lu)\n", GetLastError());
+    return 1;
+  }
+  std::printf("%ls %lx\n", sddl, GetFileAttributesW(path));
+  LocalFree(sddl);
+  LocalFree(descriptor);
+  return 0;
+}
+
+int SetDacl(const wchar_t* path, const wchar_t* sddl, const wchar_t* attributes) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor,
+                                                            nullptr)) {
+    std::fprintf(stderr, "dacl: not SDDL (%lu)\n", GetLastError());
+    return 1;
+  }
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  const SECURITY_INFORMATION info =
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  const DWORD error = SetNamedSecurityInfoW(const_cast<wchar_t*>(path), SE_FILE_OBJECT, info,
+                                            nullptr, nullptr, dacl, nullptr);
+  LocalFree(descriptor);
+  if (error != ERROR_SUCCESS ||
+      !SetFileAttributesW(path, static_cast<DWORD>(std::wcstoul(attributes, nullptr, 16)))) {
+    std::fprintf(stderr, "dacl: cannot set (%lu)\n", error != 0 ? error : GetLastError());
+    return 1;
+  }
   return 0;
 }
 
@@ -110,8 +161,11 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"lock")
     return Hold(CreateFileW(argv[2], FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (argc == 3 && std::wstring(argv[1]) == L"dacl") return ShowDacl(argv[2]);
+  if (argc == 5 && std::wstring(argv[1]) == L"dacl") return SetDacl(argv[2], argv[3], argv[4]);
   if (argc >= 4 && std::wstring(argv[1]) == L"screen") return Screen(argv[2], argc - 3, argv + 3);
   std::fprintf(stderr,
-               "usage: wine_helper.exe hold FILE | lock DIRECTORY | screen REPORT PROGRAM...\n");
+               "usage: wine_helper.exe hold FILE | lock DIRECTORY | dacl FILE [SDDL ATTRIBUTES] | "
+               "screen REPORT PROGRAM...\n");
   return 2;
 }
