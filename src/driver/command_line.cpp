@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include "norkel_version.h"
+#include "platform/host_conventions.h"
 
 const char kHelpText[] =
     "Usage: norkel [OPTION]... [DIRECTORY]...\n"
@@ -157,6 +158,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     char* word = argv[i];
+    if (!optionsEnded && HostIsHelpWord(word)) {
+      Apply(line, Option::kHelp, nullptr);
+      return line;
+    }
     const bool isOption = !optionsEnded && word[0] == '-' && word[1] != '\0';
     if (!isOption) {
       argv[1 + directories++] = word;

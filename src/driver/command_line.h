@@ -4,7 +4,8 @@
 // or as the next word, and no long option abbreviated. Help and version act
 // when they are reached, as does an option that is not understood; a
 // conflict between options is found once the whole line is read. A lone "-"
-// is a DIRECTORY. Nothing here touches the host.
+// is a DIRECTORY. The host's own help word (norkel.exe /? on Windows) is
+// --help; nothing else here asks the host.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,14 @@
 #include "platform/process.h"
 #include "platform/standard_streams.h"
 
-int main(int argc, char** argv) {
+#if defined(_WIN32)
+#include "platform/arguments.h"
+#include "platform/dos_errors.h"
+#endif
+
+namespace {
+
+int Main(int argc, char** argv) {
   OpenStandardDescriptors();
   const CommandLine line = ParseCommandLine(argc, argv);
   switch (line.action) {
@@ -23,3 +30,19 @@ int main(int argc, char** argv) {
   }
   RunProgram(line);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Windows hands the arguments over as UTF-16 (wmain, linked with -municode);
+// the platform gives them to the program as the text it reads.
+int wmain(int argc, wchar_t** arguments) {
+  char** argv = HostArgumentsFromUtf16(argc, arguments);
+  if (argv == nullptr) HostExit(kDosOutOfMemory);
+  return Main(argc, argv);
+}
+#else
+int main(int argc, char** argv) {
+  return Main(argc, argv);
+}
+#endif

@@ -88,7 +88,7 @@ namespace {
 // handlers gone, the directory's renames made durable; the directory's stop
 // line follows where the run stops early. The interrupt request's handler
 // does the same steps in the same order, those that a handler may
-// (platform/posix/process.cpp).
+// (process.cpp of each host in platform/).
 void TearDown() {
   HostConsoleClose();
   RestoreDefaultHandlers();

@@ -4,9 +4,10 @@
 
 #include "io/console.h"
 #include "io/io_result.h"
+#include "platform/host_conventions.h"
 #include "platform/memory.h"
 #include "platform/report_stream.h"
-#include "text/hex_string.h"
+#include "text/report_escape.h"
 
 namespace {
 
@@ -31,11 +32,16 @@ void Reserve(ReportText& text, std::size_t more) {
 }
 
 void AppendPath(ReportText& line, const ShortString* ticName) {
-  const char* shown = directory != nullptr ? directory : (ticName == nullptr ? "." : "");
-  std::size_t length = std::strlen(shown);
-  AppendReportEscaped(line, shown, length);
+  const std::size_t length = directory != nullptr ? std::strlen(directory) : 0;
+  if (directory != nullptr) {
+    Reserve(line, HostReportDirectoryRoom(length));
+    line.used += HostPutReportDirectory(directory, line.bytes + line.used);
+  } else if (ticName == nullptr) {
+    AppendReportText(line, ".");
+  }
   if (ticName != nullptr) {
-    if (length > 0 && shown[length - 1] != '/') AppendReportText(line, "/");
+    if (length > 0 && !HostIsPathSeparator(directory[length - 1]))
+      AppendReportBytes(line, &kHostPathSeparator, 1);
     AppendReportEscaped(line, ticName->chars, ticName->length);
   }
   AppendReportText(line, ": ");
@@ -54,20 +60,10 @@ void AppendReportText(ReportText& text, const char* plain) {
 }
 
 void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count) {
-  Reserve(text, 4 * count);
+  Reserve(text, kEscapedByteMax * count);
   const auto* in = static_cast<const unsigned char*>(bytes);
-  for (std::size_t i = 0; i < count; ++i) {
-    unsigned char b = in[i];
-    if (b >= 0x20 && b <= 0x7E && b != '\\') {
-      text.bytes[text.used++] = static_cast<char>(b);
-      continue;
-    }
-    const ShortString hex = HexString(b, 2);
-    text.bytes[text.used++] = '\\';
-    text.bytes[text.used++] = 'x';
-    std::memcpy(text.bytes + text.used, hex.chars, 2);
-    text.used += 2;
-  }
+  for (std::size_t i = 0; i < count; ++i)
+    text.used += PutEscapedByte(in[i], text.bytes + text.used);
 }
 
 void ReleaseReportText(ReportText& text) {

@@ -1,13 +1,14 @@
 // Report lines: what became of each TIC file, one line each, "PATH: VERDICT",
 // for the log (norkel --log) or standard output (--log=-, --check). PATH is
-// the directory as given, a '/' and the TIC file's name (the name alone when
-// no directory was given). Every byte taken from outside (a name, a value of
-// a TIC) that is not printable ASCII, and the backslash, is written as \xHH,
-// so nothing read can put a line end or an escape sequence into a log. A
-// directory's own lines (a lock that failed, a run that stopped) have the
-// directory as PATH, "." when none was given. A line that cannot be written
-// shows "Cannot write the log" once and becomes the run's status if it is its
-// first failure; the run goes on.
+// the directory as given, the host's separator ('/', on Windows '\') unless
+// the directory ends in one, and the TIC file's name (the name alone when no
+// directory was given). Every byte taken from outside (a name, a value of a
+// TIC) is written as text/report_escape.h says, and the directory as the host
+// writes it (host_conventions.h), so nothing read can put a line end or an
+// escape sequence into a log. A directory's own lines (a lock that failed, a
+// run that stopped) have the directory as PATH, "." when none was given. A
+// line that cannot be written shows "Cannot write the log" once and becomes
+// the run's status if it is its first failure; the run goes on.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,7 @@ struct ReportText {
 
 void AppendReportText(ReportText& text, const char* plain);
 void AppendReportBytes(ReportText& text, const void* bytes, std::size_t count);
-// The bytes with every one outside 0x20-0x7E, and the backslash, as \xHH.
+// The bytes as text/report_escape.h writes them.
 void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count);
 void ReleaseReportText(ReportText& text);
 

@@ -1,21 +1,22 @@
 #include "platform/break_key.h"
 
-#include <csignal>
+#include <atomic>
 
 namespace {
-volatile std::sig_atomic_t requested = 0;
-}
+// Lock-free, so that both a signal handler and another thread (where the host
+// delivers the key on a thread of its own) may note it.
+std::atomic<bool> requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+}  // namespace
 
 void NoteBreakRequest() {
-  requested = 1;
+  requested.store(true);
 }
 
 bool BreakRequestPending() {
-  return requested != 0;
+  return requested.load();
 }
 
 bool TakeBreakRequest() {
-  if (requested == 0) return false;
-  requested = 0;
-  return true;
+  return requested.exchange(false);
 }

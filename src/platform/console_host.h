@@ -24,6 +24,11 @@ struct ConsolePiece {
   ConsoleText kind;
 };
 
+// The bytes of a piece that a write shows: at most kConsoleWriteMax.
+constexpr std::size_t ShownCount(const ConsolePiece& piece) {
+  return piece.count < kConsoleWriteMax ? piece.count : kConsoleWriteMax;
+}
+
 void HostConsoleOpen();
 void HostConsoleSetAttribute(std::uint8_t attribute);
 // Plain lines (a quiet console): an LF returns to column 1 and nothing wraps

@@ -79,3 +79,12 @@ std::size_t RenderConsoleBytes(ConsoleRender& r, const unsigned char* bytes, std
   }
   return n;
 }
+
+std::size_t RenderConsolePieces(ConsoleRender& render, const ConsolePiece* pieces,
+                                std::size_t count, char* out) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count && i < kConsolePiecesMax; ++i)
+    n +=
+        RenderConsoleBytes(render, pieces[i].bytes, ShownCount(pieces[i]), pieces[i].kind, out + n);
+  return n;
+}

@@ -36,5 +36,14 @@ constexpr std::size_t ConsoleRenderRoom(std::size_t count) {
 std::size_t RenderConsoleBytes(ConsoleRender& render, const unsigned char* bytes, std::size_t count,
                                ConsoleText kind, char* out);
 
+// Room for the rendering of one console write.
+constexpr std::size_t kConsoleWriteRoom = ConsoleRenderRoom(kConsoleWriteMax * kConsolePiecesMax);
+
+// Renders the pieces of one console write (at most kConsolePiecesMax, each
+// cut to kConsoleWriteMax bytes) into out, which has kConsoleWriteRoom bytes;
+// returns the number of bytes made.
+std::size_t RenderConsolePieces(ConsoleRender& render, const ConsolePiece* pieces,
+                                std::size_t count, char* out);
+
 // The SGR escape for an attribute, written to out (room for 16); returns its length.
 std::size_t RenderColourEscape(std::uint8_t attribute, char* out);

@@ -41,6 +41,10 @@ constexpr std::uint16_t kGlyphs[256] = {
 
 }  // namespace
 
+std::uint16_t Cp437Glyph(unsigned char byte) {
+  return kGlyphs[byte];
+}
+
 unsigned Cp437ToUtf8(unsigned char byte, char* out) {
   std::uint16_t cp = kGlyphs[byte];
   if (cp < 0x80) {

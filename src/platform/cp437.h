@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// The Unicode code point of the byte's glyph (always in the Basic
+// Multilingual Plane).
+std::uint16_t Cp437Glyph(unsigned char byte);
+
 // Writes the UTF-8 form of the byte's glyph to out (room for 3 bytes) and
 // returns the number of bytes written.
 unsigned Cp437ToUtf8(unsigned char byte, char* out);

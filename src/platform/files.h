@@ -11,6 +11,15 @@
 // - a write that meets a full disk, a full quota or the file-size limit
 //   (ENOSPC, EDQUOT, EFBIG) takes fewer bytes than it was given and reports
 //   no error, as DOS does.
+// The Windows realisation keeps the same promises its own way: a file is
+// read-only by its read-only attribute; the read lease is the held TIC
+// file's sharing (for reading and deleting only), so nobody opens it for
+// writing meanwhile; the stamp is the volume's serial number, the file's
+// index, its size and its last-write and change times; the ACL given on is
+// the DACL, and no owner is given; names keep the rules of
+// windows/data_names.h and are opened as \\?\ full paths, letter case is the
+// file system's, and the opened handle's final path keeps a name inside the
+// directory, where the name alone cannot show a link.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +45,9 @@ bool SameFileUnchanged(const FileStamp& a, const FileStamp& b);
 // link included, gives 5. Where the host allows (the file's owner, or root),
 // a read lease is taken on it, so that another process's open for writing
 // shows in HostCheckReplaceable; a file that some process holds open for
-// writing at this moment gives 32 and is not opened.
+// writing at this moment gives 32 and is not opened. (On Windows a link that
+// only the opened handle's final path shows gives 2: the search passes links
+// over, and this one it could not see.)
 std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp);
 
 // An open for reading of a data file named by someone else, relative to the
@@ -84,9 +95,10 @@ std::uint16_t HostClose(HostHandle handle);
 
 // What a replacement takes over from the file it replaces.
 struct FileAttributes {
-  unsigned permissions = 0;  // the 0777 bits; set-id and sticky bits are not carried over
+  unsigned permissions = 0;  // POSIX: the 0777 bits; set-id and sticky bits are not carried over
   unsigned owner = 0;
   unsigned group = 0;
+  unsigned hostAttributes = 0;  // Windows: the file's attribute bits (hidden, archive, ...)
 };
 
 // The checks made just before a file that was read (held open as heldHandle,

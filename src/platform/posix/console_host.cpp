@@ -61,12 +61,8 @@ void HostConsoleSetAttribute(std::uint8_t attribute) {
 
 void HostConsoleWrite(const ConsolePiece* pieces, std::size_t count) {
   if (!consoleOpen) return;
-  char out[ConsoleRenderRoom(kConsoleWriteMax * kConsolePiecesMax)];
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < count && i < kConsolePiecesMax; ++i) {
-    std::size_t bytes = pieces[i].count < kConsoleWriteMax ? pieces[i].count : kConsoleWriteMax;
-    n += RenderConsoleBytes(console, pieces[i].bytes, bytes, pieces[i].kind, out + n);
-  }
+  char out[kConsoleWriteRoom];
+  const std::size_t n = RenderConsolePieces(console, pieces, count, out);
   signalColourSent = console.colourSent;
   WriteWhole(consoleFd, out, n);
 }

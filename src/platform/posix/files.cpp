@@ -65,12 +65,6 @@ bool NoExtendedAttributes(int error) {
 
 }  // namespace
 
-bool SameFileUnchanged(const FileStamp& a, const FileStamp& b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds &&
-         a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
-}
-
 std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp) {
   int fd = OpenAtRetrying(AT_FDCWD, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();

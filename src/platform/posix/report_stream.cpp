@@ -12,6 +12,7 @@
 #include "platform/dos_errors.h"
 #include "platform/posix/errno_to_dos.h"
 #include "platform/posix/retried_calls.h"
+#include "platform/stop_line.h"
 #include "text/time_stamp.h"
 
 namespace {
@@ -21,11 +22,6 @@ bool stamped = false;
 // The local time's distance from UTC when a line was last stamped outside a
 // signal handler, where the C library's conversion may not be called.
 volatile long utcOffset = 0;
-// The stop line; a signal handler reads them, so a change leaves a count of
-// 0 (nothing to write) until the line is whole.
-char* volatile stopLine = nullptr;
-volatile std::size_t stopCount = 0;
-std::size_t stopPrefix = 0, stopRoom = 0;
 
 std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
@@ -77,28 +73,11 @@ std::uint16_t HostWriteReport(char* line, std::size_t count) {
   return WriteLine(line, kStampRoom + count);
 }
 
-void HostSetStopReport(char* line, std::size_t count, std::size_t prefix, std::size_t reasonRoom) {
-  stopCount = 0;
-  stopLine = line;
-  stopPrefix = prefix;
-  stopRoom = reasonRoom;
-  stopCount = line == nullptr ? 0 : count;
-}
-
-void HostWriteStopReport(const char* reason) {
-  if (stopCount == 0 || target < 0) return;
-  std::size_t length = strlen(reason);
-  if (length >= stopRoom) length = stopRoom - 1;
-  char* text = stopLine + kStampRoom;
-  memcpy(text + stopPrefix, reason, length);
-  text[stopPrefix + length] = '\n';
-  HostWriteReport(stopLine, stopPrefix + length + 1);
-}
-
 void HostWriteStopReportFromSignal() {
-  const std::size_t count = stopCount;
+  const StopLine& stop = CurrentStopLine();
+  const std::size_t count = stop.count;
   if (count == 0 || target < 0) return;
-  char* line = stopLine;
+  char* line = stop.line;
   if (!stamped) {
     WriteLine(line + kStampRoom, count);
     return;

@@ -1,37 +1,35 @@
 #include "platform/standard_streams.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 
-#include "platform/posix/retried_calls.h"
+#include "platform/stream_write.h"
 
 namespace {
 
 // Longer than any line the program writes; a longer text takes more writes.
 constexpr std::size_t kGatherSize = 1024;
 
-void WriteTexts(int descriptor, std::initializer_list<const char*> texts) {
+void WriteTexts(StandardStream stream, std::initializer_list<const char*> texts) {
   char gathered[kGatherSize];
-  std::size_t used = 0, written;
+  std::size_t used = 0;
   for (const char* text : texts) {
     for (const char* p = text; *p != '\0'; ++p) {
       if (used == kGatherSize) {
-        WriteAll(descriptor, gathered, used, written);
+        HostWriteStream(stream, gathered, used);
         used = 0;
       }
       gathered[used++] = *p;
     }
   }
-  WriteAll(descriptor, gathered, used, written);
+  HostWriteStream(stream, gathered, used);
 }
 
 }  // namespace
 
 void WriteStandardOutput(std::initializer_list<const char*> texts) {
-  WriteTexts(STDOUT_FILENO, texts);
+  WriteTexts(StandardStream::kOutput, texts);
 }
 
 void WriteStandardError(std::initializer_list<const char*> texts) {
-  WriteTexts(STDERR_FILENO, texts);
+  WriteTexts(StandardStream::kError, texts);
 }

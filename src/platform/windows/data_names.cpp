@@ -1,0 +1,59 @@
+#include "platform/windows/data_names.h"
+
+#include <cstring>
+
+#include "text/ascii.h"
+
+namespace {
+
+// Windows's reserved device names ("Naming Files, Paths, and Namespaces");
+// COM and LPT with a digit are checked apart.
+constexpr const char* kDeviceNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+
+bool SameFolded(const char* bytes, std::size_t count, const char* upper) {
+  if (std::strlen(upper) != count) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (UpperCaseChar(static_cast<unsigned char>(bytes[i])) != static_cast<unsigned char>(upper[i]))
+      return false;
+  }
+  return true;
+}
+
+// The part before the first dot, less the spaces Win32 trims from it, names
+// the device: "con.zip" and "NUL .txt" are devices too.
+bool IsDeviceName(const char* bytes, std::size_t count) {
+  std::size_t base = 0;
+  while (base < count && bytes[base] != '.') ++base;
+  while (base > 0 && bytes[base - 1] == ' ') --base;
+  for (const char* device : kDeviceNames) {
+    if (SameFolded(bytes, base, device)) return true;
+  }
+  return base == 4 && bytes[3] >= '0' && bytes[3] <= '9' &&
+         (SameFolded(bytes, 3, "COM") || SameFolded(bytes, 3, "LPT"));
+}
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+}  // namespace
+
+bool IsPortableComponent(const char* bytes, std::size_t count) {
+  if (count == 0) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x20 || b == 0x7F || std::strchr("<>:\"/\\|?*", b) != nullptr) return false;
+  }
+  const char last = bytes[count - 1];
+  return last != '.' && last != ' ' && !IsDeviceName(bytes, count);
+}
+
+bool IsDataName(const char* name) {
+  const char* start = name;
+  for (const char* p = name;; ++p) {
+    if (*p != '\0' && !IsSeparator(*p)) continue;
+    if (!IsPortableComponent(start, static_cast<std::size_t>(p - start))) return false;
+    if (*p == '\0') return true;
+    start = p + 1;
+  }
+}

@@ -1,0 +1,88 @@
+#include "platform/dir_search.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+
+#include "platform/current_directory.h"
+#include "platform/dos_errors.h"
+#include "platform/memory.h"
+#include "platform/windows/data_names.h"
+#include "platform/windows/name_text.h"
+#include "platform/windows/wide_path.h"
+#include "platform/windows/windows_errors.h"
+
+namespace {
+
+// A search in progress: FindFirstFileExW brings the first entry with it.
+struct Listing {
+  HANDLE find;
+  WIN32_FIND_DATAW entry;
+  bool entryPending;
+};
+
+void End(SearchEntry& entry) {
+  auto* listing = static_cast<Listing*>(entry.directory);
+  if (listing == nullptr) return;
+  FindClose(listing->find);
+  HostRelease(listing);
+  entry.directory = nullptr;
+}
+
+// Every entry is listed ("*") and matched on its long name: Windows would
+// match "*.TIC" against the short name too, and so find X.TICKET. A name
+// that code page 437 cannot hold, or that Win32 could not open as written,
+// is passed over, and so are links, whatever they lead to.
+bool Admitted(const WIN32_FIND_DATAW& found, const char* pattern, SearchEntry& entry) {
+  constexpr DWORD kNoFile =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  if ((found.dwFileAttributes & kNoFile) != 0) return false;
+  const std::size_t length = std::wcslen(found.cFileName);
+  if (!NameFromUtf16(found.cFileName, length, entry.name, sizeof entry.name)) return false;
+  return entry.name[0] != '.' && IsPortableComponent(entry.name, length) &&
+         MatchesDosPattern(pattern, entry.name);
+}
+
+std::uint16_t Advance(SearchEntry& entry) {
+  auto* listing = static_cast<Listing*>(entry.directory);
+  if (listing == nullptr) return kDosNoMoreFiles;
+  for (;;) {
+    if (!listing->entryPending && !FindNextFileW(listing->find, &listing->entry)) {
+      const DWORD error = GetLastError();
+      End(entry);
+      return error == ERROR_NO_MORE_FILES ? kDosNoMoreFiles : DosErrorFromWindows(error);
+    }
+    listing->entryPending = false;
+    if (!Admitted(listing->entry, entry.pattern, entry)) continue;
+    entry.nameLength = static_cast<std::uint8_t>(std::strlen(entry.name));
+    return 0;
+  }
+}
+
+}  // namespace
+
+std::uint16_t SearchFirst(const char* pattern, SearchEntry& entry) {
+  End(entry);
+  entry = SearchEntry{};
+  std::strncpy(entry.pattern, pattern, kSearchNameMax);
+  if (std::uint16_t failure = HostOpenCurrentDirectory()) return failure;
+  static WidePath all;
+  if (!FullPathOf("*", all)) return kDosPathNotFound;
+  auto* listing = static_cast<Listing*>(HostAllocate(sizeof(Listing)));
+  if (listing == nullptr) return kDosOutOfMemory;
+  listing->find = FindFirstFileExW(all.text, FindExInfoBasic, &listing->entry,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (listing->find == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    HostRelease(listing);
+    return error == ERROR_FILE_NOT_FOUND ? kDosNoMoreFiles : DosErrorFromWindows(error);
+  }
+  listing->entryPending = true;
+  entry.directory = listing;
+  return Advance(entry);
+}
+
+std::uint16_t SearchNext(SearchEntry& entry) {
+  return Advance(entry);
+}

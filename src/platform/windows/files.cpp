@@ -1,0 +1,326 @@
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include "platform/dos_errors.h"
+#include "platform/windows/data_names.h"
+#include "platform/windows/file_security.h"
+#include "platform/windows/wide_path.h"
+#include "platform/windows/windows_errors.h"
+#include "platform/windows/write_all.h"
+
+namespace {
+
+ReadObserver readObserver = nullptr;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The attributes a replacement takes over; the rest describe the file's kind
+// or its storage, not the sysop's choice.
+constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+// Windows counts file times in 100-nanosecond ticks.
+constexpr std::int64_t kTicksPerSecond = 10 * 1000 * 1000;
+
+HANDLE Win(HostHandle handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+HostHandle Host(HANDLE handle) {
+  return reinterpret_cast<HostHandle>(handle);
+}
+
+// What the system says of an open file.
+struct Facts {
+  FileStamp stamp;
+  DWORD attributes = 0;
+  DWORD links = 0;
+  bool deletePending = false;
+  bool onDisk = false;  // a file of a file system, not a device, pipe or console
+};
+
+void SplitTicks(std::int64_t ticks, std::int64_t& seconds, long& nanoseconds) {
+  seconds = ticks / kTicksPerSecond;
+  nanoseconds = static_cast<long>(ticks % kTicksPerSecond) * 100;
+}
+
+bool FactsOf(HANDLE handle, Facts& facts) {
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  if (!GetFileInformationByHandle(handle, &info) ||
+      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+    return false;
+  facts.stamp = FileStamp{};
+  facts.stamp.device = info.dwVolumeSerialNumber;
+  facts.stamp.inode = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+  facts.stamp.size = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+  SplitTicks(basic.LastWriteTime.QuadPart, facts.stamp.modifiedSeconds,
+             facts.stamp.modifiedNanoseconds);
+  SplitTicks(basic.ChangeTime.QuadPart, facts.stamp.changedSeconds, facts.stamp.changedNanoseconds);
+  facts.attributes = info.dwFileAttributes;
+  facts.links = info.nNumberOfLinks;
+  facts.deletePending = standard.DeletePending != FALSE;
+  facts.onDisk = GetFileType(handle) == FILE_TYPE_DISK;
+  return true;
+}
+
+bool IsPlainFile(const Facts& facts) {
+  return facts.onDisk &&
+         (facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+HANDLE Open(const WidePath& path, DWORD access, DWORD share, DWORD flags,
+            DWORD disposition = OPEN_EXISTING, void* security = nullptr) {
+  return CreateFileW(path.text, access, share, static_cast<SECURITY_ATTRIBUTES*>(security),
+                     disposition, flags, nullptr);
+}
+
+// Removes whatever stands at the name in the working directory: a file, a
+// read-only one too, and a link itself, never its target; a directory stays
+// (5). Under wine every call follows a POSIX link, DeleteFileW too, which
+// would remove the link's target: a name that the handle's final path shows
+// to be such a link, or that leads nowhere, is left where it is (5).
+std::uint16_t RemoveEntry(const WidePath& path, const char* name) {
+  HANDLE entry = Open(path, FILE_READ_ATTRIBUTES, kShareAll,
+                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+  if (entry == INVALID_HANDLE_VALUE) {
+    const std::uint16_t failure = LastDosError();
+    return failure == kDosFileNotFound ? kDosAccessDenied : failure;
+  }
+  Facts facts;
+  const bool known = FactsOf(entry, facts);
+  const bool itself = known && IsWorkingDirectoryEntry(Host(entry), name);
+  CloseHandle(entry);
+  if (!known) return LastDosError();
+  const bool link = (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (!link && !itself) return kDosAccessDenied;
+  if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (!link) return kDosAccessDenied;
+    return RemoveDirectoryW(path.text) ? 0 : LastDosError();
+  }
+  if (DeleteFileW(path.text)) return 0;
+  const DWORD error = GetLastError();
+  if (error != ERROR_ACCESS_DENIED || (facts.attributes & FILE_ATTRIBUTE_READONLY) == 0)
+    return DosErrorFromWindows(error);
+  if (!SetFileAttributesW(path.text, facts.attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) ||
+      !DeleteFileW(path.text))
+    return LastDosError();
+  return 0;
+}
+
+std::uint16_t Closed(HANDLE handle, std::uint16_t failure) {
+  CloseHandle(handle);
+  return failure;
+}
+
+}  // namespace
+
+// Shared for reading and deleting only: a tosser that holds the TIC file open
+// for writing makes the open fail (32), and none can open it for writing
+// while the run holds it.
+std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp) {
+  static WidePath path;
+  if (!FullPathOf(name, path)) return kDosFileNotFound;
+  HANDLE opened = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN);
+  if (opened == INVALID_HANDLE_VALUE) return LastDosError();
+  Facts facts;
+  if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
+  if (!IsPlainFile(facts)) return Closed(opened, kDosAccessDenied);
+  // A link the listing could not show as one (a POSIX link under wine) is
+  // passed over as the search passes over links: no TIC file is there.
+  if (!IsWorkingDirectoryEntry(Host(opened), name)) return Closed(opened, kDosFileNotFound);
+  stamp = facts.stamp;
+  handle = Host(opened);
+  return 0;
+}
+
+// Letter case is the file system's own. The final path catches a link that
+// leads out, which the name itself cannot show.
+std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp) {
+  static WidePath path;
+  if (!IsDataName(name) || !FullPathOf(name, path)) return kDosFileNotFound;
+  HANDLE opened = Open(path, GENERIC_READ, kShareAll, FILE_FLAG_SEQUENTIAL_SCAN);
+  if (opened == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A directory gives "access denied" without backup semantics.
+    if (error == ERROR_ACCESS_DENIED) {
+      const DWORD attributes = GetFileAttributesW(path.text);
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return kDosFileNotFound;
+    }
+    const std::uint16_t failure = DosErrorFromWindows(error);
+    return failure == kDosPathNotFound ? kDosFileNotFound : failure;
+  }
+  Facts facts;
+  if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
+  if (!IsPlainFile(facts) || !IsBeneathWorkingDirectory(Host(opened)))
+    return Closed(opened, kDosFileNotFound);
+  stamp = facts.stamp;
+  handle = Host(opened);
+  return 0;
+}
+
+std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
+  static WidePath path;
+  if (!IsDataName(name) || !FullPathOf(name, path)) return kDosFileNotFound;
+  HANDLE opened = Open(path, FILE_READ_ATTRIBUTES, kShareAll, 0);
+  if (opened == INVALID_HANDLE_VALUE) return LastDosError();
+  Facts facts;
+  const std::uint16_t failure = FactsOf(opened, facts) ? 0 : LastDosError();
+  CloseHandle(opened);
+  if (failure == 0) stamp = facts.stamp;
+  return failure;
+}
+
+// Made private and shared with nobody, after whatever stood at the name is
+// gone; a name someone fills again at once is given up on.
+std::uint16_t HostCreate(const char* name, HostHandle& handle) {
+  static WidePath path;
+  if (!FullPathOf(name, path)) return kDosFileNotFound;
+  constexpr int kTries = 3;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    HANDLE created = Open(path, GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, FILE_ATTRIBUTE_NORMAL,
+                          CREATE_NEW, PrivateFileSecurity());
+    if (created != INVALID_HANDLE_VALUE) {
+      handle = Host(created);
+      return 0;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+      return DosErrorFromWindows(error);
+    if (const std::uint16_t failure = RemoveEntry(path, name)) return failure;
+  }
+  return kDosAccessDenied;
+}
+
+std::uint16_t HostRead(HostHandle hostHandle, void* buffer, std::size_t count, std::size_t expected,
+                       std::size_t& got) {
+  got = 0;
+  char* p = static_cast<char*>(buffer);
+  if (expected > count) expected = count;
+  for (;;) {
+    const std::size_t ask = count - got < kTransferMax ? count - got : kTransferMax;
+    DWORD n = 0;
+    const BOOL read = ReadFile(Win(hostHandle), p + got, static_cast<DWORD>(ask), &n, nullptr);
+    const DWORD error = read ? 0 : GetLastError();
+    if (readObserver != nullptr) readObserver(count - got, n);
+    if (!read && error != ERROR_HANDLE_EOF) return DosErrorFromWindows(error);
+    got += n;
+    if (n == 0 || got >= expected) return 0;
+  }
+}
+
+void SetReadObserverForTests(ReadObserver observer) {
+  readObserver = observer;
+}
+
+std::uint16_t HostSeek(HostHandle hostHandle, std::uint64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(Win(hostHandle), to, nullptr, FILE_BEGIN) ? 0 : LastDosError();
+}
+
+std::uint16_t HostWrite(HostHandle hostHandle, const void* bytes, std::size_t count,
+                        std::size_t& written) {
+  const std::uint32_t error = WriteAll(hostHandle, bytes, count, written);
+  if (error == 0) return 0;
+  // A full disk ends the write short, as it does on DOS.
+  const std::uint16_t failure = DosErrorFromWindows(error);
+  return failure == kDosDiskFull ? 0 : failure;
+}
+
+std::uint16_t HostSync(HostHandle hostHandle, bool& diskFull) {
+  diskFull = false;
+  if (FlushFileBuffers(Win(hostHandle))) return 0;
+  const DWORD error = GetLastError();
+  // What cannot be flushed (a device) has nothing to flush.
+  if (error == ERROR_INVALID_FUNCTION) return 0;
+  if (DosErrorFromWindows(error) == kDosDiskFull) {
+    diskFull = true;
+    return 0;
+  }
+  return DosErrorFromWindows(error);
+}
+
+std::uint16_t HostClose(HostHandle hostHandle) {
+  return CloseHandle(Win(hostHandle)) ? 0 : LastDosError();
+}
+
+// The lease of a POSIX host is the sharing of the held handle here: nobody
+// can have opened the file for writing since the run opened it. What is left
+// unseen is the moment between these checks and the move (see
+// HostRenameReplacing).
+std::uint16_t HostCheckReplaceable(HostHandle heldHandle, const char* name, const FileStamp& atOpen,
+                                   FileAttributes& attributes) {
+  Facts held;
+  if (!FactsOf(Win(heldHandle), held) || held.links == 0 || held.deletePending ||
+      !SameFileUnchanged(held.stamp, atOpen))
+    return kDosFileNotFound;
+  static WidePath path;
+  if (!FullPathOf(name, path)) return kDosFileNotFound;
+  HANDLE named = Open(path, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (named == INVALID_HANDLE_VALUE) {
+    const std::uint16_t failure = LastDosError();
+    return failure == kDosPathNotFound ? kDosFileNotFound : failure;
+  }
+  Facts now;
+  const bool same = FactsOf(named, now) && IsPlainFile(now) &&
+                    now.stamp.device == held.stamp.device && now.stamp.inode == held.stamp.inode;
+  CloseHandle(named);
+  if (!same) return kDosFileNotFound;
+  // Decided here, from the held file: MoveFileExW would replace it.
+  if ((held.attributes & FILE_ATTRIBUTE_READONLY) != 0) return kDosAccessDenied;
+  attributes.hostAttributes = held.attributes;
+  return 0;
+}
+
+std::uint16_t HostRemove(const char* name) {
+  static WidePath path;
+  if (!FullPathOf(name, path)) return kDosFileNotFound;
+  if (GetFileAttributesW(path.text) == INVALID_FILE_ATTRIBUTES) return LastDosError();
+  return RemoveEntry(path, name);
+}
+
+void HostMakePrivate(const char* name) {
+  static WidePath path;
+  if (!FullPathOf(name, path)) return;
+  HANDLE opened =
+      Open(path, WRITE_DAC | FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (opened == INVALID_HANDLE_VALUE) return;
+  Facts facts;
+  if (FactsOf(opened, facts) && IsPlainFile(facts) && IsWorkingDirectoryEntry(Host(opened), name))
+    MakeFilePrivate(Host(opened));
+  CloseHandle(opened);
+}
+
+// The DACL and then the attributes, so that a file made hidden is hidden
+// with the access it will keep. No owner is given: the new file's owner is
+// the run's account, as it is of any file the account makes.
+std::uint16_t HostGiveAttributes(HostHandle handle, HostHandle fromHandle,
+                                 const FileAttributes& attributes) {
+  if (const std::uint16_t failure = GiveFileSecurity(handle, fromHandle)) return failure;
+  FILE_BASIC_INFO basic = {};  // times of 0 stay as they are
+  basic.FileAttributes = attributes.hostAttributes & kCarriedAttributes;
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(Win(handle), FileBasicInfo, &basic, sizeof basic))
+    return LastDosError();
+  return 0;
+}
+
+// A file held open cannot be replaced (MoveFileExW fails with 5, also under
+// wine), and the rename that can (SetFileInformationByHandle with POSIX
+// semantics) is refused under wine (87): the held TIC file is let go first.
+// That leaves a moment between this close and the move in which another
+// process may open or write the TIC file unseen; the move then either fails
+// (the file is open) or replaces what was written meanwhile.
+std::uint16_t HostRenameReplacing(const char* oldName, const char* newName, HostHandle& heldNew) {
+  static WidePath from, to;
+  if (!FullPathOf(oldName, from) || !FullPathOf(newName, to)) return kDosFileNotFound;
+  if (heldNew != kNoHandle) CloseHandle(Win(heldNew));
+  heldNew = kNoHandle;
+  if (!MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return LastDosError();
+  return 0;
+}

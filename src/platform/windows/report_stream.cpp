@@ -1,0 +1,112 @@
+#include "platform/report_stream.h"
+
+#include <windows.h>
+
+#include "platform/dos_errors.h"
+#include "platform/stop_line.h"
+#include "platform/windows/host_message.h"
+#include "platform/windows/wide_path.h"
+#include "platform/windows/windows_errors.h"
+#include "platform/windows/write_all.h"
+#include "text/time_stamp.h"
+
+namespace {
+
+HANDLE target = INVALID_HANDLE_VALUE;
+bool stamped = false;
+
+// FILETIME counts 100-nanosecond ticks from 1601; the time stamp, seconds
+// from 1970.
+constexpr std::int64_t kTicksPerSecond = 10 * 1000 * 1000;
+constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
+
+std::uint16_t WriteLine(const char* bytes, std::size_t count) {
+  std::size_t written;
+  const std::uint32_t error = WriteAll(reinterpret_cast<HostHandle>(target), bytes, count, written);
+  if (error == 0 && written == count) return 0;
+  return error == 0 ? kDosDiskFull : DosErrorFromWindows(error);
+}
+
+// The local time now, as the system's time zone has it.
+std::int64_t LocalSecondsNow() {
+  FILETIME utc, local;
+  GetSystemTimeAsFileTime(&utc);
+  if (!FileTimeToLocalFileTime(&utc, &local)) local = utc;
+  const std::int64_t ticks =
+      static_cast<std::int64_t>(std::uint64_t{local.dwHighDateTime} << 32 | local.dwLowDateTime);
+  return (ticks - kTicksFrom1601To1970) / kTicksPerSecond;
+}
+
+HANDLE OpenLogAs(const WidePath& path, DWORD disposition) {
+  return CreateFileW(path.text, FILE_APPEND_DATA | SYNCHRONIZE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// The log as it is, or made afresh; never made through a link that leads
+// nowhere (under wine an open follows a POSIX link, and would make its target).
+HANDLE OpenLog(const WidePath& path) {
+  HANDLE opened = OpenLogAs(path, OPEN_EXISTING);
+  if (opened != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return opened;
+  opened = OpenLogAs(path, CREATE_NEW);
+  if (opened != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return opened;
+  // Made by another run just now, or a link to nothing.
+  opened = OpenLogAs(path, OPEN_EXISTING);
+  if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
+    SetLastError(ERROR_ACCESS_DENIED);
+  return opened;
+}
+
+std::uint16_t Refused(const char*& hostMessage, HANDLE opened, const char* why) {
+  CloseHandle(opened);
+  hostMessage = why;
+  return kDosAccessDenied;
+}
+
+}  // namespace
+
+// Shared with every reader and writer, so that runs in several directories,
+// and the sysop's tools, may all have the log open; each line is one append.
+std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
+  static WidePath full;
+  if (!UserPathOf(path, full)) {
+    hostMessage = HostMessageOf(ERROR_PATH_NOT_FOUND);
+    return kDosPathNotFound;
+  }
+  HANDLE opened = OpenLog(full);
+  if (opened == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    hostMessage = HostMessageOf(error);
+    const std::uint16_t failure = DosErrorFromWindows(error);
+    return failure == kDosFileNotFound ? kDosPathNotFound : failure;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(opened) != FILE_TYPE_DISK || !GetFileInformationByHandle(opened, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    return Refused(hostMessage, opened, "Not a regular file");
+  // A link the listing does not show as one (a POSIX link under wine) shows
+  // in the final path.
+  if (!IsPathItself(reinterpret_cast<HostHandle>(opened), full))
+    return Refused(hostMessage, opened, "A link, not a file");
+  target = opened;
+  stamped = true;
+  return 0;
+}
+
+void HostReportToStandardOutput() {
+  target = GetStdHandle(STD_OUTPUT_HANDLE);
+  stamped = false;
+}
+
+std::uint16_t HostWriteReport(char* line, std::size_t count) {
+  if (!stamped) return WriteLine(line + kStampRoom, count);
+  PutTimeStamp(LocalSecondsNow(), line);
+  return WriteLine(line, kStampRoom + count);
+}
+
+// From the control handler's thread, where any call may be made.
+void HostWriteStopReportFromSignal() {
+  const StopLine& stop = CurrentStopLine();
+  const std::size_t count = stop.count;
+  if (count != 0 && target != INVALID_HANDLE_VALUE) HostWriteReport(stop.line, count);
+}

@@ -1,0 +1,162 @@
+#include "platform/windows/wide_path.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+
+#include "platform/windows/argument_text.h"
+#include "platform/windows/name_text.h"
+
+namespace {
+
+constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
+constexpr wchar_t kLongUncPrefix[] = L"\\\\?\\UNC\\";
+constexpr std::size_t kLongPrefixLength = 4;
+
+WidePath working;
+bool workingKnown = false;
+
+HANDLE Win(HostHandle handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+bool EndsInSeparator(const WidePath& path) {
+  return path.length > 0 && path.text[path.length - 1] == L'\\';
+}
+
+bool AppendSeparator(WidePath& path) {
+  return EndsInSeparator(path) || AppendUnits(path, L"\\", 1);
+}
+
+// "C:\x" and "\\server\share\x" as \\?\ paths; a path already in that form
+// (or in the device form \\.\) stays as it is.
+bool LongFormOf(const wchar_t* full, WidePath& out) {
+  out.length = 0;
+  if (std::wcsncmp(full, L"\\\\?\\", 4) == 0 || std::wcsncmp(full, L"\\\\.\\", 4) == 0)
+    return AppendUnits(out, full, std::wcslen(full));
+  if (full[0] == L'\\' && full[1] == L'\\')
+    return AppendUnits(out, kLongUncPrefix, std::wcslen(kLongUncPrefix)) &&
+           AppendUnits(out, full + 2, std::wcslen(full + 2));
+  return AppendUnits(out, kLongPrefix, kLongPrefixLength) &&
+         AppendUnits(out, full, std::wcslen(full));
+}
+
+// The text's UTF-16 units: those of the argument it lies in, or else its
+// bytes through the name table.
+bool UnitsOfText(const char* text, WidePath& out) {
+  out.length = 0;
+  if (const wchar_t* units = ArgumentUtf16(text))
+    return AppendUnits(out, units, std::wcslen(units));
+  for (const char* p = text; *p != '\0'; ++p) {
+    const wchar_t unit = NameUnitOf(static_cast<unsigned char>(*p));
+    if (!AppendUnits(out, &unit, 1)) return false;
+  }
+  return true;
+}
+
+void LearnStartDirectory() {
+  static wchar_t start[kWidePathRoom];
+  const DWORD n = GetCurrentDirectoryW(kWidePathRoom, start);
+  if (n == 0 || n >= kWidePathRoom || !LongFormOf(start, working)) working.length = 0;
+  // A drive's root keeps its separator; any other directory loses it.
+  if (working.length > kLongPrefixLength + 3 && EndsInSeparator(working)) --working.length;
+  working.text[working.length] = L'\0';
+  workingKnown = true;
+}
+
+// Whether path begins with prefix and then a separator (or prefix ends in one).
+bool StartsWithDirectory(const WidePath& path, const WidePath& prefix) {
+  if (path.length <= prefix.length || std::wmemcmp(path.text, prefix.text, prefix.length) != 0)
+    return false;
+  return EndsInSeparator(prefix) || path.text[prefix.length] == L'\\';
+}
+
+bool SamePath(const WidePath& a, const WidePath& b) {
+  return a.length == b.length && std::wmemcmp(a.text, b.text, a.length) == 0;
+}
+
+}  // namespace
+
+bool AppendUnits(WidePath& path, const wchar_t* units, std::size_t count) {
+  if (path.length + count >= kWidePathRoom) return false;
+  std::wmemcpy(path.text + path.length, units, count);
+  path.length += count;
+  path.text[path.length] = L'\0';
+  return true;
+}
+
+const WidePath& WorkingDirectory() {
+  if (!workingKnown) LearnStartDirectory();
+  return working;
+}
+
+void SetWorkingDirectory(const WidePath& path) {
+  working.length = 0;
+  AppendUnits(working, path.text, path.length);
+  if (working.length > kLongPrefixLength + 3 && EndsInSeparator(working)) {
+    working.text[--working.length] = L'\0';
+  }
+  workingKnown = true;
+}
+
+bool FullPathOf(const char* name, WidePath& out) {
+  const WidePath& directory = WorkingDirectory();
+  out.length = 0;
+  if (directory.length == 0 || !AppendUnits(out, directory.text, directory.length) ||
+      !AppendSeparator(out))
+    return false;
+  for (const char* p = name; *p != '\0'; ++p) {
+    const wchar_t unit = *p == '/' ? L'\\' : NameUnitOf(static_cast<unsigned char>(*p));
+    if (!AppendUnits(out, &unit, 1)) return false;
+  }
+  return true;
+}
+
+bool UserPathOf(const char* text, WidePath& out) {
+  static WidePath given, full;
+  if (!UnitsOfText(text, given) || given.length == 0) return false;
+  const DWORD n = GetFullPathNameW(given.text, kWidePathRoom, full.text, nullptr);
+  if (n == 0 || n >= kWidePathRoom) return false;
+  return LongFormOf(full.text, out);
+}
+
+bool FinalPathOf(HostHandle handle, WidePath& out) {
+  const DWORD n = GetFinalPathNameByHandleW(Win(handle), out.text, kWidePathRoom,
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= kWidePathRoom) return false;
+  out.length = n;
+  return true;
+}
+
+bool IsWorkingDirectoryEntry(HostHandle handle, const char* name) {
+  static WidePath final, expected;
+  return FinalPathOf(handle, final) && FullPathOf(name, expected) && SamePath(final, expected);
+}
+
+bool IsBeneathWorkingDirectory(HostHandle handle) {
+  static WidePath final;
+  return FinalPathOf(handle, final) && StartsWithDirectory(final, WorkingDirectory());
+}
+
+bool IsPathItself(HostHandle handle, const WidePath& path) {
+  static WidePath parent, final;
+  std::size_t cut = path.length;
+  while (cut > 0 && path.text[cut - 1] != L'\\') --cut;
+  if (cut == 0 || cut == path.length) return false;
+  parent.length = 0;
+  // A drive's root is opened with its separator ("\\?\C:\"), any other
+  // directory without.
+  const bool root = cut >= 2 && path.text[cut - 2] == L':';
+  if (!AppendUnits(parent, path.text, root ? cut : cut - 1)) return false;
+  HANDLE directory = CreateFileW(parent.text, FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) return false;
+  const bool known = FinalPathOf(reinterpret_cast<HostHandle>(directory), parent);
+  CloseHandle(directory);
+  if (!known || !AppendSeparator(parent) ||
+      !AppendUnits(parent, path.text + cut, path.length - cut))
+    return false;
+  return FinalPathOf(handle, final) && SamePath(final, parent);
+}

@@ -1,0 +1,52 @@
+// Paths as the Windows realisation hands them to the system: UTF-16, full, in
+// the \\?\ form, which takes every name as written (no dots or spaces trimmed,
+// no device names, no limit of 260 units). The run's working directory is
+// kept here, not as the process's current directory: every name of the run
+// is joined to it, and once the run's handle of it is open it is that
+// handle's final path, links resolved, so that the final path of anything
+// opened in it can be checked against it.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/host_handle.h"
+
+// The longest \\?\ path, 32767 units, and its NUL.
+constexpr std::size_t kWidePathRoom = 32768;
+
+struct WidePath {
+  wchar_t text[kWidePathRoom];
+  std::size_t length = 0;
+};
+
+// Appends count units; false (the path unchanged) when they do not fit.
+bool AppendUnits(WidePath& path, const wchar_t* units, std::size_t count);
+
+// The run's working directory: the directory the program was started in
+// until SetWorkingDirectory names another. No separator at its end, unless it
+// is a drive's root.
+const WidePath& WorkingDirectory();
+void SetWorkingDirectory(const WidePath& path);
+
+// The working directory, a separator and name (the program's text, each '/'
+// taken as '\'); false when the path would be too long.
+bool FullPathOf(const char* name, WidePath& out);
+
+// A path the user gave (a command-line argument, or text in its place), made
+// full against the directory the program was started in; false when it is
+// too long or Windows cannot make it full.
+bool UserPathOf(const char* text, WidePath& out);
+
+// The final path of an open file or directory, links resolved, in \\?\ form.
+bool FinalPathOf(HostHandle handle, WidePath& out);
+
+// Whether the open handle's final path is the working directory's entry name
+// itself: no link, in the directory or on the way, led elsewhere.
+bool IsWorkingDirectoryEntry(HostHandle handle, const char* name);
+
+// Whether the open handle's final path lies beneath the working directory.
+bool IsBeneathWorkingDirectory(HostHandle handle);
+
+// Whether the open handle's final path is path's own, its last component not
+// a link: the final path of path's parent directory and that component.
+bool IsPathItself(HostHandle handle, const WidePath& path);

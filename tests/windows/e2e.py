@@ -1,0 +1,660 @@
+#!/usr/bin/env python3
+"""norkel.exe end to end under wine. Each test makes scratch directories,
+runs the program the way a scheduled task or a mailer runs it (in a session
+of its own, no standard input, standard output and error captured) and
+looks at what it wrote and what it left. The wine prefix, WINEDEBUG and the
+one wineserver every run shares come from scripts/windows-test.
+
+  e2e.py --classes
+  e2e.py NORKEL_EXE HELPER_EXE LINUX_NORKEL [CLASS]...
+
+The first form names the test classes, one a line, for ctest to run each as
+a test of its own. HELPER_EXE is tests/windows/wine_helper.cpp built for
+Windows; LINUX_NORKEL the Linux build, whose console bytes the Windows
+build's must equal ("" for none: those tests are skipped). The exit status is
+77 when every test run was skipped.
+"""
+import os
+import pty
+import random
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+NORKEL = HELPER = LINUX = None
+
+SQUARE = "\u25a0"
+CLOSING = b"\n\r\r\n"
+WAITING = b"Waiting for another NORKEL run in this directory."
+CHECK = b"123456789"  # CRC-32 CBF43926
+LZ16 = b"lz16"  # CRC-32 0035E80A
+WRONG_TIC = b"Area X\r\nFile A.ZIP\r\nCrc 1\r\n"
+FIXED_TIC = b"Area X\r\nFile A.ZIP\r\nCRC CBF43926\r\n"
+FIXED_LINE = "FIXED A.ZIP CBF43926 (old 1)"
+BIG_SIZE = 1 << 30
+
+
+def windows_path(path):
+    """The path as wine names it: drive Z: is the Unix root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def crc_hex(data):
+    return "%08X" % zlib.crc32(data)
+
+
+def escaped(text):
+    """A name as report lines write it: \\xHH for every byte outside
+    printable ASCII and for the backslash."""
+    return "".join(chr(b) if 0x20 <= b <= 0x7E and b != 0x5C else "\\x%02X" % b
+                   for b in text.encode("cp437"))
+
+
+def status_line(name):
+    return " " * 79 + "\r" + "Found: " + name.ljust(12)
+
+
+class Scratch:
+    """A directory of its own under TMPDIR, removed with all it holds."""
+
+    def __init__(self, path=None):
+        if path is None:
+            path = tempfile.mkdtemp(prefix="norkel-wine-")
+        os.makedirs(path, exist_ok=True)
+        self.path = path
+
+    def join(self, name):
+        return os.path.join(self.path, name)
+
+    def write(self, name, data):
+        path = self.join(name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, name):
+        with open(self.join(name), "rb") as f:
+            return f.read()
+
+    def exists(self, name):
+        return os.path.lexists(self.join(name))
+
+    def remove(self):
+        for root, dirs, _ in os.walk(self.path):
+            for d in dirs:
+                if not os.path.islink(os.path.join(root, d)):
+                    os.chmod(os.path.join(root, d), 0o755)
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class Run:
+    def __init__(self, status, out, err):
+        self.status, self.out, self.err = status, out, err
+
+    def console(self):
+        """The console bytes after the banner, whose notice line is ours to word."""
+        end = self.err.index(CLOSING) + len(CLOSING)
+        return self.err[end:]
+
+    def report(self):
+        """The report lines of standard output, sorted."""
+        return sorted(self.out.decode("ascii").splitlines())
+
+
+def run(directory, *args, program=None, env=None):
+    """A run of norkel.exe, or of the Linux build given as program."""
+    command = [program, *args] if program else ["wine", NORKEL, *args]
+    p = subprocess.run(command, cwd=directory, stdin=subprocess.DEVNULL, capture_output=True,
+                       start_new_session=True, env=env, timeout=300)
+    return Run(p.returncode, p.stdout, p.stderr)
+
+
+def start(directory, out, err, *args):
+    return subprocess.Popen(["wine", NORKEL, *args], cwd=directory, stdin=subprocess.DEVNULL,
+                            stdout=out, stderr=err, start_new_session=True)
+
+
+def wait_for_text(path, text, timeout=120):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        with open(path, "rb") as f:
+            if text in f.read():
+                return
+        time.sleep(0.01)
+    raise AssertionError("no %r in %s" % (text, path))
+
+
+def make_big(directory):
+    """A sparse data file whose first read takes a second or so, named by TIC
+    files with a wrong CRC line; returns its CRC."""
+    with open(os.path.join(directory, "BIG.DAT"), "wb") as f:
+        f.truncate(BIG_SIZE)
+    for i in range(3):
+        with open(os.path.join(directory, "S%d.TIC" % i), "wb") as f:
+            f.write(b"File BIG.DAT\r\nCrc 1\r\n")
+    crc, zeros = 0, bytes(1 << 24)
+    for _ in range(BIG_SIZE // len(zeros)):
+        crc = zlib.crc32(zeros, crc)
+    return "%08X" % crc
+
+
+def helper(directory, *args):
+    """What the helper writes, its run checked."""
+    p = subprocess.run(["wine", HELPER, *args], cwd=directory, stdin=subprocess.DEVNULL,
+                       capture_output=True, start_new_session=True, timeout=60, check=True)
+    return p.stdout.decode().strip()
+
+
+class Held:
+    """The helper holding a file (hold) or the directory's lock (lock)."""
+
+    def __init__(self, directory, what, name):
+        self.holder = subprocess.Popen(["wine", HELPER, what, name], cwd=directory,
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       start_new_session=True)
+
+    def __enter__(self):
+        if self.holder.stdout.readline().strip() != b"held":
+            self.release()
+            raise AssertionError("the helper holds nothing")
+        return self
+
+    def release(self):
+        self.holder.stdin.close()
+        self.holder.wait(timeout=60)
+
+    def __exit__(self, *_):
+        if self.holder.poll() is None:
+            self.release()
+
+
+class ScratchTest(unittest.TestCase):
+    def scratch(self):
+        s = Scratch()
+        self.addCleanup(s.remove)
+        return s
+
+
+class LineRules(ScratchTest):
+    # (what, the TIC file, the TIC file after the run)
+    CASES = [
+        ("a wrong CRC line replaced", WRONG_TIC, FIXED_TIC),
+        ("a CRC line added", b"FILE A.ZIP\r\nDesc d\r\n", b"FILE A.ZIP\r\nCRC CBF43926\r\nDesc d\r\n"),
+        ("every old CRC line dropped", b"CRC 9\r\nFile A.ZIP\r\ncrc 1\r\nCRC\r\n",
+         b"File A.ZIP\r\nCRC CBF43926\r\n"),
+        ("LF and CR line ends become CR LF", b"File A.ZIP\nArea X\rDesc\r\n",
+         b"File A.ZIP\r\nCRC CBF43926\r\nArea X\r\nDesc\r\n"),
+        ("blanks separate words", b"  FILE\tA.ZIP  \r\n", b"  FILE\tA.ZIP  \r\nCRC CBF43926\r\n"),
+        ("the text ends at 0x1A", b"File A.ZIP\r\n\x1aCRC 1\r\n", b"File A.ZIP\r\nCRC CBF43926\r\n"),
+        ("two FILE lines", b"File A.ZIP\r\nFile B.ZIP\r\nCrc 1\r\n",
+         b"File A.ZIP\r\nCRC CBF43926\r\nFile B.ZIP\r\nCRC 0035E80A\r\n"),
+        ("a line longer than 255 bytes copied whole", b"Desc " + b"x" * 600 + b"\r\nFile A.ZIP\r\n",
+         b"Desc " + b"x" * 600 + b"\r\nFile A.ZIP\r\nCRC CBF43926\r\n"),
+        ("no FILE line", b"Area X\r\nCRC 1\r\n", b"Area X\r\n"),
+        ("already right", FIXED_TIC, FIXED_TIC),
+    ]
+
+    def test_each_rule(self):
+        d = self.scratch()
+        d.write("A.ZIP", CHECK)
+        d.write("B.ZIP", LZ16)
+        for i, (_, tic, _) in enumerate(self.CASES):
+            d.write("T%d.TIC" % i, tic)
+        right = "T%d.TIC" % (len(self.CASES) - 1)
+        before = os.stat(d.join(right))
+        r = run(d.path, "--log=-")
+        self.assertEqual(r.status, 0, r.err)
+        for i, (what, _, after) in enumerate(self.CASES):
+            self.assertEqual(d.read("T%d.TIC" % i), after, what)
+        after = os.stat(d.join(right))
+        self.assertEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns),
+                         "a TIC file already right is not touched")
+        self.assertFalse(d.exists("NORKEL.TM!"))
+        self.assertEqual(len(r.report()), len(self.CASES) - 1, "a line for each one rewritten")
+
+
+class Payloads(ScratchTest):
+    SIZES = [0, 1, 127, 128, 129, 4095, 61999, 62000, 62001, 124001, 1 << 20,
+             3 * 1024 * 1024 + 17]
+
+    def test_crcs_across_sizes_equal_zlibs(self):
+        d = self.scratch()
+        rng = random.Random(20)
+        expected = {}
+        for size in self.SIZES:
+            data = rng.randbytes(size)
+            d.write("D%d.BIN" % size, data)
+            d.write("P%d.TIC" % size, b"File D%d.BIN\r\nCrc 0\r\n" % size)
+            expected[size] = crc_hex(data)
+        r = run(d.path, "-q")
+        self.assertEqual((r.status, r.err), (0, b""))
+        for size in self.SIZES:
+            self.assertEqual(d.read("P%d.TIC" % size),
+                             b"File D%d.BIN\r\nCRC %s\r\n" % (size, expected[size].encode()), size)
+
+
+class DataNames(ScratchTest):
+    def test_which_names_find_their_file(self):
+        top = self.scratch()
+        top.write("OUT.ZIP", CHECK)
+        d = Scratch(top.join("in"))
+        d.write("A.ZIP", CHECK)
+        d.write("NODELIST.Z23", CHECK)
+        d.write("sub/A.ZIP", CHECK)
+        # Files Windows software could not name as written.
+        for planted in ("con.zip", "A.ZIP.", "a:b"):
+            d.write(planted, CHECK)
+        os.symlink("A.ZIP", d.join("IN"))
+        os.symlink("sub", d.join("SUBLINK"))
+        os.symlink("../OUT.ZIP", d.join("LEAK"))
+        os.symlink("..", d.join("UP"))
+        out = top.join("OUT.ZIP")
+        found = ["A.ZIP", "nodelist.z23", "sub\\A.ZIP", "sub/A.ZIP", "IN", "SUBLINK\\A.ZIP"]
+        missing = [
+            "NOPE.ZIP", windows_path(out), "Z:OUT.ZIP", "Z:A.ZIP", "\\\\server\\share\\A.ZIP",
+            "\\\\?\\" + windows_path(out), "\\\\.\\NUL", out, out.replace("/", "\\"),
+            "..\\OUT.ZIP", "../OUT.ZIP", "sub\\..\\A.ZIP", "CON", "con.zip", "NUL", "COM1",
+            "LPT1.ZIP", "AUX", "A.ZIP.", "a:b", "A.ZIP:stream", "LEAK", "UP\\OUT.ZIP", "A\x7fB",
+        ]
+        names = found + missing
+        for i, name in enumerate(names):
+            d.write("N%02d.TIC" % i, b"File " + name.encode("cp437") + b"\r\nCrc 1\r\n")
+        r = run(d.path, "--log=-")
+        self.assertEqual(r.status, 0, r.err)
+        self.assertEqual(r.report(), sorted(
+            "N%02d.TIC: %s" % (i, "FIXED %s CBF43926 (old 1)" % escaped(name) if name in found
+                               else "MISSING " + escaped(name)) for i, name in enumerate(names)))
+        for i, name in enumerate(missing, len(found)):
+            self.assertEqual(d.read("N%02d.TIC" % i), b"File " + name.encode("cp437") +
+                             b"\r\nCrc 1\r\n", "kept as it is: " + name)
+
+
+class TicNames(ScratchTest):
+    def test_which_tic_files_are_taken(self):
+        d = self.scratch()
+        d.write("A.ZIP", CHECK)
+        taken = ["A.TIC", "lower.tic", "caf\u00e9.TIC"]
+        # Outside code page 437, hidden, another extension (though its short
+        # name matches), names Win32 could not open, a device's name.
+        passed_over = ["\u20ac.TIC", ".HIDDEN.TIC", "X.TICKET", "a:b.TIC", "q?.TIC", "CON.TIC"]
+        for name in taken + passed_over:
+            d.write(name, WRONG_TIC)
+        os.mkdir(d.join("SUB.TIC"))
+        os.symlink("A.TIC", d.join("LINK.TIC"))
+        r = run(d.path, "--log=-")
+        self.assertEqual(r.status, 0, r.err)
+        self.assertEqual(r.report(), sorted("%s: %s" % (escaped(n), FIXED_LINE) for n in taken))
+        for name in taken:
+            self.assertEqual(d.read(name), FIXED_TIC, name)
+            self.assertIn(("\rFound: " + name.ljust(12)).encode(), r.console())
+        for name in passed_over:
+            self.assertEqual(d.read(name), WRONG_TIC, name)
+        self.assertTrue(os.path.islink(d.join("LINK.TIC")), "a link is left as it is")
+
+
+class Planted(ScratchTest):
+    def plant(self, what):
+        """A directory whose TIC file is wrong, with what at NORKEL.TM!; and a
+        file elsewhere that a link there leads to."""
+        d = self.scratch()
+        elsewhere = self.scratch()
+        secret = elsewhere.write("secret", b"do not touch")
+        d.write("A.ZIP", CHECK)
+        d.write("A.TIC", WRONG_TIC)
+        tmp = d.join("NORKEL.TM!")
+        if what == "directory":
+            os.mkdir(tmp)
+        elif what == "link":
+            os.symlink(secret, tmp)
+        elif what == "link to nothing":
+            os.symlink(elsewhere.join("nothing"), tmp)
+        else:
+            d.write("NORKEL.TM!", b"old")
+            if what == "read-only file":
+                os.chmod(tmp, 0o444)
+        return d, elsewhere
+
+    def test_a_file_there_goes(self):
+        for what in ("file", "read-only file"):
+            with self.subTest(what):
+                d, _ = self.plant(what)
+                r = run(d.path)
+                self.assertEqual(r.status, 0, r.err)
+                self.assertEqual(d.read("A.TIC"), FIXED_TIC)
+                self.assertFalse(d.exists("NORKEL.TM!"))
+
+    def test_what_cannot_go_is_a_failure_and_nothing_is_written_through_it(self):
+        # Under wine every Win32 call follows a POSIX link, DeleteFileW too
+        # (it would remove the link's target), so a link stays, as a
+        # directory does; on Windows a link there is removed itself.
+        for what in ("directory", "link", "link to nothing"):
+            with self.subTest(what):
+                d, elsewhere = self.plant(what)
+                r = run(d.path)
+                self.assertEqual(r.status, 5)
+                self.assertTrue(r.console().startswith(
+                    (status_line("A.TIC") + "\r" + SQUARE + " Cannot create NORKEL.TM! (error 005)"
+                     "\r\n").encode()), r.console())
+                self.assertEqual(d.read("A.TIC"), WRONG_TIC)
+                self.assertEqual(sorted(os.listdir(elsewhere.path)), ["secret"])
+                self.assertEqual(elsewhere.read("secret"), b"do not touch")
+
+
+class KeptTics(ScratchTest):
+    def test_read_only_tic_gets_the_rename_message(self):
+        d = self.scratch()
+        d.write("A.ZIP", CHECK)
+        d.write("RO.TIC", WRONG_TIC)
+        os.chmod(d.join("RO.TIC"), 0o444)
+        r = run(d.path, "--log=-")
+        self.assertEqual(r.status, 0, "a sysop's choice is no failure")
+        self.assertEqual(r.console(), (status_line("RO.TIC") + " -> A.ZIP\r" + SQUARE +
+                                       " Cannot rename NORKEL.TM! to RO.TIC\r\n").encode() + CLOSING)
+        self.assertEqual(r.report(), ["RO.TIC: FAILED Cannot rename NORKEL.TM! to RO.TIC"])
+        self.assertEqual(d.read("RO.TIC"), WRONG_TIC)
+        self.assertEqual(d.read("NORKEL.TM!"), FIXED_TIC)
+
+    def test_dacl_and_attributes_go_with_the_rewritten_tic(self):
+        d = self.scratch()
+        d.write("A.ZIP", CHECK)
+        d.write("A.TIC", WRONG_TIC)
+        # Wine keeps a DACL as the file's mode bits, so the one set here is
+        # one they hold: everyone may do everything, which NORKEL.TM!, made
+        # for the run's user alone, does not allow until it is given the DACL.
+        helper(d.path, "dacl", "A.TIC", "D:(A;;FA;;;WD)", "22")
+        before = helper(d.path, "dacl", "A.TIC")
+        self.assertRegex(before, r"\(A;;0x1301ff;;;WD\) 22$", "everyone; hidden and archive")
+        inode = os.stat(d.join("A.TIC")).st_ino
+        self.assertEqual(run(d.path).status, 0)
+        self.assertEqual(d.read("A.TIC"), FIXED_TIC)
+        self.assertNotEqual(os.stat(d.join("A.TIC")).st_ino, inode, "replaced")
+        self.assertEqual(helper(d.path, "dacl", "A.TIC"), before)
+
+    def test_missing_payload_kept(self):
+        d = self.scratch()
+        d.write("A.TIC", b"File NOPE.ZIP\r\nCrc 1234ABCD\r\n")
+        r = run(d.path, "--log=-")
+        self.assertEqual(r.status, 0)
+        self.assertEqual(r.console(), (status_line("A.TIC") + " -> NOPE.ZIP (not found!)\r\n")
+                         .encode() + CLOSING)
+        self.assertEqual(r.report(), ["A.TIC: MISSING NOPE.ZIP"])
+        self.assertEqual(d.read("A.TIC"), b"File NOPE.ZIP\r\nCrc 1234ABCD\r\n")
+
+    def test_tic_held_open_for_writing_is_left_for_the_next_run(self):
+        d = self.scratch()
+        d.write("A.ZIP", CHECK)
+        d.write("A.TIC", WRONG_TIC)
+        with Held(d.path, "hold", "A.TIC"):
+            r = run(d.path, "--log=-")
+        self.assertEqual((r.status, r.out), (0, b""))
+        self.assertEqual(d.read("A.TIC"), WRONG_TIC)
+        self.assertEqual(run(d.path).status, 0)
+        self.assertEqual(d.read("A.TIC"), FIXED_TIC, "the next run rewrites it")
+
+
+class Options(ScratchTest):
+    def inbound(self, tic=WRONG_TIC):
+        d = self.scratch()
+        d.write("A.ZIP", CHECK)
+        d.write("A.TIC", tic)
+        return d
+
+    def test_quiet_shows_only_failures(self):
+        d = self.inbound()
+        self.assertEqual(vars(run(d.path, "-q")), vars(Run(0, b"", b"")))
+        d.write("A.TIC", WRONG_TIC)
+        os.mkdir(d.join("NORKEL.TM!"))
+        r = run(d.path, "-q")
+        self.assertEqual(r.status, 5)
+        self.assertEqual(r.err, (SQUARE + " Cannot create NORKEL.TM! (error 005)\n").encode())
+
+    def test_log_is_stamped_and_appended(self):
+        d = self.inbound()
+        log = windows_path(d.join("norkel.log"))
+        self.assertEqual(run(d.path, "-q", "--log=" + log).status, 0)
+        d.write("A.TIC", WRONG_TIC)
+        self.assertEqual(run(d.path, "-q", "--log", "norkel.log").status, 0)
+        lines = d.read("norkel.log").decode().splitlines()
+        self.assertEqual([line[20:] for line in lines], ["A.TIC: " + FIXED_LINE] * 2)
+        for line in lines:
+            stamp = time.mktime(time.strptime(line[:19], "%Y-%m-%d %H:%M:%S"))
+            self.assertLess(abs(stamp - time.time()), 120, "local time: " + line)
+
+    def test_log_that_is_a_link_is_refused(self):
+        d = self.inbound()
+        elsewhere = self.scratch()
+        os.symlink(elsewhere.join("log"), d.join("norkel.log"))
+        r = run(d.path, "--log=norkel.log")
+        self.assertEqual(r.status, 5)
+        self.assertTrue(r.err.startswith(b"norkel: norkel.log: "), r.err)
+        self.assertFalse(os.path.exists(elsewhere.join("log")))
+        self.assertEqual(d.read("A.TIC"), WRONG_TIC)
+
+    def test_check_changes_nothing(self):
+        d = self.inbound()
+        r = run(d.path, "-q", "--check")
+        self.assertEqual((r.status, r.report()), (65, ["A.TIC: WRONG A.ZIP CBF43926 (old 1)"]))
+        self.assertEqual(sorted(os.listdir(d.path)), ["A.TIC", "A.ZIP"])
+        d.write("A.TIC", FIXED_TIC)
+        self.assertEqual(run(d.path, "--check").report(), ["A.TIC: OK"])
+
+    def test_several_directories(self):
+        top = self.scratch()
+        for name in ("in1", "in2", "in3", "caf\u20ac", "caf\u00e9"):
+            top.write(name + "/A.ZIP", CHECK)
+            top.write(name + "/A.TIC", WRONG_TIC)
+        # Relative, with a separator at its end, full, and with characters
+        # outside and inside code page 437.
+        given = ["in1", "in2\\", windows_path(top.join("in3")), "caf\u20ac", "caf\u00e9/"]
+        r = run(top.path, "--log=-", *given)
+        self.assertEqual(r.status, 0, r.err)
+        self.assertEqual(r.out.decode("ascii").splitlines(), [
+            "in1\\A.TIC: " + FIXED_LINE,
+            "in2\\A.TIC: " + FIXED_LINE,
+            windows_path(top.join("in3")) + "\\A.TIC: " + FIXED_LINE,
+            "caf\\u20AC\\A.TIC: " + FIXED_LINE,
+            "caf\\x82/A.TIC: " + FIXED_LINE,
+        ])
+        for shown in ("in1", "caf?", "caf\u00e9/"):
+            self.assertIn(("Directory: %s\r\n" % shown).encode(), r.err)
+
+    def test_help_version_and_a_missing_directory(self):
+        d = self.scratch()
+        help_text = run(d.path, "--help")
+        self.assertEqual(vars(run(d.path, "/?")), vars(help_text))
+        self.assertTrue(help_text.out.startswith(b"Usage: norkel [OPTION]... [DIRECTORY]..."))
+        self.assertEqual(run(d.path, "-V").out, b"norkel 1.0\n")
+        r = run(d.path, "nodir")
+        self.assertEqual((r.status, r.out), (3, b""))
+        self.assertTrue(r.err.startswith(b"norkel: nodir: "), r.err)
+
+
+class Concurrency(ScratchTest):
+    def test_two_runs_at_once_and_ctrl_c_while_waiting(self):
+        # The lock is held first, so that every run surely meets it; once it
+        # is let go the two runs left meet each other's.
+        d = self.scratch()
+        crc = make_big(d.path)
+        logs = self.scratch()
+        runs = {}
+        with Held(d.path, "lock", ".") as lock:
+            for name in ("first", "second", "third"):
+                with open(logs.join(name + ".err"), "wb") as err:
+                    runs[name] = start(d.path, subprocess.DEVNULL, err)
+                wait_for_text(logs.join(name + ".err"), WAITING)
+            runs["third"].send_signal(signal.SIGINT)
+            self.assertEqual(runs["third"].wait(timeout=60), 255)
+            self.assertTrue(logs.read("third.err").endswith(WAITING + b"\r\n^C\r\n"))
+            self.assertEqual(sorted(os.listdir(d.path)), ["BIG.DAT", "S0.TIC", "S1.TIC", "S2.TIC"])
+            lock.release()
+            self.assertEqual(runs["first"].wait(timeout=120), 0)
+            self.assertEqual(runs["second"].wait(timeout=120), 0)
+        for i in range(3):
+            self.assertEqual(d.read("S%d.TIC" % i), b"File BIG.DAT\r\nCRC %s\r\n" % crc.encode())
+
+
+class BreakKey(ScratchTest):
+    def test_ctrl_c_ends_a_long_crc(self):
+        d = self.scratch()
+        make_big(d.path)
+        logs = self.scratch()
+        with open(logs.join("out"), "wb") as out, open(logs.join("err"), "wb") as err:
+            p = start(d.path, out, err, "--log=-")
+        wait_for_text(logs.join("err"), b" -> BIG.DAT")
+        p.send_signal(signal.SIGINT)
+        self.assertEqual(p.wait(timeout=60), 255)
+        self.assertTrue(logs.read("err").endswith(b" -> BIG.DAT^C\r\n"), logs.read("err")[-80:])
+        self.assertEqual(logs.read("out"), b".: STOPPED interrupted\n")
+        for i in range(3):
+            self.assertEqual(d.read("S%d.TIC" % i), b"File BIG.DAT\r\nCrc 1\r\n")
+
+
+class NotUnderWine(unittest.TestCase):
+    """The console's events that wine 8 cannot deliver."""
+
+    def test_ctrl_break(self):
+        self.skipTest("wine 8 cannot deliver Ctrl-Break: GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT)"
+                      " fails with error 6 for every process group, and a SIGINT arrives as"
+                      " CTRL_C_EVENT")
+
+    def test_closing_the_window_and_shutdown(self):
+        self.skipTest("wine 8 delivers no CTRL_CLOSE_EVENT or CTRL_SHUTDOWN_EVENT (wineboot -e and"
+                      " -s send nothing; SIGTERM and SIGHUP kill the process outright)")
+
+
+class SameBytesAsLinux(ScratchTest):
+    """The Linux build and the Windows build over the same inbound with ASCII
+    names write the same bytes, the console's (code page 437 as UTF-8) too.
+    Wine lists a directory in the order of its names, Linux in its own: each
+    kind of TIC file has a directory of its own, given in one order."""
+
+    KINDS = {
+        "fix": ("FIX.TIC", WRONG_TIC),
+        "right": ("RIGHT.TIC", FIXED_TIC),
+        "miss": ("MISS.TIC", b"File A.ZIP\r\nFile NOPE.ZIP\r\nFile B.ZIP\r\n"),
+        "long": ("LONGER_NAME.TIC", b"File B.ZIP\r\n"),
+        "ro": ("RO.TIC", WRONG_TIC),
+        "none": (None, None),
+    }
+
+    def inbound(self):
+        top = self.scratch()
+        for kind, (name, tic) in self.KINDS.items():
+            d = Scratch(top.join(kind))
+            d.write("A.ZIP", CHECK)
+            d.write("B.ZIP", LZ16)
+            if name is not None:
+                d.write(name, tic)
+            if kind == "ro":
+                os.chmod(d.join(name), 0o444)
+        return top
+
+    @staticmethod
+    def contents(top):
+        return {os.path.relpath(os.path.join(root, name), top.path):
+                top.read(os.path.relpath(os.path.join(root, name), top.path))
+                for root, _, names in os.walk(top.path) for name in names}
+
+    def test_console_report_and_files(self):
+        if not LINUX:
+            self.skipTest("no Linux build given")
+        kinds = list(self.KINDS)
+        for args in ([], ["-q"], ["--check"], ["--log=-"]):
+            for where in (["fix"], kinds):
+                with self.subTest(args=args, directories=where):
+                    linux, windows = self.inbound(), self.inbound()
+                    cwd = "fix" if len(where) == 1 else ""
+                    given = [] if cwd else where
+                    expected = run(linux.join(cwd), *args, *given, program=LINUX)
+                    got = run(windows.join(cwd), *args, *given)
+                    # Report lines differ in the separator alone.
+                    got.out = got.out.replace(b"\\", b"/")
+                    self.assertEqual(vars(got), vars(expected))
+                    self.assertEqual(self.contents(windows), self.contents(linux))
+
+
+class RealConsole(ScratchTest):
+    """On a Windows console: glyphs through WriteConsoleW, colours through
+    SetConsoleTextAttribute. Wine makes a console only for a program started
+    on a terminal, so the helper runs on a pseudo-terminal and reads the
+    screen back cell by cell."""
+
+    def screen(self, directory, env=None):
+        report = self.scratch().join("screen")
+        master, slave = pty.openpty()
+        p = subprocess.Popen(["wine", HELPER, "screen", windows_path(report), windows_path(NORKEL)],
+                             cwd=directory, stdin=slave, stdout=slave, stderr=slave,
+                             start_new_session=True, env=env)
+        os.close(slave)
+        while p.poll() is None:
+            if select.select([master], [], [], 0.1)[0]:
+                try:
+                    os.read(master, 65536)
+                except OSError:
+                    break
+        p.wait(timeout=60)
+        os.close(master)
+        with open(report, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        status, rows = int(lines[0]), [line.split("\t") for line in lines[1:] if line]
+        return status, [(text, [int(a[i:i + 2], 16) for i in range(0, len(a), 2)])
+                        for text, a in rows]
+
+    def inbound(self):
+        d = self.scratch()
+        d.write("A.ZIP", CHECK)
+        d.write("RO.TIC", WRONG_TIC)
+        os.chmod(d.join("RO.TIC"), 0o444)
+        return d
+
+    def row(self, rows, text):
+        for shown, attributes in rows:
+            at = shown.find(text)
+            if at >= 0:
+                return attributes[at:at + len(text)]
+        self.fail("no row shows %r: %r" % (text, [shown.rstrip() for shown, _ in rows]))
+
+    def test_glyphs_and_colours(self):
+        status, rows = self.screen(self.inbound().path)
+        self.assertEqual(status, 0)
+        plain = rows[-1][1][-1]  # an untouched cell has the console's own colours
+        self.assertEqual(set(self.row(rows, "NORKEL v1.0 - Rebuilds every TIC file")), {0x0E})
+        self.assertEqual(set(self.row(rows, "Free software.")), {0x0B})
+        self.assertEqual(set(self.row(rows, SQUARE + " Cannot rename NORKEL.TM! to RO.TIC")),
+                         {plain})
+
+    def test_no_color(self):
+        env = dict(os.environ, NO_COLOR="1")
+        status, rows = self.screen(self.inbound().path, env)
+        self.assertEqual(status, 0)
+        self.assertEqual({a for _, attributes in rows for a in attributes}, {rows[-1][1][-1]})
+        self.row(rows, SQUARE + " Cannot rename NORKEL.TM! to RO.TIC")
+
+
+def main():
+    global NORKEL, HELPER, LINUX
+    cases = [c for c in globals().values()
+             if isinstance(c, type) and issubclass(c, unittest.TestCase) and c.__module__ == __name__
+             and any(name.startswith("test_") for name in vars(c))]
+    if sys.argv[1:] == ["--classes"]:
+        print("\n".join(c.__name__ for c in cases))
+        return 0
+    NORKEL, HELPER = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    LINUX = os.path.abspath(sys.argv[3]) if sys.argv[3] else None
+    chosen = [c for c in cases if not sys.argv[4:] or c.__name__ in sys.argv[4:]]
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c) for c in chosen)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if not result.wasSuccessful():
+        return 1
+    return 77 if len(result.skipped) == result.testsRun else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
