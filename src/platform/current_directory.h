@@ -2,11 +2,12 @@
 // that the lock, the directory search, the letter-case lookup and the flush
 // all use; an exclusive lock, so that two runs in one directory never share
 // their temporary file; and the flush of the directory's entries, made once
-// for all the renames of a run. The lock is the host's advisory lock on the
-// directory itself; where the file system does not support that (network
-// and FUSE file systems), a lock on the file NORKEL.LCK in the directory,
-// made when missing and never removed. The host drops either when the
-// process ends, however it ends.
+// for all the renames of a run. On POSIX hosts the lock is the host's
+// advisory lock on the directory itself; where the file system does not
+// support that (network and FUSE file systems), a lock on the file
+// NORKEL.LCK in the directory, made when missing and never removed. On
+// Windows it is a named mutex of the directory (windows/directory_mutex.h).
+// The host drops it when the process ends, however it ends.
 #pragma once
 
 #include <cstdint>

@@ -153,7 +153,8 @@ def helper(directory, *args):
 
 
 class Held:
-    """The helper holding a file (hold) or the directory's lock (lock)."""
+    """The helper holding a file (hold), the directory's lock (lock) or the
+    directory, denying others the adding of files (deny)."""
 
     def __init__(self, directory, what, name):
         self.holder = subprocess.Popen(["wine", HELPER, what, name], cwd=directory,
@@ -498,6 +499,21 @@ class Concurrency(ScratchTest):
             self.assertEqual(runs["second"].wait(timeout=120), 0)
         for i in range(3):
             self.assertEqual(d.read("S%d.TIC" % i), b"File BIG.DAT\r\nCRC %s\r\n" % crc.encode())
+
+
+    def test_a_directory_held_so_that_no_rename_could_be_made_is_waited_for(self):
+        d = self.scratch()
+        d.write("A.ZIP", CHECK)
+        d.write("A.TIC", WRONG_TIC)
+        logs = self.scratch()
+        with Held(d.path, "deny", ".") as holder:
+            with open(logs.join("err"), "wb") as err:
+                run = start(d.path, subprocess.DEVNULL, err)
+            wait_for_text(logs.join("err"), WAITING)
+            self.assertEqual(d.read("A.TIC"), WRONG_TIC)
+            holder.release()
+            self.assertEqual(run.wait(timeout=120), 0)
+        self.assertEqual(d.read("A.TIC"), FIXED_TIC)
 
 
 class BreakKey(ScratchTest):

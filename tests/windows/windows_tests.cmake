@@ -2,7 +2,10 @@
 # wine, in scratch directories (e2e.py), with a helper of its own inside wine
 # and, for the console bytes, the Linux build beside it where one is given.
 # scripts/windows-test gives the prefix and the one wineserver they all use.
-add_executable(norkel_wine_helper windows/wine_helper.cpp)
+# The helper takes the directory's lock as a run does, through the same code.
+add_executable(norkel_wine_helper windows/wine_helper.cpp
+  ${PROJECT_SOURCE_DIR}/src/platform/windows/directory_mutex.cpp)
+target_include_directories(norkel_wine_helper PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(norkel_wine_helper PRIVATE norkel_warnings)
 target_compile_definitions(norkel_wine_helper PRIVATE _WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN)
 target_link_options(norkel_wine_helper PRIVATE -municode)

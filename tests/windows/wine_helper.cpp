@@ -5,7 +5,10 @@
 //     TIC file holds it; writes "held" and a line end to standard output and
 //     keeps it until standard input ends.
 //   wine_helper.exe lock DIRECTORY
-//     the same with the directory, opened as a run opens it for its lock.
+//     the same with the directory's lock, taken as a run takes it.
+//   wine_helper.exe deny DIRECTORY
+//     the same with the directory opened for adding files, denying others
+//     the same, as a process may hold it that would make renames there fail.
 //   wine_helper.exe dacl FILE [SDDL ATTRIBUTES]
 //     writes FILE's DACL in SDDL, a space and its attributes in hexadecimal;
 //     or, given them, puts that DACL (and its protection from inheritance)
@@ -24,6 +27,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/windows/directory_mutex.h"
+
 namespace {
 
 int Hold(HANDLE held) {
@@ -39,6 +44,18 @@ int Hold(HANDLE held) {
   }
   CloseHandle(held);
   return 0;
+}
+
+int HoldLock(const wchar_t* path) {
+  HANDLE directory = CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE mutex = directory == INVALID_HANDLE_VALUE ? nullptr : OpenDirectoryMutex(directory);
+  if (mutex == nullptr || WaitForSingleObject(mutex, 0) != WAIT_OBJECT_0) {
+    std::fprintf(stderr, "cannot lock (%lu)\n", GetLastError());
+    return 1;
+  }
+  return Hold(directory);
 }
 
 int ShowDacl(const wchar_t* path) {
@@ -158,14 +175,16 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"hold")
     return Hold(
         CreateFileW(argv[2], GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (argc == 3 && std::wstring(argv[1]) == L"lock")
+  if (argc == 3 && std::wstring(argv[1]) == L"lock") return HoldLock(argv[2]);
+  if (argc == 3 && std::wstring(argv[1]) == L"deny")
     return Hold(CreateFileW(argv[2], FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (argc == 3 && std::wstring(argv[1]) == L"dacl") return ShowDacl(argv[2]);
   if (argc == 5 && std::wstring(argv[1]) == L"dacl") return SetDacl(argv[2], argv[3], argv[4]);
   if (argc >= 4 && std::wstring(argv[1]) == L"screen") return Screen(argv[2], argc - 3, argv + 3);
   std::fprintf(stderr,
-               "usage: wine_helper.exe hold FILE | lock DIRECTORY | dacl FILE [SDDL ATTRIBUTES] | "
+               "usage: wine_helper.exe hold FILE | lock DIRECTORY | deny DIRECTORY | dacl FILE "
+               "[SDDL ATTRIBUTES] | "
                "screen REPORT PROGRAM...\n");
   return 2;
 }

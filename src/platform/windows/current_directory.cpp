@@ -2,30 +2,53 @@
 
 #include <windows.h>
 
-#include <initializer_list>
-
 #include "platform/break_key.h"
+#include "platform/windows/directory_mutex.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/windows_errors.h"
 
 namespace {
 
 HANDLE directory = INVALID_HANDLE_VALUE;
-HANDLE lock = INVALID_HANDLE_VALUE;
+HANDLE mutex = nullptr;
+bool owned = false;
 
-// The lock is the directory opened for adding files, shared for reading and
-// deleting but not for writing: a second such open fails with 32, whoever
-// makes it, while listing, creating and renaming in the directory go on.
-// (LockFileEx refuses directory handles, and a named mutex is per session: a
-// scheduled task and a run by hand would not see each other's.)
+// Whether some process holds the directory open and denies others the
+// adding of files: renames into it would fail meanwhile, so the run waits
+// as it waits for another run. (A handle that asks to add files but shares
+// everything disturbs no one.)
+bool HeldWithoutWriteSharing() {
+  HANDLE probe = CreateFileW(WorkingDirectory().text, FILE_ADD_FILE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// The mutex is owned by the thread that took it, the run's only one.
 DirectoryLock TryLock(std::uint16_t& failure) {
-  lock = CreateFileW(WorkingDirectory().text, FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (lock != INVALID_HANDLE_VALUE) return DirectoryLock::Held;
-  const DWORD error = GetLastError();
-  if (error == ERROR_SHARING_VIOLATION) return DirectoryLock::Busy;
-  failure = DosErrorFromWindows(error);
-  return DirectoryLock::Failed;
+  if (mutex == nullptr) {
+    mutex = OpenDirectoryMutex(directory);
+    if (mutex == nullptr) {
+      failure = LastDosError();
+      return DirectoryLock::Failed;
+    }
+  }
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_TIMEOUT) return DirectoryLock::Busy;
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    failure = LastDosError();
+    return DirectoryLock::Failed;
+  }
+  if (HeldWithoutWriteSharing()) {
+    ReleaseMutex(mutex);
+    return DirectoryLock::Busy;
+  }
+  owned = true;
+  return DirectoryLock::Held;
 }
 
 }  // namespace
@@ -50,7 +73,7 @@ std::uint16_t HostOpenCurrentDirectory() {
   return 0;
 }
 
-// The lock is an open of the directory itself: no run makes a file for it.
+// The lock is a mutex: no run makes a file for it.
 void HostLockCreatesNothing() {}
 
 DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure) {
@@ -70,10 +93,12 @@ DirectoryLock HostWaitForDirectoryLock(std::uint16_t& failure) {
 }
 
 void HostReleaseDirectory() {
-  for (HANDLE* handle : {&lock, &directory}) {
-    if (*handle != INVALID_HANDLE_VALUE) CloseHandle(*handle);
-    *handle = INVALID_HANDLE_VALUE;
-  }
+  if (owned) ReleaseMutex(mutex);
+  owned = false;
+  if (mutex != nullptr) CloseHandle(mutex);
+  mutex = nullptr;
+  if (directory != INVALID_HANDLE_VALUE) CloseHandle(directory);
+  directory = INVALID_HANDLE_VALUE;
 }
 
 // NTFS journals its directories' entries: a rename is durable without a flush.
