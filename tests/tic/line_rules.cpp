@@ -52,6 +52,10 @@ const std::vector<LineRule>& LineRules() {
         {"names after a missing one are not looked up", "FILE NOPE\r\nFILE A.ZIP\r\nFILE ../x\r\n",
          "FILE NOPE\r\nFILE A.ZIP\r\nFILE ../x\r\n",
          " -> NOPE (not found!)\r\n -> A.ZIP\r -> ../x\r"},
+        // It names no file, and is shown whole.
+        {"a name longer than 255 bytes", "FILE " + std::string(260, 'n') + "\r\n",
+         "FILE " + std::string(260, 'n') + "\r\n",
+         " -> " + std::string(260, 'n') + " (not found!)\r\n"},
         {"a name of 250 bytes and blanks past the first 255",
          "FILE " + std::string(250, 'n') + "   \r\n",
          "FILE " + std::string(250, 'n') + "   \r\nCRC CBF43926\r\n",
@@ -89,6 +93,8 @@ const std::vector<LineRule>& LineRules() {
          "DESC " + d595 + "\r\nFILE A.ZIP\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
         {"a 600-byte FILE line", "FILE A.ZIP " + x589 + "\r\n",
          "FILE A.ZIP " + x589 + "\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
+        {"a 600-byte CRC line", "CRC " + std::string(596, '0') + "\r\nAREA X\r\n", "AREA X\r\n",
+         ""},
     };
   }();
   return rules;

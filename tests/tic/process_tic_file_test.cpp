@@ -62,31 +62,6 @@ TEST(ProcessTicFile, LineRulesInOneRun) {
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
 }
 
-// A name longer than 255 bytes and a CRC line's value as long: the line is
-// copied or dropped whole, the name shown as far as its first 255 bytes.
-TEST(ProcessTicFile, NameAndCrcValueLongerThan255Bytes) {
-  const struct {
-    const char* what;
-    std::string tic, rewritten, console;
-  } cases[] = {
-      {"a name longer than 255 bytes", "FILE " + std::string(260, 'n') + "\r\n",
-       "FILE " + std::string(260, 'n') + "\r\n",
-       " -> " + std::string(255, 'n') + " (not found!)\r\n"},
-      {"a 600-byte CRC line", "CRC " + std::string(596, '0') + "\r\nAREA X\r\n", "AREA X\r\n", ""},
-  };
-  for (const auto& c : cases) {
-    ScratchDir dir;
-    AddLineRuleData(dir);
-    dir.Write("T.TIC", c.tic);
-    RunResult r = RunNorkel({.dir = dir.path()});
-    EXPECT_EQ(r.status, 0) << c.what;
-    EXPECT_EQ(r.out, "") << c.what;
-    EXPECT_EQ(dir.Read("T.TIC"), c.rewritten) << c.what;
-    EXPECT_EQ(ConsoleAfterBanner(r.err), Wrapped(kStatus + c.console) + kClosingLines) << c.what;
-    EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << c.what;
-  }
-}
-
 TEST(ProcessTicFile, ReadOnlyDataFileGetsItsTrueCrc) {
   ScratchDir dir;
   AddLineRuleData(dir);
