@@ -167,11 +167,11 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
     }
     AppendReportText(line, ")");
   } else if (outcome.verdict == TicVerdict::kMissing) {
-    const ShortString& name = outcome.missing;
-    if (name.length == 0) {
-      AppendReportText(line, "(no name)");
+    if (outcome.missing.used > kStampRoom) {
+      AppendReportBytes(line, outcome.missing.bytes + kStampRoom,
+                        outcome.missing.used - kStampRoom);
     } else {
-      AppendReportEscaped(line, name.chars, name.length);
+      AppendReportText(line, "(no name)");
     }
   } else if (outcome.verdict == TicVerdict::kFailed) {
     AppendReportBytes(line, outcome.failureHead.chars, outcome.failureHead.length);
@@ -210,6 +210,7 @@ bool ScanTicFiles(bool check) {
     if (ReportsWanted()) Report(name, outcome, check);
     ReleaseReportText(outcome.crcs);
     ReleaseReportText(outcome.olds);
+    ReleaseReportText(outcome.missing);
   }
   HostRelease(names.pool);
   return rewritten;

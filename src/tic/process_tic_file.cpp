@@ -128,6 +128,31 @@ bool ReadWholeLineWords(TextFile& tic, std::uint64_t lineStart, ShortString& pie
   return !IoPending();
 }
 
+// Hands the second word of the line that began at lineStart, read again
+// whole, to take piece by piece (the first with first set): for a word too
+// long to be held. The file is then where it was. Returns false when a read
+// failed; its code is then pending.
+bool ReadSecondWordAgain(Rewrite& r, std::uint64_t lineStart, const LineWords& words,
+                         void (*take)(Rewrite&, const ShortString&, bool first)) {
+  const std::uint64_t resume = TextOffset(r.tic);
+  SeekText(r.tic, lineStart + words.secondStart);
+  std::uint64_t left = words.secondLength;
+  bool first = true;
+  while (left > 0 && !IoPending()) {
+    ShortString piece;
+    ReadTextLine(r.tic, piece);
+    // A text that changed since it was read gets no further: the checks
+    // before the replacement leave it alone.
+    if (IoPending() || piece.length == 0) break;
+    if (piece.length > left) piece.length = static_cast<std::uint8_t>(left);
+    left -= piece.length;
+    take(r, piece, first);
+    first = false;
+  }
+  if (!IoPending()) SeekText(r.tic, resume);
+  return !IoPending();
+}
+
 // The CRC of the data file named, from the run's memory of the files read
 // before, or read now. Returns 0, 2 when no such file is found, or the code of
 // a failure to open or read it.
@@ -163,12 +188,33 @@ std::uint16_t DataFileCrc(const ShortString& name, std::uint32_t& crc) {
   return 0;
 }
 
-// The CRC line after a FILE line. Returns false when the data file could not
-// be opened or read for another reason than that it is not there; the
-// failure has then been shown.
-bool WriteCrcLine(Rewrite& r, const ShortString& dataName, bool nameCut) {
-  ConsoleWriteWithName(MakeShortString(" -> "), dataName);
+// The name of the first data file not there, for the report.
+void NoteMissing(Rewrite& r, const ShortString& piece, bool /*first*/) {
+  if (ReportsWanted() && !r.dataMissing)
+    AppendReportEscaped(r.outcome->missing, piece.chars, piece.length);
+}
+
+void ShowNamePiece(Rewrite& r, const ShortString& piece, bool first) {
+  ConsoleWriteWithName(first ? MakeShortString(" -> ") : ShortString{}, piece);
   CheckIo();
+  NoteMissing(r, piece, first);
+}
+
+// " -> " and a FILE line's data name on the status line: the name held, or,
+// for one too long to be held (which names no file), the whole name read
+// again. Returns false when a read failed; its code is then pending.
+bool ShowDataName(Rewrite& r, std::uint64_t lineStart, const LineWords& words) {
+  if (words.secondCut) return ReadSecondWordAgain(r, lineStart, words, ShowNamePiece);
+  ConsoleWriteWithName(MakeShortString(" -> "), words.second);
+  CheckIo();
+  return true;
+}
+
+// The CRC line after a FILE line, whose data name has been shown. Returns
+// false when the data file could not be opened or read for another reason
+// than that it is not there; the failure has then been shown.
+bool WriteCrcLine(Rewrite& r, const LineWords& words) {
+  const ShortString& dataName = words.second;
   // The TIC will be kept as it is: the names after a missing one are shown,
   // and neither looked up nor read.
   if (r.dataMissing) {
@@ -177,13 +223,13 @@ bool WriteCrcLine(Rewrite& r, const ShortString& dataName, bool nameCut) {
     return true;
   }
   std::uint32_t crc = 0;
-  std::uint16_t error = nameCut ? kDosFileNotFound : DataFileCrc(dataName, crc);
+  std::uint16_t error = words.secondCut ? kDosFileNotFound : DataFileCrc(dataName, crc);
   if (error == kDosFileNotFound) {
     // A line end, not a CR: what is missing stays on the screen.
     ConsoleWrite(MakeShortString(" (not found!)\r\n"));
     CheckIo();
+    if (!words.secondCut) NoteMissing(r, dataName, true);
     r.dataMissing = true;
-    r.outcome->missing = dataName;
     return true;
   }
   if (error != 0) {
@@ -208,16 +254,23 @@ bool WriteCrcLine(Rewrite& r, const ShortString& dataName, bool nameCut) {
   return true;
 }
 
-// A dropped CRC line's value, for the report: its second word, or "-".
-void NoteOldCrc(Rewrite& r, const LineWords& words) {
-  if (!ReportsWanted()) return;
+void NoteOldCrcPiece(Rewrite& r, const ShortString& piece, bool /*first*/) {
+  AppendReportEscaped(r.outcome->olds, piece.chars, piece.length);
+}
+
+// A dropped CRC line's value, for the report: its second word, whole, or
+// "-". Returns false when a read failed; its code is then pending.
+bool NoteOldCrc(Rewrite& r, std::uint64_t lineStart, const LineWords& words) {
+  if (!ReportsWanted()) return true;
   ReportText& olds = r.outcome->olds;
   AppendReportText(olds, " ");
+  if (words.secondCut) return ReadSecondWordAgain(r, lineStart, words, NoteOldCrcPiece);
   if (words.second.length == 0) {
     AppendReportText(olds, "-");
   } else {
     AppendReportEscaped(olds, words.second.chars, words.second.length);
   }
+  return true;
 }
 
 // Copies the TIC file into NORKEL.TM! line by line. Returns false when the
@@ -242,12 +295,14 @@ bool CopyLines(Rewrite& r, const ShortString& ticName) {
     if (isCrc) {
       if (!r.crcAwaited || continues || !(line == r.awaitedCrc)) r.changed = true;
       r.crcAwaited = false;
-      NoteOldCrc(r, words);
+      if (!NoteOldCrc(r, lineStart, words)) break;
       continue;
     }
     if (r.crcAwaited) r.changed = true;
     r.crcAwaited = false;
-    if (key == kFileKey && !WriteCrcLine(r, words.second, words.secondCut)) return false;
+    if (key != kFileKey) continue;
+    if (!ShowDataName(r, lineStart, words)) break;
+    if (!WriteCrcLine(r, words)) return false;
   }
   ShowFailure(r, "Cannot read ", ticName, TakeIoResult());
   return false;

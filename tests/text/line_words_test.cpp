@@ -23,6 +23,7 @@ TEST(LineWords, WordsOfTheWholeLine) {
     const char* what;
     std::string line, first, second;
     bool secondCut;
+    std::string whole = "";  // where it is not the second word held
   } cases[] = {
       {"a short line", "File A.ZIP more", "File", "A.ZIP", false},
       {"tabs separate", "File\tA.ZIP\t", "File", "A.ZIP", false},
@@ -37,13 +38,18 @@ TEST(LineWords, WordsOfTheWholeLine) {
       {"a name ending at the piece end, blanks after", "FILE " + n250 + "   ", "FILE", n250, false},
       {"a name of 255 bytes", "FILE " + std::string(255, 'n') + " x", "FILE", std::string(255, 'n'),
        false},
-      {"a name longer than 255 bytes", "FILE " + n300, "FILE", n300.substr(0, 255), true},
+      {"a name longer than 255 bytes", "FILE " + n300, "FILE", n300.substr(0, 255), true, n300},
+      {"a name over three pieces after blanks", "FILE" + s300 + n300 + n300 + " x", "FILE",
+       n300.substr(0, 255), true, n300 + n300},
   };
   for (const Case& c : cases) {
     LineWords w = WordsOf(c.line);
     EXPECT_EQ(Str(w.first), c.first) << c.what;
     EXPECT_EQ(Str(w.second), c.second) << c.what;
     EXPECT_EQ(w.secondCut, c.secondCut) << c.what;
+    // The second word's place in the line, whatever its length.
+    EXPECT_EQ(c.line.substr(w.secondStart, w.secondLength), c.whole.empty() ? c.second : c.whole)
+        << c.what;
     EXPECT_FALSE(w.firstCut) << c.what;
   }
   EXPECT_TRUE(WordsOf(n300 + " x").firstCut);
