@@ -256,13 +256,18 @@ class DataNames(ScratchTest):
         os.symlink("sub", d.join("SUBLINK"))
         os.symlink("../OUT.ZIP", d.join("LEAK"))
         os.symlink("..", d.join("UP"))
+        # Names that make paths longer than MAX_PATH.
+        d.write("D" * 250, CHECK)
+        os.symlink("../OUT.ZIP", d.join("E" * 250))
         out = top.join("OUT.ZIP")
-        found = ["A.ZIP", "nodelist.z23", "sub\\A.ZIP", "sub/A.ZIP", "IN", "SUBLINK\\A.ZIP"]
+        found = ["A.ZIP", "nodelist.z23", "sub\\A.ZIP", "sub/A.ZIP", "IN", "SUBLINK\\A.ZIP",
+                 "D" * 250]
         missing = [
             "NOPE.ZIP", windows_path(out), "Z:OUT.ZIP", "Z:A.ZIP", "\\\\server\\share\\A.ZIP",
             "\\\\?\\" + windows_path(out), "\\\\.\\NUL", out, out.replace("/", "\\"),
             "..\\OUT.ZIP", "../OUT.ZIP", "sub\\..\\A.ZIP", "CON", "con.zip", "NUL", "COM1",
             "LPT1.ZIP", "AUX", "A.ZIP.", "a:b", "A.ZIP:stream", "LEAK", "UP\\OUT.ZIP", "A\x7fB",
+            "E" * 250,
         ]
         names = found + missing
         for i, name in enumerate(names):
@@ -281,7 +286,8 @@ class TicNames(ScratchTest):
     def test_which_tic_files_are_taken(self):
         d = self.scratch()
         d.write("A.ZIP", CHECK)
-        taken = ["A.TIC", "lower.tic", "caf\u00e9.TIC"]
+        # The longest name makes a path longer than MAX_PATH.
+        taken = ["A.TIC", "lower.tic", "caf\u00e9.TIC", "L" * 251 + ".TIC"]
         # Outside code page 437, hidden, another extension (though its short
         # name matches), names Win32 could not open, a device's name.
         passed_over = ["\u20ac.TIC", ".HIDDEN.TIC", "X.TICKET", "a:b.TIC", "q?.TIC", "CON.TIC"]
@@ -294,7 +300,8 @@ class TicNames(ScratchTest):
         self.assertEqual(r.report(), sorted("%s: %s" % (escaped(n), FIXED_LINE) for n in taken))
         for name in taken:
             self.assertEqual(d.read(name), FIXED_TIC, name)
-            self.assertIn(("\rFound: " + name.ljust(12)).encode(), r.console())
+            if len(name) < 60:  # a longer one's status line wraps
+                self.assertIn(("\rFound: " + name.ljust(12)).encode(), r.console())
         for name in passed_over:
             self.assertEqual(d.read(name), WRONG_TIC, name)
         self.assertTrue(os.path.islink(d.join("LINK.TIC")), "a link is left as it is")
@@ -361,6 +368,44 @@ class KeptTics(ScratchTest):
         self.assertEqual(r.report(), ["RO.TIC: FAILED Cannot rename NORKEL.TM! to RO.TIC"])
         self.assertEqual(d.read("RO.TIC"), WRONG_TIC)
         self.assertEqual(d.read("NORKEL.TM!"), FIXED_TIC)
+
+    def test_tic_read_by_another_program_meanwhile(self):
+        """A reader holding the TIC file makes the replacement wait for it a
+        little; one that holds on, or a file changed meanwhile, is not replaced."""
+        for case in ("let go", "held on", "changed"):
+            with self.subTest(case):
+                d = self.scratch()
+                d.write("A.ZIP", CHECK)
+                d.write("A.TIC", WRONG_TIC)
+                out, err = (tempfile.TemporaryFile() for _ in range(2))
+                with out, err, Held(d.path, "read", "A.TIC") as reader:
+                    p = start(d.path, out, err, "--log=-")
+                    if case != "held on":
+                        while not d.exists("NORKEL.TM!") and p.poll() is None:
+                            time.sleep(0.001)
+                        if case == "changed":
+                            time.sleep(0.3)  # as a rule, the run is trying the move by now
+                            with open(d.join("A.TIC"), "ab") as f:
+                                f.write(b"Desc late\r\n")
+                        time.sleep(0.2)
+                        reader.release()
+                    status = p.wait(timeout=120)
+                    out.seek(0)
+                    report = out.read()
+                if case == "let go":
+                    self.assertEqual((status, report), (0, b"A.TIC: " + FIXED_LINE.encode() + b"\n"))
+                    self.assertEqual(d.read("A.TIC"), FIXED_TIC)
+                elif case == "held on":
+                    self.assertEqual((status, report),
+                                     (5, b"A.TIC: FAILED Cannot rename NORKEL.TM! to A.TIC\n"))
+                    self.assertEqual(d.read("A.TIC"), WRONG_TIC)
+                else:
+                    # Seen changed while the move waited (the refusal stands), or
+                    # already at the checks before it (left for the next run).
+                    self.assertIn((status, report),
+                                  [(5, b"A.TIC: FAILED Cannot rename NORKEL.TM! to A.TIC\n"),
+                                   (0, b"")])
+                    self.assertEqual(d.read("A.TIC"), WRONG_TIC + b"Desc late\r\n")
 
     def test_dacl_and_attributes_go_with_the_rewritten_tic(self):
         d = self.scratch()

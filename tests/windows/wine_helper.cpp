@@ -4,6 +4,9 @@
 //     opens FILE for writing, shared for reading only, as a tosser writing a
 //     TIC file holds it; writes "held" and a line end to standard output and
 //     keeps it until standard input ends.
+//   wine_helper.exe read FILE
+//     the same with FILE open for reading, shared for everything, as a
+//     scanner or an indexer holds a file it looks at.
 //   wine_helper.exe lock DIRECTORY
 //     the same with the directory's lock, taken as a run takes it.
 //   wine_helper.exe deny DIRECTORY
@@ -175,6 +178,10 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"hold")
     return Hold(
         CreateFileW(argv[2], GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (argc == 3 && std::wstring(argv[1]) == L"read")
+    return Hold(CreateFileW(argv[2], GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr));
   if (argc == 3 && std::wstring(argv[1]) == L"lock") return HoldLock(argv[2]);
   if (argc == 3 && std::wstring(argv[1]) == L"deny")
     return Hold(CreateFileW(argv[2], FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -182,9 +189,10 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"dacl") return ShowDacl(argv[2]);
   if (argc == 5 && std::wstring(argv[1]) == L"dacl") return SetDacl(argv[2], argv[3], argv[4]);
   if (argc >= 4 && std::wstring(argv[1]) == L"screen") return Screen(argv[2], argc - 3, argv + 3);
-  std::fprintf(stderr,
-               "usage: wine_helper.exe hold FILE | lock DIRECTORY | deny DIRECTORY | dacl FILE "
-               "[SDDL ATTRIBUTES] | "
-               "screen REPORT PROGRAM...\n");
+  std::fprintf(
+      stderr,
+      "usage: wine_helper.exe hold FILE | read FILE | lock DIRECTORY | deny DIRECTORY | dacl FILE "
+      "[SDDL ATTRIBUTES] | "
+      "screen REPORT PROGRAM...\n");
   return 2;
 }

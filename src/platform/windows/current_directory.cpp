@@ -69,7 +69,7 @@ std::uint16_t HostOpenCurrentDirectory() {
     directory = INVALID_HANDLE_VALUE;
     return failure;
   }
-  SetWorkingDirectory(final);
+  SetWorkingDirectory(reinterpret_cast<HostHandle>(directory), final);
   return 0;
 }
 

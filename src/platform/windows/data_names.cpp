@@ -7,7 +7,8 @@
 namespace {
 
 // Windows's reserved device names ("Naming Files, Paths, and Namespaces");
-// COM and LPT with a digit are checked apart.
+// COM and LPT with a digit are checked apart, the superscript digits among
+// them: of those, code page 437 has only the 2 (0xFD).
 constexpr const char* kDeviceNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
 
 bool SameFolded(const char* bytes, std::size_t count, const char* upper) {
@@ -28,7 +29,9 @@ bool IsDeviceName(const char* bytes, std::size_t count) {
   for (const char* device : kDeviceNames) {
     if (SameFolded(bytes, base, device)) return true;
   }
-  return base == 4 && bytes[3] >= '0' && bytes[3] <= '9' &&
+  constexpr unsigned char kSuperscriptTwo = 0xFD;
+  const auto digit = base == 4 ? static_cast<unsigned char>(bytes[3]) : 0;
+  return ((digit >= '0' && digit <= '9') || digit == kSuperscriptTwo) &&
          (SameFolded(bytes, 3, "COM") || SameFolded(bytes, 3, "LPT"));
 }
 

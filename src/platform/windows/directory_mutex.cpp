@@ -1,5 +1,7 @@
 #include "platform/windows/directory_mutex.h"
 
+#include <cstddef>
+
 namespace {
 
 constexpr wchar_t kPrefix[] = L"Global\\NORKEL.LCK-";
@@ -28,7 +30,9 @@ bool MakeSecurity(SECURITY_DESCRIPTOR& descriptor, ACL* acl, DWORD aclSize) {
 HANDLE OpenDirectoryMutex(HANDLE directory) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(directory, &info)) return nullptr;
-  wchar_t name[sizeof kPrefix / sizeof kPrefix[0] + 3 * 8];
+  // The prefix, the serial's eight digits, '-', the index's sixteen, the end.
+  constexpr std::size_t kNameUnits = sizeof kPrefix / sizeof kPrefix[0] - 1 + 8 + 1 + 16 + 1;
+  wchar_t name[kNameUnits];
   wchar_t* out = name;
   for (const wchar_t* p = kPrefix; *p != L'\0'; ++p) *out++ = *p;
   PutHex(out, info.dwVolumeSerialNumber);

@@ -70,10 +70,32 @@ bool IsPlainFile(const Facts& facts) {
          (facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
+// A file reached through its links: any reparse point it still is belongs
+// to its storage (deduplication, a cloud placeholder), not to its name.
+bool IsFileReached(const Facts& facts) {
+  return facts.onDisk && (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 HANDLE Open(const WidePath& path, DWORD access, DWORD share, DWORD flags,
             DWORD disposition = OPEN_EXISTING, void* security = nullptr) {
   return CreateFileW(path.text, access, share, static_cast<SECURITY_ATTRIBUTES*>(security),
                      disposition, flags, nullptr);
+}
+
+std::uint16_t Closed(HANDLE handle, std::uint16_t failure) {
+  CloseHandle(handle);
+  return failure;
+}
+
+// Whether the name leads to the held file, unchanged since it was held.
+bool StillAsHeld(const WidePath& path, const Facts& held) {
+  HANDLE named = Open(path, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  Facts now;
+  const bool same = FactsOf(named, now) && IsPlainFile(now) && !now.deletePending &&
+                    SameFileUnchanged(now.stamp, held.stamp);
+  CloseHandle(named);
+  return same;
 }
 
 // Removes whatever stands at the name in the working directory: a file, a
@@ -89,10 +111,11 @@ std::uint16_t RemoveEntry(const WidePath& path, const char* name) {
     return failure == kDosFileNotFound ? kDosAccessDenied : failure;
   }
   Facts facts;
-  const bool known = FactsOf(entry, facts);
-  const bool itself = known && IsWorkingDirectoryEntry(Host(entry), name);
+  if (!FactsOf(entry, facts)) return Closed(entry, LastDosError());
+  const std::uint16_t place = CheckWorkingDirectoryEntry(Host(entry), name);
   CloseHandle(entry);
-  if (!known) return LastDosError();
+  if (place != 0 && place != kDosFileNotFound) return place;
+  const bool itself = place == 0;
   const bool link = (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (!link && !itself) return kDosAccessDenied;
   if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -107,11 +130,6 @@ std::uint16_t RemoveEntry(const WidePath& path, const char* name) {
       !DeleteFileW(path.text))
     return LastDosError();
   return 0;
-}
-
-std::uint16_t Closed(HANDLE handle, std::uint16_t failure) {
-  CloseHandle(handle);
-  return failure;
 }
 
 }  // namespace
@@ -130,7 +148,8 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
   if (!IsPlainFile(facts)) return Closed(opened, kDosAccessDenied);
   // A link the listing could not show as one (a POSIX link under wine) is
   // passed over as the search passes over links: no TIC file is there.
-  if (!IsWorkingDirectoryEntry(Host(opened), name)) return Closed(opened, kDosFileNotFound);
+  if (const std::uint16_t place = CheckWorkingDirectoryEntry(Host(opened), name))
+    return Closed(opened, place);
   stamp = facts.stamp;
   handle = Host(opened);
   return 0;
@@ -155,8 +174,9 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
   }
   Facts facts;
   if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
-  if (!IsPlainFile(facts) || !IsBeneathWorkingDirectory(Host(opened)))
-    return Closed(opened, kDosFileNotFound);
+  if (!IsFileReached(facts)) return Closed(opened, kDosFileNotFound);
+  if (const std::uint16_t place = CheckBeneathWorkingDirectory(Host(opened)))
+    return Closed(opened, place);
   stamp = facts.stamp;
   handle = Host(opened);
   return 0;
@@ -290,7 +310,8 @@ void HostMakePrivate(const char* name) {
       Open(path, WRITE_DAC | FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
   if (opened == INVALID_HANDLE_VALUE) return;
   Facts facts;
-  if (FactsOf(opened, facts) && IsPlainFile(facts) && IsWorkingDirectoryEntry(Host(opened), name))
+  if (FactsOf(opened, facts) && IsPlainFile(facts) &&
+      CheckWorkingDirectoryEntry(Host(opened), name) == 0)
     MakeFilePrivate(Host(opened));
   CloseHandle(opened);
 }
@@ -315,12 +336,29 @@ std::uint16_t HostGiveAttributes(HostHandle handle, HostHandle fromHandle,
 // That leaves a moment between this close and the move in which another
 // process may open or write the TIC file unseen; the move then either fails
 // (the file is open) or replaces what was written meanwhile.
+//
+// A scanner, an indexer or a tosser reading the TIC file holds it open for a
+// moment, and the move fails while it does (32, or 5 when the reader shares
+// deleting): it is tried again for up to a second, each time only while the
+// name still leads to the file as it was held. A file changed meanwhile is
+// not replaced, and neither is one still held when the second is over: the
+// move's refusal stands.
 std::uint16_t HostRenameReplacing(const char* oldName, const char* newName, HostHandle& heldNew) {
+  constexpr int kMoveTries = 20;
+  constexpr DWORD kMovePause = 50;  // milliseconds
   static WidePath from, to;
   if (!FullPathOf(oldName, from) || !FullPathOf(newName, to)) return kDosFileNotFound;
+  Facts held;
+  const bool known = heldNew != kNoHandle && FactsOf(Win(heldNew), held);
   if (heldNew != kNoHandle) CloseHandle(Win(heldNew));
   heldNew = kNoHandle;
-  if (!MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return LastDosError();
-  return 0;
+  for (int tries = 1;; ++tries) {
+    if (MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return 0;
+    const DWORD error = GetLastError();
+    const bool heldByAnother = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+    if (!heldByAnother || !known || tries == kMoveTries) return DosErrorFromWindows(error);
+    Sleep(kMovePause);
+    if (!StillAsHeld(to, held)) return DosErrorFromWindows(error);
+  }
 }

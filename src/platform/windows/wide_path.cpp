@@ -5,8 +5,10 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/dos_errors.h"
 #include "platform/windows/argument_text.h"
 #include "platform/windows/name_text.h"
+#include "platform/windows/windows_errors.h"
 
 namespace {
 
@@ -16,6 +18,14 @@ constexpr std::size_t kLongPrefixLength = 4;
 
 WidePath working;
 bool workingKnown = false;
+
+// The working directory's volume: the part of its final path that names the
+// volume ("\\?\C:", "\\?\UNC\server\share") and its serial number. Wine gives
+// no final path longer than MAX_PATH (234), while it gives any file's name on
+// its volume; on the directory's volume the two make the final path.
+WidePath volumePart;
+DWORD volumeSerial = 0;
+bool volumeKnown = false;
 
 HANDLE Win(HostHandle handle) {
   return reinterpret_cast<HANDLE>(handle);
@@ -76,6 +86,60 @@ bool SamePath(const WidePath& a, const WidePath& b) {
   return a.length == b.length && std::wmemcmp(a.text, b.text, a.length) == 0;
 }
 
+bool SerialOf(HANDLE handle, DWORD& serial) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  serial = info.dwVolumeSerialNumber;
+  return true;
+}
+
+// The open file's path on its volume, from its root ("\\dir\A.TIC").
+bool NameOnVolume(HANDLE handle, WidePath& out) {
+  static union {
+    FILE_NAME_INFO info;
+    unsigned char room[sizeof(FILE_NAME_INFO) + kWidePathRoom * sizeof(wchar_t)];
+  } name;
+  if (!GetFileInformationByHandleEx(handle, FileNameInfo, &name, sizeof name)) return false;
+  out.length = 0;
+  return AppendUnits(out, name.info.FileName, name.info.FileNameLength / sizeof(wchar_t));
+}
+
+void LearnVolume(HANDLE directory, const WidePath& final) {
+  static WidePath name;
+  volumeKnown = SerialOf(directory, volumeSerial) && NameOnVolume(directory, name) &&
+                name.length > 0 && name.length < final.length &&
+                std::wmemcmp(final.text + final.length - name.length, name.text, name.length) == 0;
+  volumePart.length = 0;
+  if (volumeKnown) volumeKnown = AppendUnits(volumePart, final.text, final.length - name.length);
+}
+
+// 0 with the open file's final path in final; 2 when the file lies on
+// another volume than the working directory, and so not beneath it; else the
+// code of the failure to learn where it lies, with the last error set to it.
+std::uint16_t LocateFinal(HANDLE handle, WidePath& final) {
+  const DWORD n = GetFinalPathNameByHandleW(handle, final.text, kWidePathRoom,
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n != 0 && n < kWidePathRoom) {
+    final.length = n;
+    return 0;
+  }
+  const DWORD error = n == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+  static WidePath name;
+  DWORD serial = 0;
+  if (volumeKnown && SerialOf(handle, serial)) {
+    if (serial != volumeSerial) {
+      SetLastError(error);
+      return kDosFileNotFound;
+    }
+    final.length = 0;
+    if (NameOnVolume(handle, name) && AppendUnits(final, volumePart.text, volumePart.length) &&
+        AppendUnits(final, name.text, name.length))
+      return 0;
+  }
+  SetLastError(error);
+  return DosErrorFromWindows(error);
+}
+
 }  // namespace
 
 bool AppendUnits(WidePath& path, const wchar_t* units, std::size_t count) {
@@ -91,7 +155,8 @@ const WidePath& WorkingDirectory() {
   return working;
 }
 
-void SetWorkingDirectory(const WidePath& path) {
+void SetWorkingDirectory(HostHandle directory, const WidePath& path) {
+  LearnVolume(Win(directory), path);
   working.length = 0;
   AppendUnits(working, path.text, path.length);
   if (working.length > kLongPrefixLength + 3 && EndsInSeparator(working)) {
@@ -122,21 +187,19 @@ bool UserPathOf(const char* text, WidePath& out) {
 }
 
 bool FinalPathOf(HostHandle handle, WidePath& out) {
-  const DWORD n = GetFinalPathNameByHandleW(Win(handle), out.text, kWidePathRoom,
-                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (n == 0 || n >= kWidePathRoom) return false;
-  out.length = n;
-  return true;
+  return LocateFinal(Win(handle), out) == 0;
 }
 
-bool IsWorkingDirectoryEntry(HostHandle handle, const char* name) {
+std::uint16_t CheckWorkingDirectoryEntry(HostHandle handle, const char* name) {
   static WidePath final, expected;
-  return FinalPathOf(handle, final) && FullPathOf(name, expected) && SamePath(final, expected);
+  if (const std::uint16_t failure = LocateFinal(Win(handle), final)) return failure;
+  return FullPathOf(name, expected) && SamePath(final, expected) ? 0 : kDosFileNotFound;
 }
 
-bool IsBeneathWorkingDirectory(HostHandle handle) {
+std::uint16_t CheckBeneathWorkingDirectory(HostHandle handle) {
   static WidePath final;
-  return FinalPathOf(handle, final) && StartsWithDirectory(final, WorkingDirectory());
+  if (const std::uint16_t failure = LocateFinal(Win(handle), final)) return failure;
+  return StartsWithDirectory(final, WorkingDirectory()) ? 0 : kDosFileNotFound;
 }
 
 bool IsPathItself(HostHandle handle, const WidePath& path) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/host_handle.h"
 
@@ -26,7 +27,7 @@ bool AppendUnits(WidePath& path, const wchar_t* units, std::size_t count);
 // until SetWorkingDirectory names another. No separator at its end, unless it
 // is a drive's root.
 const WidePath& WorkingDirectory();
-void SetWorkingDirectory(const WidePath& path);
+void SetWorkingDirectory(HostHandle directory, const WidePath& path);
 
 // The working directory, a separator and name (the program's text, each '/'
 // taken as '\'); false when the path would be too long.
@@ -37,15 +38,18 @@ bool FullPathOf(const char* name, WidePath& out);
 // too long or Windows cannot make it full.
 bool UserPathOf(const char* text, WidePath& out);
 
-// The final path of an open file or directory, links resolved, in \\?\ form.
+// The final path of an open file or directory, links resolved, in \\?\ form;
+// false, with the last error set, when it cannot be had.
 bool FinalPathOf(HostHandle handle, WidePath& out);
 
-// Whether the open handle's final path is the working directory's entry name
-// itself: no link, in the directory or on the way, led elsewhere.
-bool IsWorkingDirectoryEntry(HostHandle handle, const char* name);
+// 0 when the open handle's final path is the working directory's entry name
+// itself (no link, in the directory or on the way, led elsewhere), 2 when it
+// is not, else the code of the failure to tell: a file whose place cannot be
+// learnt is a failure, never one that is not there.
+std::uint16_t CheckWorkingDirectoryEntry(HostHandle handle, const char* name);
 
-// Whether the open handle's final path lies beneath the working directory.
-bool IsBeneathWorkingDirectory(HostHandle handle);
+// The same for a final path anywhere beneath the working directory.
+std::uint16_t CheckBeneathWorkingDirectory(HostHandle handle);
 
 // Whether the open handle's final path is path's own, its last component not
 // a link: the final path of path's parent directory and that component.

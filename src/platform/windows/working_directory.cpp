@@ -40,7 +40,7 @@ std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle,
 std::uint16_t HostEnterWorkDirectory(HostHandle handle) {
   static WidePath final;
   if (!FinalPathOf(handle, final)) return LastDosError();
-  SetWorkingDirectory(final);
+  SetWorkingDirectory(handle, final);
   return 0;
 }
 

@@ -63,6 +63,8 @@ TEST(DataNames, WhichNamesAreTaken) {
       {"com9.txt", false},
       {"LPT1", false},
       {"LPT0.ZIP", false},
+      {"COM\xFD", false},
+      {"lpt\xFD.txt", false},
       {"CONIN$", false},
       {"sub\\CON", false},
   };

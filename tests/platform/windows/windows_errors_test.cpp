@@ -24,9 +24,12 @@ TEST(WindowsErrors, Table) {
                {19, 150},
                {21, 152},
                {31, 162},
-               // Disk full, either way.
+               // Disk full, either way, and the file-size limit and quota that end
+               // a write as a full disk does.
                {39, 101},
                {112, 101},
+               {223, 101},
+               {1295, 101},
                // Not a directory is a path not found; an invalid name names no file.
                {267, 3},
                {123, 2},
