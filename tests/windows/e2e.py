@@ -323,6 +323,8 @@ class Planted(ScratchTest):
             os.symlink(secret, tmp)
         elif what == "link to nothing":
             os.symlink(elsewhere.join("nothing"), tmp)
+        elif what == "file in lower case":
+            d.write("norkel.tm!", b"old")
         else:
             d.write("NORKEL.TM!", b"old")
             if what == "read-only file":
@@ -330,13 +332,13 @@ class Planted(ScratchTest):
         return d, elsewhere
 
     def test_a_file_there_goes(self):
-        for what in ("file", "read-only file"):
+        for what in ("file", "read-only file", "file in lower case"):
             with self.subTest(what):
                 d, _ = self.plant(what)
                 r = run(d.path)
                 self.assertEqual(r.status, 0, r.err)
                 self.assertEqual(d.read("A.TIC"), FIXED_TIC)
-                self.assertFalse(d.exists("NORKEL.TM!"))
+                self.assertEqual(sorted(os.listdir(d.path)), ["A.TIC", "A.ZIP"])
 
     def test_what_cannot_go_is_a_failure_and_nothing_is_written_through_it(self):
         # Under wine every Win32 call follows a POSIX link, DeleteFileW too
@@ -467,8 +469,11 @@ class Options(ScratchTest):
         self.assertEqual(run(d.path, "-q", "--log=" + log).status, 0)
         d.write("A.TIC", WRONG_TIC)
         self.assertEqual(run(d.path, "-q", "--log", "norkel.log").status, 0)
+        # NTFS finds a name in any case: the same file.
+        d.write("A.TIC", WRONG_TIC)
+        self.assertEqual(run(d.path, "-q", "--log=NORKEL.LOG").status, 0)
         lines = d.read("norkel.log").decode().splitlines()
-        self.assertEqual([line[20:] for line in lines], ["A.TIC: " + FIXED_LINE] * 2)
+        self.assertEqual([line[20:] for line in lines], ["A.TIC: " + FIXED_LINE] * 3)
         for line in lines:
             stamp = time.mktime(time.strptime(line[:19], "%Y-%m-%d %H:%M:%S"))
             self.assertLess(abs(stamp - time.time()), 120, "local time: " + line)

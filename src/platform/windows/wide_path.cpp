@@ -82,8 +82,17 @@ bool StartsWithDirectory(const WidePath& path, const WidePath& prefix) {
   return EndsInSeparator(prefix) || path.text[prefix.length] == L'\\';
 }
 
-bool SamePath(const WidePath& a, const WidePath& b) {
-  return a.length == b.length && std::wmemcmp(a.text, b.text, a.length) == 0;
+// Whether a final path names the entry path names: the same directory, as
+// exactly as final paths spell it, and the same last component in any letter
+// case, since the file system found the entry by a name in another case and
+// the final path spells it as the directory holds it.
+bool SameEntry(const WidePath& final, const WidePath& path) {
+  std::size_t cut = path.length;
+  while (cut > 0 && path.text[cut - 1] != L'\\') --cut;
+  return final.length == path.length && std::wmemcmp(final.text, path.text, cut) == 0 &&
+         CompareStringOrdinal(final.text + cut, static_cast<int>(final.length - cut),
+                              path.text + cut, static_cast<int>(path.length - cut),
+                              TRUE) == CSTR_EQUAL;
 }
 
 bool SerialOf(HANDLE handle, DWORD& serial) {
@@ -193,7 +202,7 @@ bool FinalPathOf(HostHandle handle, WidePath& out) {
 std::uint16_t CheckWorkingDirectoryEntry(HostHandle handle, const char* name) {
   static WidePath final, expected;
   if (const std::uint16_t failure = LocateFinal(Win(handle), final)) return failure;
-  return FullPathOf(name, expected) && SamePath(final, expected) ? 0 : kDosFileNotFound;
+  return FullPathOf(name, expected) && SameEntry(final, expected) ? 0 : kDosFileNotFound;
 }
 
 std::uint16_t CheckBeneathWorkingDirectory(HostHandle handle) {
@@ -221,5 +230,5 @@ bool IsPathItself(HostHandle handle, const WidePath& path) {
   if (!known || !AppendSeparator(parent) ||
       !AppendUnits(parent, path.text + cut, path.length - cut))
     return false;
-  return FinalPathOf(handle, final) && SamePath(final, parent);
+  return FinalPathOf(handle, final) && SameEntry(final, parent);
 }
