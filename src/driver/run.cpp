@@ -83,8 +83,8 @@ void ShowBanner() {
 
 void ShowLockFailure(std::uint16_t code) {
   const char* text = "Cannot lock this directory";
-  ConsoleShowMessage(MessageStart::LineStart, MakeShortString(text), ShortString{},
-                     ErrorTail(code));
+  const ShortString tail = ErrorTail(code);
+  ConsoleShowMessage(MessageStart::LineStart, MakeShortString(text), ShortString{}, tail);
   CheckIo();
   NoteRunFailure(code);
   if (!ReportsWanted()) return;
@@ -92,7 +92,6 @@ void ShowLockFailure(std::uint16_t code) {
   StartDirectoryReport(line);
   AppendReportText(line, "FAILED ");
   AppendReportText(line, text);
-  const ShortString tail = ErrorTail(code);
   AppendReportBytes(line, tail.chars, tail.length);
   SendReport(line);
   ReleaseReportText(line);
@@ -157,22 +156,12 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
   StartTicReport(line, ticName);
   AppendReportText(line, verdict);
   if (outcome.verdict == TicVerdict::kRewritten) {
-    if (outcome.crcs.used > kStampRoom)
-      AppendReportBytes(line, outcome.crcs.bytes + kStampRoom, outcome.crcs.used - kStampRoom);
+    AppendReportPart(line, outcome.crcs);
     AppendReportText(line, " (old");
-    if (outcome.olds.used > kStampRoom) {
-      AppendReportBytes(line, outcome.olds.bytes + kStampRoom, outcome.olds.used - kStampRoom);
-    } else {
-      AppendReportText(line, " none");
-    }
+    if (!AppendReportPart(line, outcome.olds)) AppendReportText(line, " none");
     AppendReportText(line, ")");
   } else if (outcome.verdict == TicVerdict::kMissing) {
-    if (outcome.missing.used > kStampRoom) {
-      AppendReportBytes(line, outcome.missing.bytes + kStampRoom,
-                        outcome.missing.used - kStampRoom);
-    } else {
-      AppendReportText(line, "(no name)");
-    }
+    if (!AppendReportPart(line, outcome.missing)) AppendReportText(line, "(no name)");
   } else if (outcome.verdict == TicVerdict::kFailed) {
     AppendReportBytes(line, outcome.failureHead.chars, outcome.failureHead.length);
     AppendReportEscaped(line, outcome.failureName.chars, outcome.failureName.length);
@@ -216,10 +205,17 @@ bool ScanTicFiles(bool check) {
   return rewritten;
 }
 
-// One directory's part of the run, the run already in it. Returns whether a
-// TIC file was (or would be) rewritten.
-bool WorkInDirectory(const char* given, bool several, bool check) {
+// One directory's part of the run: the directory given (nullptr for the one
+// the run started in) and its handle, opened before the run began. Returns
+// whether a TIC file was (or would be) rewritten.
+bool WorkInDirectory(const char* given, HostHandle* handle, bool several, bool check) {
+  // Set first: a stop while entering the directory is this directory's.
   SetReportDirectory(given);
+  if (handle != nullptr) {
+    const std::uint16_t failure = HostEnterWorkDirectory(*handle);
+    if (failure != 0) FatalStop(failure, LocationOf(__FILE__, __LINE__));
+    HostCloseWorkDirectory(*handle);
+  }
   if (several) ConsoleBeginDirectory(given);
   const bool rewritten = LockDirectory(check) && ScanTicFiles(check);
   BlankLine();
@@ -277,13 +273,11 @@ void RunProgram(const CommandLine& line) {
   ShowBanner();
   bool rewritten = false;
   if (directories == nullptr) {
-    rewritten = WorkInDirectory(nullptr, false, line.check);
+    rewritten = WorkInDirectory(nullptr, nullptr, false, line.check);
   } else {
     for (int i = 0; i < line.directoryCount; ++i) {
-      const std::uint16_t failure = HostEnterWorkDirectory(directories[i]);
-      if (failure != 0) FatalStop(failure, LocationOf(__FILE__, __LINE__));
-      HostCloseWorkDirectory(directories[i]);
-      if (WorkInDirectory(line.directories[i], line.directoryCount > 1, line.check))
+      if (WorkInDirectory(line.directories[i], &directories[i], line.directoryCount > 1,
+                          line.check))
         rewritten = true;
     }
     HostRelease(directories);

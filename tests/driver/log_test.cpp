@@ -19,6 +19,7 @@
 #include "support/needs.h"
 #include "support/norkel_run.h"
 #include "support/tiny_disk.h"
+#include "support/traced_run.h"
 
 namespace {
 
@@ -295,6 +296,24 @@ TEST(Log, FatalReportIsTheLastLine) {
   ASSERT_EQ(lines.size(), 1u) << logs.Read("norkel.log");
   EXPECT_TRUE(std::regex_match(lines[0], std::regex(kStampPattern + ".*")));
   EXPECT_EQ(lines[0].substr(20), disk.dir().path() + ": STOPPED " + report);
+}
+
+// A directory that cannot be entered when its turn comes (its permissions
+// changed since the run checked it) stops the run, and the stop line is that
+// directory's, not the one before it.
+TEST(Log, StopWhileEnteringTheNextDirectoryIsThatDirectorys) {
+  NEEDS(StraceMissing());
+  ScratchDir root, logs;
+  root.MakeDir("A");
+  root.MakeDir("B");
+  RunResult r = RunNorkel({.dir = root.path(),
+                           .args = {"--log=" + logs.Join("norkel.log"), "A", "B"},
+                           .wrapper = UnderStrace({"-e", "inject=fchdir:error=EACCES:when=2"})});
+  EXPECT_EQ(r.status, 5);
+  ASSERT_TRUE(IsFatalReport(r.out, 5)) << r.out;
+  std::vector<std::string> lines = Lines(logs.Read("norkel.log"));
+  ASSERT_EQ(lines.size(), 1u) << logs.Read("norkel.log");
+  EXPECT_EQ(lines[0].substr(20), "B: STOPPED " + r.out.substr(0, r.out.size() - 2));
 }
 
 // Ctrl-C and a termination signal end the whole run: the directory being
