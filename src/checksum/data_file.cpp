@@ -14,7 +14,6 @@ void OpenDataFile(DataFile& file) {
     SetIoResult(kFileNotBound);
     return;
   }
-  if (file.open) return;
   char path[kShortStringCapacity + 1];
   if (file.name.length == 0 || !ToCString(file.name, path)) {
     SetIoResult(kDosFileNotFound);
@@ -28,7 +27,6 @@ void OpenDataFile(DataFile& file) {
   }
   file.handle = handle;
   file.position = 0;
-  file.size = file.stamp.size;
   file.open = true;
 }
 
@@ -39,7 +37,8 @@ std::uint16_t ReadBlock(DataFile& file, void* buffer, std::uint16_t count) {
   }
   // No more than the size at the open, so the CRC is that of the file the
   // open found, and a file that grows meanwhile ends the reading there.
-  std::uint64_t left = file.size > file.position ? file.size - file.position : 0;
+  const std::uint64_t size = file.stamp.size;
+  std::uint64_t left = size > file.position ? size - file.position : 0;
   std::size_t asked = left < count ? static_cast<std::size_t>(left) : count;
   std::size_t got = 0;
   std::uint16_t error = HostRead(file.handle, buffer, asked, asked, got);
@@ -56,7 +55,7 @@ bool DataAtEnd(DataFile& file) {
     SetIoResult(kFileNotOpen);
     return false;
   }
-  return file.position >= file.size;
+  return file.position >= file.stamp.size;
 }
 
 void CloseDataFile(DataFile& file) {

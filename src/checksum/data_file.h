@@ -22,8 +22,7 @@ struct DataFile {
   bool open = false;
   bool bound = false;
   std::uint64_t position = 0;
-  std::uint64_t size = 0;
-  FileStamp stamp;  // the file the open found, as it was then
+  FileStamp stamp;  // the file the open found, as it was then; its size is where reads end
   ShortString name;
 };
 

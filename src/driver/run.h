@@ -18,8 +18,9 @@
 // - the operating system's interrupt request, from its signal handler
 //   (platform/process.h): 255, after a replacement in progress.
 // All but the first tear down the same way: the console closed, the handlers
-// gone, the directory flushed, the directory's report line where reports go
-// (the handler does the async-signal-safe part of that itself).
+// gone, the directory flushed; those that stop early also write the
+// directory's stop line where reports go (the handler does the
+// async-signal-safe part of that itself).
 #pragma once
 
 #include "driver/command_line.h"

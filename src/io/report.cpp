@@ -66,6 +66,12 @@ void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count)
     text.used += PutEscapedByte(in[i], text.bytes + text.used);
 }
 
+bool AppendReportPart(ReportText& text, const ReportText& part) {
+  if (part.used <= kStampRoom) return false;
+  AppendReportBytes(text, part.bytes + kStampRoom, part.used - kStampRoom);
+  return true;
+}
+
 void ReleaseReportText(ReportText& text) {
   HostRelease(text.bytes);
   text = ReportText{};

@@ -27,6 +27,8 @@ void AppendReportText(ReportText& text, const char* plain);
 void AppendReportBytes(ReportText& text, const void* bytes, std::size_t count);
 // The bytes as text/report_escape.h writes them.
 void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count);
+// Appends what part holds after its stamp room; false when it holds nothing.
+bool AppendReportPart(ReportText& text, const ReportText& part);
 void ReleaseReportText(ReportText& text);
 
 // Whether report lines go anywhere in this run.

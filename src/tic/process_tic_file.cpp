@@ -8,7 +8,6 @@
 #include "io/console.h"
 #include "io/io_result.h"
 #include "platform/dos_errors.h"
-#include "platform/files.h"
 #include "text/ascii.h"
 #include "text/hex_string.h"
 #include "text/line_words.h"

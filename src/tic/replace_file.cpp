@@ -9,7 +9,9 @@
 namespace {
 
 // The checks and the rename, with the interrupt request held back.
-Replacement Replace(const char* to, const char* from, TextFile& sourceFile, TextFile& targetFile) {
+Replacement Replace(TextFile& sourceFile, TextFile& targetFile) {
+  const char* to = targetFile.name;
+  const char* from = sourceFile.name;
   FileAttributes attributes;
   const std::uint16_t check =
       HostCheckReplaceable(targetFile.handle, to, targetFile.stamp, attributes);
@@ -55,7 +57,7 @@ void EraseFile(const TextFile& file) {
 
 Replacement ReplaceFile(TextFile& sourceFile, TextFile& targetFile) {
   HoldInterrupts();
-  const Replacement result = Replace(targetFile.name, sourceFile.name, sourceFile, targetFile);
+  const Replacement result = Replace(sourceFile, targetFile);
   ReleaseInterrupts();
   return result;
 }

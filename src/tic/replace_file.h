@@ -1,9 +1,9 @@
-// Erasing and replacing files by name, with their failures in IoResultCode.
+// Erasing the run's own files and replacing one open file by another, with
+// their failures in IoResultCode.
 // ReplaceFile puts a finished file in another's place so that the target name
 // always holds either its old or its whole new content.
 #pragma once
 
-#include "text/short_string.h"
 #include "tic/text_file.h"
 
 // Removes one of the run's own files by the name it was opened by, whatever

@@ -34,7 +34,8 @@ bool StartOpen(TextFile& file, const ShortString& name) {
 // sets its code and counts as the physical end.
 bool HaveByte(TextFile& file) {
   if (file.position < file.fill) return true;
-  // The text is what the file held when it was opened: its end takes no read.
+  // The text is what the file held when it was opened, no more: appended
+  // bytes are not this text, and its end takes no read.
   if (file.taken >= file.stamp.size) {
     file.position = file.fill = 0;
     return false;
@@ -42,13 +43,11 @@ bool HaveByte(TextFile& file) {
   std::size_t got = 0;
   std::uint64_t left = file.stamp.size - file.taken;
   std::size_t expected = left < kTextBufferSize ? static_cast<std::size_t>(left) : kTextBufferSize;
-  // No more than the size at the open: what is appended later is not this text.
   std::uint16_t error = HostRead(file.handle, file.buffer, expected, expected, got);
   SetIoResult(error);
   file.taken += got;
   file.position = 0;
   file.fill = static_cast<std::uint16_t>(got);
-  // Never more than the size the file had at its open.
   assert(file.fill <= kTextBufferSize && file.taken <= file.stamp.size);
   return file.fill > 0;
 }
