@@ -47,3 +47,9 @@ std::size_t RenderConsolePieces(ConsoleRender& render, const ConsolePiece* piece
 
 // The SGR escape for an attribute, written to out (room for 16); returns its length.
 std::size_t RenderColourEscape(std::uint8_t attribute, char* out);
+
+// What the environment lets a console have, on every host: escape sequences
+// unless TERM is "dumb", and colours among them unless NO_COLOR is set to
+// something.
+bool EnvironmentAllowsEscapes();
+bool EnvironmentAllowsColours();

@@ -1,10 +1,10 @@
 // The directory a run works in, as the run holds it: one handle, opened once,
 // that the lock, the directory search, the letter-case lookup and the flush
-// all use; an exclusive lock, so that two runs in one directory never share
-// their temporary file; and the flush of the directory's entries, made once
-// for all the renames of a run. On POSIX hosts the lock is the host's
-// advisory lock on the directory itself; where the file system does not
-// support that (network and FUSE file systems), a lock on the file
+// all use (on Windows the search lists the handle's final path, and the lock
+// is named after the handle's file); an exclusive lock, so that two runs in one directory never
+// share their temporary file; and the flush of the directory's entries, made once for all the
+// renames of a run. On POSIX hosts the lock is the host's advisory lock on the directory itself;
+// where the file system does not support that (network and FUSE file systems), a lock on the file
 // NORKEL.LCK in the directory, made when missing and never removed. On
 // Windows it is a named mutex of the directory (windows/directory_mutex.h).
 // The host drops it when the process ends, however it ends.
@@ -22,9 +22,9 @@ enum class DirectoryLock { Held, Busy, Failed };
 // either; a lock file that is not there yet is then no lock to be had.
 void HostLockCreatesNothing();
 
-// Asks for the lock once, without waiting, once the handle is open. Failed: neither lock could be
-// taken for a reason other than another process holding it; failure is then
-// its DOS number.
+// Asks for the lock once, without waiting, once the handle is open. Failed:
+// neither lock could be taken for a reason other than another process
+// holding it; failure is then its DOS number.
 DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure);
 
 // Waits for the lock, asking as HostTryLockCurrentDirectory does. Returns

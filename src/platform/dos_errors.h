@@ -1,7 +1,9 @@
 // The DOS error numbers that the host's failures are reported as. Every
-// platform call that fails turns the host's own error into one of these
-// through one table of its realisation (posix/errno_to_dos.cpp), so callers
-// only ever see DOS numbers.
+// platform call that fails turns the host's own error into one of these,
+// through the one table of its realisation (posix/errno_to_dos.cpp,
+// windows/windows_errors.cpp) or, where a call's own rule says so (a link
+// refused, a name that leads nowhere), as that call decides; callers only
+// ever see DOS numbers.
 #pragma once
 
 #include <cstdint>

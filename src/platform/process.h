@@ -1,13 +1,13 @@
 // The process services of the run: the standard descriptors, the break key,
 // the operating system's interrupt request, the one write of the fatal report
 // and the exit. Ctrl-C (SIGINT) is the break key: it only notes a request
-// (break_key.h), which the console acts on after its next write. SIGTERM, SIGHUP and SIGQUIT
-// are the operating system's interrupt request: the run ends at once with
-// status 255, after the directory's pending flush. SIGINT, SIGHUP and SIGQUIT
-// that the caller had set to be ignored (nohup, background jobs) stay ignored.
+// (break_key.h), which the console acts on after its next write. SIGTERM,
+// SIGHUP and SIGQUIT are the operating system's interrupt request: the run
+// ends at once with status 255, after the directory's pending flush. SIGINT,
+// SIGHUP and SIGQUIT that the caller had set to be ignored (nohup, background
+// jobs) stay ignored.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "platform/process.h"
 #include "platform/stream_write.h"
 
 namespace {
@@ -32,4 +33,8 @@ void WriteStandardOutput(std::initializer_list<const char*> texts) {
 
 void WriteStandardError(std::initializer_list<const char*> texts) {
   WriteTexts(StandardStream::kError, texts);
+}
+
+void HostWriteStandardOutput(const char* bytes, std::size_t count) {
+  HostWriteStream(StandardStream::kOutput, bytes, count);
 }

@@ -12,12 +12,13 @@
 // Opens path relative to the directory base (a descriptor, or AT_FDCWD) with
 // the open(2) flags given; O_CLOEXEC is always added. Only existing names are
 // opened and links are always followed, so O_CREAT, O_NOFOLLOW and O_PATH
-// without O_DIRECTORY are refused (EINVAL). A trailing slash asks for a directory, as O_DIRECTORY
-// does. Returns 0 and the new descriptor in fd, or the errno of the failure:
-// EXDEV for a name that would leave base, ELOOP for more than 40 links,
-// ENAMETOOLONG for a path of more than 255 bytes (and, in the walk, for links
-// whose targets add up to more than its fixed buffers hold: thousands of
-// bytes), otherwise what the open itself gave (ENOENT, ENOTDIR, EACCES, ...).
+// without O_DIRECTORY are refused (EINVAL). A trailing slash asks for a
+// directory, as O_DIRECTORY does. Returns 0 and the new descriptor in fd, or
+// the errno of the failure: EXDEV for a name that would leave base, ELOOP for
+// more than 40 links, ENAMETOOLONG for a path of more than 255 bytes (and, in
+// the walk, for links whose targets add up to more than its fixed buffers
+// hold: thousands of bytes), otherwise what the open itself gave (ENOENT,
+// ENOTDIR, EACCES, ...).
 int OpenBeneath(int base, const char* path, int flags, int& fd);
 
 // Tests only: true takes the walk even where the kernel offers openat2; false

@@ -2,8 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
-#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,11 +40,8 @@ void HostConsoleOpen() {
   if (consoleFd < 0) consoleFd = STDERR_FILENO;
   console = ConsoleRender{};
   console.terminalMode = isatty(consoleFd) == 1;
-  // A dumb terminal takes no escape sequences at all.
-  const char* term = getenv("TERM");
-  console.escapes = console.terminalMode && (term == nullptr || strcmp(term, "dumb") != 0);
-  const char* noColour = getenv("NO_COLOR");
-  console.colourEnabled = console.escapes && (noColour == nullptr || noColour[0] == 0);
+  console.escapes = console.terminalMode && EnvironmentAllowsEscapes();
+  console.colourEnabled = console.terminalMode && EnvironmentAllowsColours();
   consoleOpen = true;
   signalFd = consoleFd;
 }

@@ -52,22 +52,13 @@ void Release(NameIndex& index) {
   index = NameIndex{};
 }
 
-// A failure to reach or read a directory: one that says the way leads
-// nowhere is "not found"; any other (no descriptor left, access denied, an
-// I/O error) is the run's to show.
-std::uint16_t Failure(int error) {
-  bool nowhere = error == ENOENT || error == ENOTDIR || error == EXDEV || error == ELOOP ||
-                 error == ENAMETOOLONG;
-  return nowhere ? kDosFileNotFound : DosErrorFromErrno(error);
-}
-
 // Lists the directory open as listing (which is closed here) into index.
 // Returns 0, or the DOS number of a failure (8 when memory ran out); a
 // listing cut short could have hidden a second match, so it is a failure.
 std::uint16_t List(int listing, NameIndex& index) {
   DIR* dir = fdopendir(listing);
   if (dir == nullptr) {
-    const std::uint16_t failure = Failure(errno);
+    const std::uint16_t failure = DosErrorFromDataErrno(errno);
     close(listing);
     return failure;
   }
@@ -80,7 +71,7 @@ std::uint16_t List(int listing, NameIndex& index) {
     errno = 0;
     struct dirent* d = readdir(dir);
     if (d == nullptr) {
-      if (errno != 0) failure = Failure(errno);
+      if (errno != 0) failure = DosErrorFromDataErrno(errno);
       break;
     }
     if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
@@ -108,7 +99,7 @@ std::uint16_t List(int listing, NameIndex& index) {
 // current is set), made the first time the directory is met.
 std::uint16_t IndexOf(int directory, bool current, const NameIndex*& found) {
   struct stat st;
-  if (fstat(directory, &st) != 0) return Failure(errno);
+  if (fstat(directory, &st) != 0) return DosErrorFromDataErrno(errno);
   for (std::size_t i = 0; i < indexes.count; ++i) {
     if (indexes.items[i].device == st.st_dev && indexes.items[i].inode == st.st_ino) {
       found = &indexes.items[i];
@@ -125,7 +116,7 @@ std::uint16_t IndexOf(int directory, bool current, const NameIndex*& found) {
   // The current directory is listed through the run's own handle of it.
   int listing =
       current ? dup(directory) : openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::uint16_t failure = listing < 0 ? Failure(errno) : List(listing, index);
+  std::uint16_t failure = listing < 0 ? DosErrorFromDataErrno(errno) : List(listing, index);
   if (failure != 0) {
     Release(index);
     return failure;
@@ -164,7 +155,7 @@ std::uint16_t ReachDirectory(const char* path, int& directory, bool& opened) {
     return failure;
   }
   int error = OpenBeneath(AT_FDCWD, path, O_PATH | O_DIRECTORY, directory);
-  return error == 0 ? 0 : Failure(error);
+  return error == 0 ? 0 : DosErrorFromDataErrno(error);
 }
 
 // out holds the resolved path up to the component at start, then the
@@ -174,21 +165,20 @@ std::uint16_t ReachDirectory(const char* path, int& directory, bool& opened) {
 // directory's index that matches it.
 std::uint16_t MatchInDirectory(char* out, std::size_t start, std::size_t length) {
   char* component = out + start;
+  // Cut there for a moment, out names the directory that holds the component.
   const char first = component[0];
   component[0] = '\0';
   int directory = -1;
   bool opened = false;
   std::uint16_t failure = ReachDirectory(out, directory, opened);
+  component[0] = first;
   const NameIndex* index = nullptr;
   if (failure == 0) {
-    component[0] = first;
     struct stat st;
-    bool asWritten = fstatat(directory, component, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    component[0] = '\0';
+    const bool asWritten = fstatat(directory, component, &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!asWritten) failure = IndexOf(directory, !opened, index);
     if (opened) close(directory);
   }
-  component[0] = first;
   if (failure != 0 || index == nullptr) return failure;
   const char* spelling = OnlyMatch(*index, component, length);
   if (spelling == nullptr) return kDosFileNotFound;

@@ -36,3 +36,13 @@ std::uint16_t DosErrorFromPathErrno(int hostErrno) {
   if (hostErrno == ENOENT || hostErrno == ENOTDIR) return kDosPathNotFound;
   return DosErrorFromErrno(hostErrno);
 }
+
+std::uint16_t DosErrorFromDataErrno(int hostErrno) {
+  const bool nowhere = hostErrno == ENOENT || hostErrno == ENOTDIR || hostErrno == EXDEV ||
+                       hostErrno == ELOOP || hostErrno == ENAMETOOLONG;
+  return nowhere ? kDosFileNotFound : DosErrorFromErrno(hostErrno);
+}
+
+bool IsDiskFullErrno(int hostErrno) {
+  return hostErrno == ENOSPC || hostErrno == EDQUOT || hostErrno == EFBIG;
+}

@@ -47,18 +47,6 @@ FileStamp StampOf(const struct stat& st) {
   return stamp;
 }
 
-// The failures of a data name that mean it leads to no file: nothing there,
-// a component that is no directory, a way out of the directory (beneath.h),
-// a name no file can have.
-bool LeadsNowhere(int error) {
-  return error == ENOENT || error == ENOTDIR || error == EXDEV || error == ELOOP ||
-         error == ENAMETOOLONG;
-}
-
-std::uint16_t DataOpenFailure(int error) {
-  return LeadsNowhere(error) ? kDosFileNotFound : DosErrorFromErrno(error);
-}
-
 bool NoExtendedAttributes(int error) {
   return error == ENOTSUP || error == ENOSYS;
 }
@@ -97,7 +85,7 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
     if (lookup != 0) return lookup;
     error = OpenBeneath(AT_FDCWD, found, kFlags, fd);
   }
-  if (error != 0) return DataOpenFailure(error);
+  if (error != 0) return DosErrorFromDataErrno(error);
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
   if (!known || !S_ISREG(st.st_mode)) {
@@ -170,7 +158,7 @@ std::uint16_t HostWrite(HostHandle hostHandle, const void* bytes, std::size_t co
   int error = WriteAll(handle, bytes, count, written);
   // A full disk, a full quota and a file-size limit (with SIGXFSZ ignored)
   // all end the write short, as a full disk does on DOS.
-  if (error == 0 || error == ENOSPC || error == EDQUOT || error == EFBIG) return 0;
+  if (error == 0 || IsDiskFullErrno(error)) return 0;
   return DosErrorFromErrno(error);
 }
 
@@ -182,7 +170,7 @@ std::uint16_t HostSync(HostHandle hostHandle, bool& diskFull) {
     rc = fsync(handle);
   } while (rc != 0 && errno == EINTR);
   if (rc == 0 || errno == EINVAL || errno == EROFS) return 0;
-  if (errno == ENOSPC || errno == EDQUOT) {
+  if (IsDiskFullErrno(errno)) {
     diskFull = true;
     return 0;
   }

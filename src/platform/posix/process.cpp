@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 
 #include "platform/break_key.h"
 #include "platform/console_host.h"
@@ -116,11 +117,6 @@ void ReleaseInterrupts() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   holdingInterrupts = 0;
   if (interruptNoted) EndForInterrupt();
-}
-
-void HostWriteStandardOutput(const char* bytes, std::size_t count) {
-  std::size_t written;
-  WriteAll(STDOUT_FILENO, bytes, count, written);
 }
 
 void HostExit(std::uint8_t status) {

@@ -7,8 +7,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include "platform/dos_errors.h"
 #include "platform/posix/errno_to_dos.h"
 #include "platform/posix/retried_calls.h"
@@ -26,14 +24,20 @@ volatile long utcOffset = 0;
 std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
   int error = WriteAll(target, bytes, count, written);
-  if (error == ENOSPC || error == EDQUOT || error == EFBIG || (error == 0 && written < count))
-    return kDosDiskFull;
+  if (IsDiskFullErrno(error) || (error == 0 && written < count)) return kDosDiskFull;
   return error == 0 ? 0 : DosErrorFromErrno(error);
 }
 
 void NoteUtcOffset(time_t now) {
   struct tm local;
   if (localtime_r(&now, &local) != nullptr) utcOffset = local.tm_gmtoff;
+}
+
+// The line laid out as HostWriteReport takes it, stamped in a log.
+std::uint16_t WriteStamped(char* line, std::size_t count, std::int64_t now) {
+  if (!stamped) return WriteLine(line + kStampRoom, count);
+  PutTimeStamp(now + utcOffset, line);
+  return WriteLine(line, kStampRoom + count);
 }
 
 }  // namespace
@@ -66,24 +70,16 @@ void HostReportToStandardOutput() {
 }
 
 std::uint16_t HostWriteReport(char* line, std::size_t count) {
-  if (!stamped) return WriteLine(line + kStampRoom, count);
-  time_t now = time(nullptr);
-  NoteUtcOffset(now);
-  PutTimeStamp(static_cast<std::int64_t>(now) + utcOffset, line);
-  return WriteLine(line, kStampRoom + count);
+  const time_t now = time(nullptr);
+  if (stamped) NoteUtcOffset(now);
+  return WriteStamped(line, count, now);
 }
 
 void HostWriteStopReportFromSignal() {
   const StopLine& stop = CurrentStopLine();
   const std::size_t count = stop.count;
   if (count == 0 || target < 0) return;
-  char* line = stop.line;
-  if (!stamped) {
-    WriteLine(line + kStampRoom, count);
-    return;
-  }
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  PutTimeStamp(static_cast<std::int64_t>(now.tv_sec) + utcOffset, line);
-  WriteLine(line, kStampRoom + count);
+  WriteStamped(stop.line, count, now.tv_sec);
 }

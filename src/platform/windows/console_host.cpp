@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-#include <cstring>
-
 #include "platform/console_render.h"
 #include "platform/stream_write.h"
 #include "platform/windows/console_units.h"
@@ -52,11 +49,7 @@ void HostConsoleOpen() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (windowsConsole && GetConsoleScreenBufferInfo(target, &info))
     startAttribute = info.wAttributes;
-  // TERM=dumb asks for no escapes, and so for no colours either, as on POSIX.
-  const char* term = std::getenv("TERM");
-  const char* noColour = std::getenv("NO_COLOR");
-  colourEnabled = windowsConsole && (term == nullptr || std::strcmp(term, "dumb") != 0) &&
-                  (noColour == nullptr || noColour[0] == 0);
+  colourEnabled = windowsConsole && EnvironmentAllowsColours();
   render = ConsoleRender{};
   attribute = shownAttribute = kDefaultAttribute;
   consoleOpen = true;

@@ -5,6 +5,7 @@
 #include "platform/break_key.h"
 #include "platform/windows/directory_mutex.h"
 #include "platform/windows/wide_path.h"
+#include "platform/windows/win_types.h"
 #include "platform/windows/windows_errors.h"
 
 namespace {
@@ -53,23 +54,21 @@ DirectoryLock TryLock(std::uint16_t& failure) {
 
 }  // namespace
 
-// The handle that the run reads the directory through is shared with
-// everyone; its final path becomes the working directory, so that the final
-// path of every file opened in it can be checked against it.
+// The run's handle of the directory is shared with everyone; its final path
+// becomes the working directory, which the search lists, and against which
+// the final path of every file opened in it is checked.
 std::uint16_t HostOpenCurrentDirectory() {
   if (directory != INVALID_HANDLE_VALUE) return 0;
-  directory = CreateFileW(WorkingDirectory().text, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  directory = OpenToLookAt(WorkingDirectory(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
   if (directory == INVALID_HANDLE_VALUE) return LastDosError();
   static WidePath final;
-  if (!FinalPathOf(reinterpret_cast<HostHandle>(directory), final)) {
+  if (!FinalPathOf(Host(directory), final)) {
     const std::uint16_t failure = LastDosError();
     CloseHandle(directory);
     directory = INVALID_HANDLE_VALUE;
     return failure;
   }
-  SetWorkingDirectory(reinterpret_cast<HostHandle>(directory), final);
+  SetWorkingDirectory(Host(directory), final);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <aclapi.h>
 #include <windows.h>
 
+#include "platform/windows/win_types.h"
 #include "platform/windows/windows_errors.h"
 
 namespace {
@@ -46,10 +47,6 @@ const Private* PrivateSecurity() {
     priv.attributes = {sizeof priv.attributes, &priv.descriptor, FALSE};
   }
   return priv.made ? &priv : nullptr;
-}
-
-HANDLE Win(HostHandle handle) {
-  return reinterpret_cast<HANDLE>(handle);
 }
 
 // What a file system that keeps no security answers.

@@ -6,6 +6,7 @@
 #include "platform/windows/data_names.h"
 #include "platform/windows/file_security.h"
 #include "platform/windows/wide_path.h"
+#include "platform/windows/win_types.h"
 #include "platform/windows/windows_errors.h"
 #include "platform/windows/write_all.h"
 
@@ -18,17 +19,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // or its storage, not the sysop's choice.
 constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-// Windows counts file times in 100-nanosecond ticks.
-constexpr std::int64_t kTicksPerSecond = 10 * 1000 * 1000;
-
-HANDLE Win(HostHandle handle) {
-  return reinterpret_cast<HANDLE>(handle);
-}
-
-HostHandle Host(HANDLE handle) {
-  return reinterpret_cast<HostHandle>(handle);
-}
-
 // What the system says of an open file.
 struct Facts {
   FileStamp stamp;

@@ -6,7 +6,6 @@
 #include "platform/console_host.h"
 #include "platform/current_directory.h"
 #include "platform/report_stream.h"
-#include "platform/stream_write.h"
 
 namespace {
 
@@ -69,10 +68,6 @@ void HoldInterrupts() {
 
 void ReleaseInterrupts() {
   if (installed) LeaveCriticalSection(&hold);
-}
-
-void HostWriteStandardOutput(const char* bytes, std::size_t count) {
-  HostWriteStream(StandardStream::kOutput, bytes, count);
 }
 
 // As a POSIX host's _exit: nothing of the process runs after it, no library's

@@ -6,6 +6,7 @@
 #include "platform/stop_line.h"
 #include "platform/windows/host_message.h"
 #include "platform/windows/wide_path.h"
+#include "platform/windows/win_types.h"
 #include "platform/windows/windows_errors.h"
 #include "platform/windows/write_all.h"
 #include "text/time_stamp.h"
@@ -15,14 +16,12 @@ namespace {
 HANDLE target = INVALID_HANDLE_VALUE;
 bool stamped = false;
 
-// FILETIME counts 100-nanosecond ticks from 1601; the time stamp, seconds
-// from 1970.
-constexpr std::int64_t kTicksPerSecond = 10 * 1000 * 1000;
+// FILETIME counts from 1601; the time stamp, seconds from 1970.
 constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
 
 std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
-  const std::uint32_t error = WriteAll(reinterpret_cast<HostHandle>(target), bytes, count, written);
+  const std::uint32_t error = WriteAll(Host(target), bytes, count, written);
   if (error == 0 && written == count) return 0;
   return error == 0 ? kDosDiskFull : DosErrorFromWindows(error);
 }
@@ -77,8 +76,7 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
   if (opened == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     hostMessage = HostMessageOf(error);
-    const std::uint16_t failure = DosErrorFromWindows(error);
-    return failure == kDosFileNotFound ? kDosPathNotFound : failure;
+    return DosPathErrorFromWindows(error);
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(opened) != FILE_TYPE_DISK || !GetFileInformationByHandle(opened, &info) ||
@@ -86,8 +84,7 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
     return Refused(hostMessage, opened, "Not a regular file");
   // A link the listing does not show as one (a POSIX link under wine) shows
   // in the final path.
-  if (!IsPathItself(reinterpret_cast<HostHandle>(opened), full))
-    return Refused(hostMessage, opened, "A link, not a file");
+  if (!IsPathItself(Host(opened), full)) return Refused(hostMessage, opened, "A link, not a file");
   target = opened;
   stamped = true;
   return 0;

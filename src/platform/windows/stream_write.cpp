@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/windows/win_types.h"
 #include "platform/windows/write_all.h"
 
 void HostWriteStream(StandardStream stream, const char* bytes, std::size_t count) {
@@ -9,5 +10,5 @@ void HostWriteStream(StandardStream stream, const char* bytes, std::size_t count
       GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   std::size_t written;
-  WriteAll(reinterpret_cast<HostHandle>(handle), bytes, count, written);
+  WriteAll(Host(handle), bytes, count, written);
 }

@@ -8,6 +8,7 @@
 #include "platform/dos_errors.h"
 #include "platform/windows/argument_text.h"
 #include "platform/windows/name_text.h"
+#include "platform/windows/win_types.h"
 #include "platform/windows/windows_errors.h"
 
 namespace {
@@ -26,10 +27,6 @@ bool workingKnown = false;
 WidePath volumePart;
 DWORD volumeSerial = 0;
 bool volumeKnown = false;
-
-HANDLE Win(HostHandle handle) {
-  return reinterpret_cast<HANDLE>(handle);
-}
 
 bool EndsInSeparator(const WidePath& path) {
   return path.length > 0 && path.text[path.length - 1] == L'\\';
@@ -65,13 +62,17 @@ bool UnitsOfText(const char* text, WidePath& out) {
   return true;
 }
 
+// A drive's root keeps its separator ("\\?\C:\"); any other directory loses it.
+void DropEndSeparator(WidePath& path) {
+  if (path.length > kLongPrefixLength + 3 && EndsInSeparator(path)) --path.length;
+  path.text[path.length] = L'\0';
+}
+
 void LearnStartDirectory() {
   static wchar_t start[kWidePathRoom];
   const DWORD n = GetCurrentDirectoryW(kWidePathRoom, start);
   if (n == 0 || n >= kWidePathRoom || !LongFormOf(start, working)) working.length = 0;
-  // A drive's root keeps its separator; any other directory loses it.
-  if (working.length > kLongPrefixLength + 3 && EndsInSeparator(working)) --working.length;
-  working.text[working.length] = L'\0';
+  DropEndSeparator(working);
   workingKnown = true;
 }
 
@@ -168,9 +169,7 @@ void SetWorkingDirectory(HostHandle directory, const WidePath& path) {
   LearnVolume(Win(directory), path);
   working.length = 0;
   AppendUnits(working, path.text, path.length);
-  if (working.length > kLongPrefixLength + 3 && EndsInSeparator(working)) {
-    working.text[--working.length] = L'\0';
-  }
+  DropEndSeparator(working);
   workingKnown = true;
 }
 
@@ -193,6 +192,11 @@ bool UserPathOf(const char* text, WidePath& out) {
   const DWORD n = GetFullPathNameW(given.text, kWidePathRoom, full.text, nullptr);
   if (n == 0 || n >= kWidePathRoom) return false;
   return LongFormOf(full.text, out);
+}
+
+HANDLE OpenToLookAt(const WidePath& path, DWORD access) {
+  return CreateFileW(path.text, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 bool FinalPathOf(HostHandle handle, WidePath& out) {
@@ -221,11 +225,9 @@ bool IsPathItself(HostHandle handle, const WidePath& path) {
   // directory without.
   const bool root = cut >= 2 && path.text[cut - 2] == L':';
   if (!AppendUnits(parent, path.text, root ? cut : cut - 1)) return false;
-  HANDLE directory = CreateFileW(parent.text, FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE directory = OpenToLookAt(parent, FILE_READ_ATTRIBUTES);
   if (directory == INVALID_HANDLE_VALUE) return false;
-  const bool known = FinalPathOf(reinterpret_cast<HostHandle>(directory), parent);
+  const bool known = FinalPathOf(Host(directory), parent);
   CloseHandle(directory);
   if (!known || !AppendSeparator(parent) ||
       !AppendUnits(parent, path.text + cut, path.length - cut))

@@ -7,6 +7,8 @@
 // opened in it can be checked against it.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -37,6 +39,10 @@ bool FullPathOf(const char* name, WidePath& out);
 // full against the directory the program was started in; false when it is
 // too long or Windows cannot make it full.
 bool UserPathOf(const char* text, WidePath& out);
+
+// Opens a directory, or a file, by its path to look at it or list it: with
+// the access given, sharing everything, links followed.
+HANDLE OpenToLookAt(const WidePath& path, DWORD access);
 
 // The final path of an open file or directory, links resolved, in \\?\ form;
 // false, with the last error set, when it cannot be had.

@@ -40,6 +40,11 @@ std::uint16_t DosErrorFromWindows(std::uint32_t error) {
   return kDosGeneralFailure;
 }
 
+std::uint16_t DosPathErrorFromWindows(std::uint32_t error) {
+  const std::uint16_t failure = DosErrorFromWindows(error);
+  return failure == kDosFileNotFound ? kDosPathNotFound : failure;
+}
+
 std::uint16_t LastDosError() {
   return DosErrorFromWindows(GetLastError());
 }

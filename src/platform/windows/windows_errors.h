@@ -10,3 +10,7 @@ std::uint16_t DosErrorFromWindows(std::uint32_t error);
 
 // The DOS number of the calling thread's last Windows error.
 std::uint16_t LastDosError();
+
+// The DOS number for a failure to reach a path the user named: whatever
+// part of the way is missing, DOS calls it a path not found.
+std::uint16_t DosPathErrorFromWindows(std::uint32_t error);

@@ -5,14 +5,14 @@
 #include "platform/dos_errors.h"
 #include "platform/windows/host_message.h"
 #include "platform/windows/wide_path.h"
+#include "platform/windows/win_types.h"
 #include "platform/windows/windows_errors.h"
 
 namespace {
 
 std::uint16_t Failure(DWORD error, const char*& hostMessage) {
   hostMessage = HostMessageOf(error);
-  const std::uint16_t failure = DosErrorFromWindows(error);
-  return failure == kDosFileNotFound ? kDosPathNotFound : failure;
+  return DosPathErrorFromWindows(error);
 }
 
 }  // namespace
@@ -21,9 +21,7 @@ std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle,
                                     const char*& hostMessage) {
   static WidePath full;
   if (!UserPathOf(path, full)) return Failure(ERROR_PATH_NOT_FOUND, hostMessage);
-  HANDLE opened = CreateFileW(full.text, FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE opened = OpenToLookAt(full, FILE_READ_ATTRIBUTES);
   if (opened == INVALID_HANDLE_VALUE) return Failure(GetLastError(), hostMessage);
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(opened, &info) ||
@@ -31,7 +29,7 @@ std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle,
     CloseHandle(opened);
     return Failure(ERROR_DIRECTORY, hostMessage);
   }
-  handle = reinterpret_cast<HostHandle>(opened);
+  handle = Host(opened);
   return 0;
 }
 
@@ -45,5 +43,5 @@ std::uint16_t HostEnterWorkDirectory(HostHandle handle) {
 }
 
 void HostCloseWorkDirectory(HostHandle handle) {
-  CloseHandle(reinterpret_cast<HANDLE>(handle));
+  CloseHandle(Win(handle));
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/windows/win_types.h"
+
 std::uint32_t WriteAll(HostHandle handle, const void* bytes, std::size_t count,
                        std::size_t& written) {
   written = 0;
@@ -9,8 +11,7 @@ std::uint32_t WriteAll(HostHandle handle, const void* bytes, std::size_t count,
   while (written < count) {
     const std::size_t ask = count - written < kTransferMax ? count - written : kTransferMax;
     DWORD n = 0;
-    if (!WriteFile(reinterpret_cast<HANDLE>(handle), p + written, static_cast<DWORD>(ask), &n,
-                   nullptr))
+    if (!WriteFile(Win(handle), p + written, static_cast<DWORD>(ask), &n, nullptr))
       return GetLastError();
     if (n == 0) return 0;
     written += n;
