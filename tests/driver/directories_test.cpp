@@ -10,17 +10,10 @@
 #include "support/held_lock.h"
 #include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/one_tic.h"
 #include "support/traced_run.h"
 
 namespace {
-
-const std::string kOldTic = "FILE A.ZIP\r\nCRC 1\r\n";
-const std::string kNewTic = "FILE A.ZIP\r\nCRC CBF43926\r\n";
-
-void PutWrongTic(const std::string& dir) {
-  WriteWholeFile(dir + "/A.ZIP", "123456789");
-  WriteWholeFile(dir + "/T.TIC", kOldTic);
-}
 
 // A directory's part of the full console when it held T.TIC, put right.
 std::string RewrittenPart(const std::string& shownName) {
@@ -42,7 +35,7 @@ TEST(Directories, EachHasItsPartOfTheConsoleAfterOneBanner) {
   // The name is shown as its bytes' glyphs: 0x01 a smiling face, 0xE4 a sigma.
   const std::string odd = "d\x01\xE4";
   for (const std::string& sub : {std::string("full"), odd}) root.MakeDir(sub);
-  PutWrongTic(root.Join("full"));
+  PutOneWrongTic(root.Join("full"));
   RunResult r = RunNorkel({.dir = root.path(), .args = {"full", odd}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
@@ -55,12 +48,11 @@ TEST(Directories, WaitingLineFollowsTheHeader) {
   ScratchDir root;
   root.MakeDir("A");
   root.MakeDir("B");
-  PutWrongTic(root.Join("A"));
+  PutOneWrongTic(root.Join("A"));
   HeldLock lock(root.Join("B"));
   ASSERT_TRUE(lock.locked());
   StartedRun run({.dir = root.path(), .args = {"A", "B"}});
-  const std::string waiting = "Waiting for another NORKEL run in this directory.\r\n";
-  const std::string expected = RewrittenPart("A") + "Directory: B\r\n" + waiting;
+  const std::string expected = RewrittenPart("A") + "Directory: B\r\n" + kWaitingLine;
   EXPECT_TRUE(run.WaitForConsole(expected)) << run.Console();
   EXPECT_EQ(ReadWholeFile(root.Join("A/T.TIC")), kNewTic) << "A is done before B is waited for";
   lock.Release();
@@ -88,7 +80,7 @@ TEST(Directories, EitherOrderGivesTheSameResults) {
     ScratchDir root;
     for (const char* sub : {"A", "B"}) {
       root.MakeDir(sub);
-      PutWrongTic(root.Join(sub));
+      PutOneWrongTic(root.Join(sub));
     }
     // B's TIC file is kept for a missing data file; A's is put right.
     WriteWholeFile(root.Join("B/M.TIC"), "FILE GONE.ZIP\r\nCRC 1\r\n");
@@ -115,8 +107,8 @@ TEST(Directories, OneThatCannotBeLockedEndsOnlyItself) {
   for (bool lockedFirst : {true, false}) {
     SCOPED_TRACE(lockedFirst ? "the locked one first" : "the locked one last");
     ScratchDir locked, free, logs;
-    PutWrongTic(locked.path());
-    PutWrongTic(free.path());
+    PutOneWrongTic(locked.path());
+    PutOneWrongTic(free.path());
     locked.MakeDir("NORKEL.LCK");
     std::vector<std::string> dirs = {locked.path(), free.path()};
     if (!lockedFirst) std::swap(dirs[0], dirs[1]);
@@ -147,7 +139,7 @@ TEST(Directories, RelativeNamesAreTakenFromTheStartDirectory) {
   ScratchDir start;
   for (const char* sub : {"a", "b", "a/b"}) {
     start.MakeDir(sub);
-    PutWrongTic(start.Join(sub));
+    PutOneWrongTic(start.Join(sub));
   }
   RunResult r = RunNorkel({.dir = start.path(), .args = {"a", "b"}});
   EXPECT_EQ(r.status, 0);
@@ -163,7 +155,7 @@ TEST(Directories, AbsoluteNamesWorkWhereTheStartCannotBeSearched) {
   chmod(start.path().c_str(), 0700);
   for (const char* sub : {"A", "B"}) {
     area.MakeDir(sub);
-    PutWrongTic(area.Join(sub));
+    PutOneWrongTic(area.Join(sub));
   }
   OrdinaryUserMayWrite(area);
   RunResult r = RunNorkel(
@@ -175,7 +167,7 @@ TEST(Directories, AbsoluteNamesWorkWhereTheStartCannotBeSearched) {
 
   // A relative name is taken from the start, which the user may not search.
   start.MakeDir("C");
-  PutWrongTic(start.Join("C"));
+  PutOneWrongTic(start.Join("C"));
   RunResult relative =
       RunNorkel({.dir = start.path(), .args = {"-q", area.Join("A"), "C"}, .user = kNobody});
   EXPECT_EQ(relative.status, 5);

@@ -75,13 +75,12 @@ TEST(Run, StatusLinesInDirectoryOrderWithPaddedNames) {
   elsewhere.Write("secret", "CRC 1\r\npassword\r\n");
   symlink(elsewhere.Join("secret").c_str(), dir.Join("LEAK.TIC").c_str());
   symlink("RO.TIC", dir.Join("LINK.TIC").c_str());
-  const std::set<std::string>& wanted = tics;
 
   RunResult r = RunNorkel({.dir = dir.path()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  std::vector<std::string> order = InDirectoryOrder(dir, wanted);
-  ASSERT_EQ(order.size(), wanted.size());
+  std::vector<std::string> order = InDirectoryOrder(dir, tics);
+  ASSERT_EQ(order.size(), tics.size());
   // RO.TIC cannot be replaced: its status line carries the rename message.
   std::string expected;
   for (const std::string& name : order) {

@@ -15,6 +15,7 @@
 #include "checksum/crc_memo.h"
 #include "fuzz_scratch.h"
 #include "io/io_result.h"
+#include "support/model_verdict.h"
 #include "support/rewrite_model.h"
 #include "tic/process_tic_file.h"
 
@@ -32,11 +33,6 @@ std::string Upper(std::string s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
   return s;
-}
-
-TicVerdict VerdictOf(const ModelRewrite& model) {
-  if (model.verdict.empty()) return TicVerdict::kRight;
-  return model.kept ? TicVerdict::kMissing : TicVerdict::kRewritten;
 }
 
 void Setup() {

@@ -12,61 +12,9 @@
 #include <vector>
 
 #include "support/norkel_run.h"
+#include "support/posix_acl.h"
 
 namespace {
-
-const char kAccessAcl[] = "system.posix_acl_access";
-const char kDefaultAcl[] = "system.posix_acl_default";
-
-// The kernel's form of a POSIX ACL in its extended attribute: a version
-// word (2), then per entry a tag, the permission bits and a user or group id,
-// little-endian, sorted by tag and id (linux/posix_acl_xattr.h).
-enum Tag : std::uint16_t {
-  kUserObj = 0x01,
-  kUser = 0x02,
-  kGroupObj = 0x04,
-  kMask = 0x10,
-  kOther = 0x20
-};
-constexpr std::uint32_t kNoId = 0xFFFFFFFF;
-
-struct AclEntry {
-  Tag tag;
-  std::uint16_t perm;  // r 4, w 2, x 1
-  std::uint32_t id;
-};
-
-std::string AclBytes(const std::vector<AclEntry>& entries) {
-  std::string bytes;
-  auto put = [&bytes](std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  put(2, 4);
-  for (const AclEntry& e : entries) {
-    put(e.tag, 2);
-    put(e.perm, 2);
-    put(e.id, 4);
-  }
-  return bytes;
-}
-
-// The raw ACL of the given kind, or "" when the file has none.
-std::string AclOf(const std::string& path, const char* kind) {
-  char buffer[1024];
-  ssize_t n = getxattr(path.c_str(), kind, buffer, sizeof buffer);
-  if (n < 0) {
-    EXPECT_EQ(errno, ENODATA) << path;
-    return "";
-  }
-  return std::string(buffer, static_cast<std::size_t>(n));
-}
-
-// Sets an ACL; false when the file system keeps none.
-bool SetAcl(const std::string& path, const char* kind, const std::string& bytes) {
-  if (setxattr(path.c_str(), kind, bytes.data(), bytes.size(), 0) == 0) return true;
-  EXPECT_TRUE(errno == EOPNOTSUPP || errno == ENOTSUP) << path << ": " << errno;
-  return false;
-}
 
 struct stat StatOf(const std::string& path) {
   struct stat st = {};

@@ -13,19 +13,12 @@
 
 #include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/one_tic.h"
 #include "support/traced_run.h"
 
 namespace {
 
-const std::string kOldTic = "FILE A.ZIP\r\nCRC 1\r\n";
-const std::string kNewTic = "FILE A.ZIP\r\nCRC CBF43926\r\n";
-const std::string kRunConsole = StatusLine("T.TIC") + " -> A.ZIP\r" + kClosingLines;
 const std::string kNoFlock = "flock:error=ENOLCK";
-
-void FillOneTic(const ScratchDir& dir) {
-  dir.Write("A.ZIP", "123456789");
-  dir.Write("T.TIC", kOldTic);
-}
 
 struct stat StatOf(const std::string& path) {
   struct stat st = {};
@@ -53,7 +46,7 @@ TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
   };
   for (const LockRow& row : rows) {
     ScratchDir dir, elsewhere;
-    FillOneTic(dir);
+    PutOneWrongTic(dir.path());
     const std::string lockFile = dir.Join("NORKEL.LCK");
     if (row.planted == Planted::kDirectory) {
       MakeDirectory(lockFile, 0700);
@@ -71,7 +64,7 @@ TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
     EXPECT_EQ(r.out, "") << row.what;
     EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << row.what;
     if (row.status == 0) {
-      EXPECT_EQ(ConsoleAfterBanner(r.err), kRunConsole) << row.what;
+      EXPECT_EQ(ConsoleAfterBanner(r.err), OneTicConsole()) << row.what;
       EXPECT_EQ(dir.Read("T.TIC"), kNewTic) << row.what;
       const struct stat lock = StatOf(lockFile);
       EXPECT_TRUE(S_ISREG(lock.st_mode)) << row.what;
@@ -96,7 +89,7 @@ TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
 TEST(LockFile, RunsWithoutFlockStillTakeTurns) {
   NEEDS(StraceMissing());
   ScratchDir dir;
-  FillOneTic(dir);
+  PutOneWrongTic(dir.path());
   PausedRun first({.dir = dir.path()}, {kNoFlock});
   ASSERT_TRUE(first.WaitUntilPaused());
 
@@ -110,16 +103,15 @@ TEST(LockFile, RunsWithoutFlockStillTakeTurns) {
   close(probe);
 
   StartedRun second({.dir = dir.path(), .wrapper = UnderStrace({"-e", "inject=" + kNoFlock})});
-  const std::string waiting = "Waiting for another NORKEL run in this directory.\r\n";
-  EXPECT_TRUE(second.WaitForConsole(waiting)) << second.Console();
+  EXPECT_TRUE(second.WaitForConsole(kWaitingLine)) << second.Console();
   EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << "the second run only waits";
 
   RunResult a = first.Finish();
   EXPECT_EQ(a.status, 0);
-  EXPECT_EQ(ConsoleAfterBanner(a.err), kRunConsole);
+  EXPECT_EQ(ConsoleAfterBanner(a.err), OneTicConsole());
   RunResult b = second.Finish();
   EXPECT_EQ(b.status, 0);
-  EXPECT_EQ(ConsoleAfterBanner(b.err), waiting + kRunConsole);
+  EXPECT_EQ(ConsoleAfterBanner(b.err), kWaitingLine + OneTicConsole());
   EXPECT_EQ(dir.Read("T.TIC"), kNewTic);
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.ZIP", "NORKEL.LCK", "T.TIC"}));
 }

@@ -19,21 +19,13 @@
 #include "support/held_lock.h"
 #include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/one_tic.h"
 #include "support/python_crc.h"
 #include "support/traced_run.h"
 
 namespace {
 
 using std::chrono::milliseconds;
-
-const std::string kWaiting = "Waiting for another NORKEL run in this directory.\r\n";
-const std::string kOldTic = "FILE A.ZIP\r\nCRC 1\r\n";
-const std::string kNewTic = "FILE A.ZIP\r\nCRC CBF43926\r\n";
-
-// The console of a run through that TIC file, after any waiting line.
-std::string NewConsole() {
-  return StatusLine("T.TIC") + " -> A.ZIP\r" + kClosingLines;
-}
 
 // The exit status of a run that ends within the limit; -1 when it does not
 // (it is killed as the test leaves).
@@ -44,12 +36,6 @@ int StatusWithin(StartedRun& run, milliseconds limit = milliseconds(5000)) {
 // The run's asks for the lock so far, as strace logged them.
 int Asks(const std::string& log) {
   return CountCalls(log, {"flock"});
-}
-
-// A directory with one TIC file naming one data file.
-void FillOneTic(const std::string& dir) {
-  WriteWholeFile(dir + "/A.ZIP", "123456789");
-  WriteWholeFile(dir + "/T.TIC", kOldTic);
 }
 
 struct Identity {
@@ -79,7 +65,7 @@ void ExpectStillWaiting(TracedRun& run, const ScratchDir& dir, const Identity& t
   EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << what;
   EXPECT_TRUE(IdentityOf(dir.Join("T.TIC")) == tic) << what;
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.ZIP", "T.TIC"})) << what;
-  EXPECT_EQ(run.run().Console(), kWaiting) << what;
+  EXPECT_EQ(run.run().Console(), kWaitingLine) << what;
 }
 
 std::string RandomBytes(std::mt19937_64& random, std::size_t size) {
@@ -135,7 +121,7 @@ TEST(Lock, RunsStartedTogetherTakeTurns) {
       EXPECT_EQ(StatusWithin(run, milliseconds(20000)), 0) << "round " << round;
       EXPECT_EQ(run.Out(), "") << "round " << round;
       std::string console = run.Console();
-      if (console.compare(0, kWaiting.size(), kWaiting) == 0) ++waited;
+      if (console.compare(0, kWaitingLine.size(), kWaitingLine) == 0) ++waited;
       EXPECT_EQ(console.find(kSquare), std::string::npos) << "round " << round << ": " << console;
     }
     for (const auto& [name, text] : expected)
@@ -154,20 +140,20 @@ TEST(Lock, WaitingRunShowsItsLineAndGoesOnWhenTheLockIsFreed) {
   for (bool named : {false, true}) {
     const std::string what = named ? "named on the command line" : "started in the directory";
     ScratchDir dir, elsewhere;
-    FillOneTic(dir.path());
+    PutOneWrongTic(dir.path());
     Identity tic = IdentityOf(dir.Join("T.TIC"));
     HeldLock lock(dir.path());
     ASSERT_TRUE(lock.locked());
     NorkelCall call = {.dir = dir.path()};
     if (named) call = {.dir = elsewhere.path(), .args = {dir.path()}};
     TracedRun run(call, "flock");
-    ASSERT_TRUE(run.run().WaitForConsole(kWaiting)) << what << ": " << run.run().Console();
+    ASSERT_TRUE(run.run().WaitForConsole(kWaitingLine)) << what << ": " << run.run().Console();
     ExpectStillWaiting(run, dir, tic, what);
     lock.Release();
     RunResult r = run.Finish();
     EXPECT_EQ(r.status, 0) << what;
     EXPECT_EQ(r.out, "") << what;
-    EXPECT_EQ(ConsoleAfterBanner(r.err), kWaiting + NewConsole()) << what;
+    EXPECT_EQ(ConsoleAfterBanner(r.err), kWaitingLine + OneTicConsole()) << what;
     EXPECT_EQ(dir.Read("T.TIC"), kNewTic) << what;
     EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << what;
   }
@@ -182,17 +168,17 @@ TEST(Lock, InterruptWhileWaitingEndsTheRunWith255) {
   for (const Interrupt& i : interrupts) {
     const std::string what = "signal " + std::to_string(i.sig);
     ScratchDir dir;
-    FillOneTic(dir.path());
+    PutOneWrongTic(dir.path());
     Identity tic = IdentityOf(dir.Join("T.TIC"));
     HeldLock lock(dir.path());
     ASSERT_TRUE(lock.locked());
     StartedRun run({.dir = dir.path()});
-    ASSERT_TRUE(run.WaitForConsole(kWaiting)) << what << ": " << run.Console();
+    ASSERT_TRUE(run.WaitForConsole(kWaitingLine)) << what << ": " << run.Console();
     run.Signal(i.sig);
     // The lock is still held: the run ends from inside its wait.
     EXPECT_EQ(StatusWithin(run), 255) << what;
     EXPECT_EQ(run.Out(), "") << what;
-    EXPECT_EQ(run.Console(), kWaiting + i.consoleTail) << what;
+    EXPECT_EQ(run.Console(), kWaitingLine + i.consoleTail) << what;
     EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << what;
     EXPECT_TRUE(IdentityOf(dir.Join("T.TIC")) == tic) << what;
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.ZIP", "T.TIC"})) << what;
@@ -204,13 +190,13 @@ TEST(Lock, InterruptWhileWaitingEndsTheRunWith255) {
 TEST(Lock, SignalsIgnoredAtStartDoNotEndTheWait) {
   NEEDS(StraceMissing());
   ScratchDir dir;
-  FillOneTic(dir.path());
+  PutOneWrongTic(dir.path());
   Identity tic = IdentityOf(dir.Join("T.TIC"));
   HeldLock lock(dir.path());
   ASSERT_TRUE(lock.locked());
   TracedRun run({.dir = dir.path(), .setup = {.ignoredSignals = {SIGINT, SIGHUP, SIGQUIT}}},
                 "flock");
-  ASSERT_TRUE(run.run().WaitForConsole(kWaiting)) << run.run().Console();
+  ASSERT_TRUE(run.run().WaitForConsole(kWaitingLine)) << run.run().Console();
   for (int sig : {SIGINT, SIGHUP, SIGQUIT}) run.run().Signal(sig);
   EXPECT_TRUE(run.WaitForLog([](const std::string& log) {
     return log.find("--- SIGINT") != std::string::npos &&
@@ -221,7 +207,7 @@ TEST(Lock, SignalsIgnoredAtStartDoNotEndTheWait) {
   lock.Release();
   RunResult r = run.Finish();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ConsoleAfterBanner(r.err), kWaiting + NewConsole());
+  EXPECT_EQ(ConsoleAfterBanner(r.err), kWaitingLine + OneTicConsole());
   EXPECT_EQ(dir.Read("T.TIC"), kNewTic);
 }
 
@@ -240,13 +226,13 @@ TEST(Lock, RunsInOtherDirectoriesDoNotWait) {
     ScratchDir root;
     for (const char* sub : {"A", "A/SUB", "B"}) {
       root.MakeDir(sub);
-      FillOneTic(root.Join(sub));
+      PutOneWrongTic(root.Join(sub));
     }
     HeldLock lock(root.Join(p.held));
     ASSERT_TRUE(lock.locked());
     StartedRun run({.dir = root.Join(p.run)});
     EXPECT_EQ(StatusWithin(run, milliseconds(3000)), 0) << p.what << ": " << run.Console();
-    EXPECT_EQ(run.Console(), NewConsole()) << p.what;
+    EXPECT_EQ(run.Console(), OneTicConsole()) << p.what;
     EXPECT_EQ(ReadWholeFile(root.Join(p.run) + "/T.TIC"), kNewTic) << p.what;
     EXPECT_EQ(ReadWholeFile(root.Join(p.held) + "/T.TIC"), kOldTic) << p.what;
   }

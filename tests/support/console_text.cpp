@@ -8,6 +8,7 @@ const std::string kBannerTitle =
 
 const std::string kClosingLines = "\n\r\r\n";
 const std::string kSquare = "\u25A0";
+const std::string kWaitingLine = "Waiting for another NORKEL run in this directory.\r\n";
 
 std::string ConsoleAfterBanner(const std::string& err) {
   const std::string head = "\n\r" + kBannerTitle + "\r\n";

@@ -9,6 +9,8 @@ extern const std::string kBannerTitle;
 extern const std::string kClosingLines;
 // The glyph (U+25A0) of the byte 0xFE that begins the program's messages.
 extern const std::string kSquare;
+// The line a run shows while another run holds the directory's lock.
+extern const std::string kWaitingLine;
 
 // The console bytes of a run without a terminal after the banner (the notice
 // line's text is ours to word, so tests cut it out).

@@ -15,6 +15,7 @@
 #include "io/console.h"
 #include "io/io_result.h"
 #include "support/console_text.h"
+#include "support/model_verdict.h"
 #include "support/rewrite_model.h"
 #include "support/scratch_dir.h"
 #include "support/short_text.h"
@@ -54,11 +55,6 @@ Rewritten RewriteInChild(const ScratchDir& dir) {
   int status = 0;
   waitpid(pid, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, capture.Read("console")};
-}
-
-TicVerdict VerdictOf(const ModelRewrite& model) {
-  if (model.verdict.empty()) return TicVerdict::kRight;
-  return model.kept ? TicVerdict::kMissing : TicVerdict::kRewritten;
 }
 
 TEST(ProcessTicFile, LineRules) {

@@ -582,19 +582,6 @@ class BreakKey(ScratchTest):
             self.assertEqual(d.read("S%d.TIC" % i), b"File BIG.DAT\r\nCrc 1\r\n")
 
 
-class NotUnderWine(unittest.TestCase):
-    """The console's events that wine 8 cannot deliver."""
-
-    def test_ctrl_break(self):
-        self.skipTest("wine 8 cannot deliver Ctrl-Break: GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT)"
-                      " fails with error 6 for every process group, and a SIGINT arrives as"
-                      " CTRL_C_EVENT")
-
-    def test_closing_the_window_and_shutdown(self):
-        self.skipTest("wine 8 delivers no CTRL_CLOSE_EVENT or CTRL_SHUTDOWN_EVENT (wineboot -e and"
-                      " -s send nothing; SIGTERM and SIGHUP kill the process outright)")
-
-
 class SameBytesAsLinux(ScratchTest):
     """The Linux build and the Windows build over the same inbound with ASCII
     names write the same bytes, the console's (code page 437 as UTF-8) too.
@@ -691,7 +678,7 @@ class RealConsole(ScratchTest):
         status, rows = self.screen(self.inbound().path)
         self.assertEqual(status, 0)
         plain = rows[-1][1][-1]  # an untouched cell has the console's own colours
-        self.assertEqual(set(self.row(rows, "NORKEL v1.0 - Rebuilds every TIC file")), {0x0E})
+        self.assertEqual(set(self.row(rows, " - Rebuilds every TIC file in current dir")), {0x0E})
         self.assertEqual(set(self.row(rows, "Free software.")), {0x0B})
         self.assertEqual(set(self.row(rows, SQUARE + " Cannot rename NORKEL.TM! to RO.TIC")),
                          {plain})

@@ -15,6 +15,7 @@
 #include "platform/dos_errors.h"
 #include "platform/posix/errno_to_dos.h"
 #include "support/norkel_run.h"
+#include "support/posix_acl.h"
 
 namespace {
 
@@ -179,31 +180,16 @@ TEST(Files, CreateMakesANewFileWhateverStoodThere) {
   EXPECT_EQ(HostCreate(dir.Join("SUB").c_str(), fd), kDosAccessDenied) << "a directory stays";
 }
 
-// A POSIX access ACL as the kernel stores it: a version word, then entries of
-// a tag, the permission bits and an id.
-std::string AclBytes(unsigned user) {
-  struct Entry {
-    std::uint16_t tag, perm;
-    std::uint32_t id;
-  } entries[] = {{0x01, 6, ~0u}, {0x02, 4, user}, {0x04, 0, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
-  std::string bytes(4, '\0');
-  bytes[0] = 2;
-  for (const Entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
-  return bytes;
-}
-
-std::string AclOf(const std::string& path) {
-  char value[256];
-  ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
-  return n < 0 ? "" : std::string(value, static_cast<std::size_t>(n));
-}
-
 TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
   for (bool withAcl : {false, true}) {
     ScratchDir dir;
     dir.Write("T", "old");
     chmod(dir.Join("T").c_str(), 0640);
-    const std::string acl = AclBytes(65533);
+    const std::string acl = AclBytes({{kUserObj, 6, kNoId},
+                                      {kUser, 4, 65533},
+                                      {kGroupObj, 0, kNoId},
+                                      {kMask, 4, kNoId},
+                                      {kOther, 0, kNoId}});
     if (withAcl &&
         setxattr(dir.Join("T").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
       GTEST_SKIP() << "skipped: this file system takes no ACL (" << strerror(errno) << ")";
@@ -223,7 +209,7 @@ TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
     EXPECT_EQ(st.st_mode & 0777, 0640u) << withAcl;
     EXPECT_EQ(st.st_uid, attributes.owner);
     EXPECT_EQ(st.st_gid, attributes.group);
-    EXPECT_EQ(AclOf(dir.Join("NEW")), withAcl ? acl : "") << withAcl;
+    EXPECT_EQ(AclOf(dir.Join("NEW"), kAccessAcl), withAcl ? acl : "") << withAcl;
     HostClose(fd);
   }
 }
