@@ -16,12 +16,6 @@
 
 namespace {
 
-struct stat StatOf(const std::string& path) {
-  struct stat st = {};
-  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-  return st;
-}
-
 const std::string kOldTic = "Area X\r\nFile A.ZIP\r\nCrc 1\r\nPw secret\r\n";
 const std::string kNewTic = "Area X\r\nFile A.ZIP\r\nCRC CBF43926\r\nPw secret\r\n";
 

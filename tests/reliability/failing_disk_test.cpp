@@ -151,12 +151,6 @@ INSTANTIATE_TEST_SUITE_P(FailingDisk, FailureRun, testing::ValuesIn(kFailures),
                            return std::string(row.param.name);
                          });
 
-struct stat StatOf(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) ADD_FAILURE() << "cannot stat " << path;
-  return st;
-}
-
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }

@@ -24,12 +24,6 @@ namespace {
 // CRC-32 CBF43926.
 const std::string kCheckData = "123456789";
 
-struct stat StatOf(const std::string& path) {
-  struct stat st = {};
-  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
-
 // The console of a run that rewrote one TIC file T.TIC naming the given data files.
 std::string ConsoleForT(const std::vector<std::string>& dataNames) {
   std::string console = StatusLine("T.TIC");

@@ -20,12 +20,6 @@ namespace {
 
 const std::string kNoFlock = "flock:error=ENOLCK";
 
-struct stat StatOf(const std::string& path) {
-  struct stat st = {};
-  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
-
 enum class Planted { kNothing, kDirectory, kLink };
 
 struct LockRow {

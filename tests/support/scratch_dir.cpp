@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,4 +112,10 @@ mode_t CurrentUmask() {
       return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
   }
   throw std::runtime_error("no Umask line in /proc/self/status");
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
 }

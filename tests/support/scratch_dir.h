@@ -4,6 +4,7 @@
 // directory as asked), so that a fixture means the same under every umask.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <set>
@@ -46,3 +47,6 @@ std::vector<std::string> InDirectoryOrder(const std::string& dir,
 
 // The process's umask, read without changing it.
 mode_t CurrentUmask();
+
+// What lstat says of the path; a failure to say it fails the test.
+struct stat StatOf(const std::string& path);
