@@ -5,29 +5,16 @@
 
 #include "platform/memory.h"
 
-namespace {
-
-struct Remembered {
+struct RememberedCrc {
   FileStamp stamp;
   std::uint32_t crc;
   std::uint32_t nameAt;  // offset of the name in the memo's name pool
   std::uint8_t nameLength;
 };
 
-// The remembered files, with two open-addressing indexes over them (by name
-// and by stamp) whose slots hold an item's number plus one, 0 being free.
-// The indexes are kept at most half full.
-struct Memo {
-  Remembered* items = nullptr;
-  std::size_t count = 0, capacity = 0;
-  std::uint32_t* byName = nullptr;
-  std::uint32_t* byStamp = nullptr;
-  std::size_t slots = 0;  // a power of two
-  unsigned char* names = nullptr;
-  std::size_t namesUsed = 0, namesRoom = 0;
-};
+namespace {
 
-Memo memo;
+using Remembered = RememberedCrc;
 
 std::uint32_t HashBytes(const unsigned char* bytes, std::size_t count) {
   std::uint32_t h = 2166136261u;  // FNV-1a
@@ -40,34 +27,34 @@ std::uint32_t HashStamp(const FileStamp& stamp) {
   return HashBytes(reinterpret_cast<const unsigned char*>(key), sizeof key);
 }
 
-bool NameIs(const Remembered& item, const ShortString& name) {
+bool NameIs(const CrcMemo& memo, const Remembered& item, const ShortString& name) {
   return item.nameLength == name.length &&
          std::memcmp(memo.names + item.nameAt, name.chars, name.length) == 0;
 }
 
 // The slot of index where the search for hash begins and goes on.
-std::size_t Probe(std::uint32_t hash, std::size_t step) {
+std::size_t Probe(const CrcMemo& memo, std::uint32_t hash, std::size_t step) {
   return (hash + step) & (memo.slots - 1);
 }
 
-void Insert(std::uint32_t* index, std::uint32_t hash, std::uint32_t number) {
+void Insert(const CrcMemo& memo, std::uint32_t* index, std::uint32_t hash, std::uint32_t number) {
   std::size_t step = 0;
-  while (index[Probe(hash, step)] != 0) ++step;
-  index[Probe(hash, step)] = number;
+  while (index[Probe(memo, hash, step)] != 0) ++step;
+  index[Probe(memo, hash, step)] = number;
 }
 
-Remembered* FindByName(const ShortString& name) {
+Remembered* FindByName(const CrcMemo& memo, const ShortString& name) {
   if (memo.slots == 0) return nullptr;
   std::uint32_t hash = HashBytes(name.chars, name.length);
   for (std::size_t step = 0;; ++step) {
-    std::uint32_t number = memo.byName[Probe(hash, step)];
+    std::uint32_t number = memo.byName[Probe(memo, hash, step)];
     if (number == 0) return nullptr;
-    if (NameIs(memo.items[number - 1], name)) return &memo.items[number - 1];
+    if (NameIs(memo, memo.items[number - 1], name)) return &memo.items[number - 1];
   }
 }
 
 // Makes both indexes twice as large (or first), with every item in them again.
-bool Rehash() {
+bool Rehash(CrcMemo& memo) {
   std::size_t slots = memo.slots == 0 ? 128 : 2 * memo.slots;
   auto* byName = static_cast<std::uint32_t*>(HostAllocate(slots * sizeof(std::uint32_t)));
   auto* byStamp = static_cast<std::uint32_t*>(HostAllocate(slots * sizeof(std::uint32_t)));
@@ -86,16 +73,16 @@ bool Rehash() {
   for (std::size_t i = 0; i < memo.count; ++i) {
     const Remembered& item = memo.items[i];
     const auto number = static_cast<std::uint32_t>(i + 1);
-    Insert(memo.byName, HashBytes(memo.names + item.nameAt, item.nameLength), number);
-    Insert(memo.byStamp, HashStamp(item.stamp), number);
+    Insert(memo, memo.byName, HashBytes(memo.names + item.nameAt, item.nameLength), number);
+    Insert(memo, memo.byStamp, HashStamp(item.stamp), number);
   }
   return true;
 }
 
 }  // namespace
 
-bool RecallCrcByName(const ShortString& name, std::uint32_t& crc) {
-  const Remembered* item = FindByName(name);
+bool RecallCrcByName(const CrcMemo& memo, const ShortString& name, std::uint32_t& crc) {
+  const Remembered* item = FindByName(memo, name);
   if (item == nullptr) return false;
   char path[kShortStringCapacity + 1];
   FileStamp now;
@@ -105,11 +92,11 @@ bool RecallCrcByName(const ShortString& name, std::uint32_t& crc) {
   return true;
 }
 
-bool RecallCrcByStamp(const FileStamp& stamp, std::uint32_t& crc) {
+bool RecallCrcByStamp(const CrcMemo& memo, const FileStamp& stamp, std::uint32_t& crc) {
   if (memo.slots == 0) return false;
   std::uint32_t hash = HashStamp(stamp);
   for (std::size_t step = 0;; ++step) {
-    std::uint32_t number = memo.byStamp[Probe(hash, step)];
+    std::uint32_t number = memo.byStamp[Probe(memo, hash, step)];
     if (number == 0) return false;
     if (SameFileUnchanged(memo.items[number - 1].stamp, stamp)) {
       crc = memo.items[number - 1].crc;
@@ -118,8 +105,9 @@ bool RecallCrcByStamp(const FileStamp& stamp, std::uint32_t& crc) {
   }
 }
 
-void RememberCrc(const ShortString& name, const FileStamp& stamp, std::uint32_t crc) {
-  if (Remembered* known = FindByName(name)) {
+void RememberCrc(CrcMemo& memo, const ShortString& name, const FileStamp& stamp,
+                 std::uint32_t crc) {
+  if (Remembered* known = FindByName(memo, name)) {
     // The name now leads to another file, or the same one written since.
     // (By stamp it is found no more: a miss there only costs a read.)
     known->stamp = stamp;
@@ -132,7 +120,7 @@ void RememberCrc(const ShortString& name, const FileStamp& stamp, std::uint32_t 
   memo.items = static_cast<Remembered*>(items);
   if (!HostGrow(names, memo.namesRoom, memo.namesUsed + name.length, 1)) return;
   memo.names = static_cast<unsigned char*>(names);
-  if (2 * (memo.count + 1) > memo.slots && !Rehash()) return;
+  if (2 * (memo.count + 1) > memo.slots && !Rehash(memo)) return;
   Remembered& item = memo.items[memo.count];
   item.stamp = stamp;
   item.crc = crc;
@@ -143,14 +131,14 @@ void RememberCrc(const ShortString& name, const FileStamp& stamp, std::uint32_t 
   const auto number = static_cast<std::uint32_t>(++memo.count);
   // An index at most half full always has a free slot for the probe to end on.
   assert(2 * memo.count <= memo.slots);
-  Insert(memo.byName, HashBytes(name.chars, name.length), number);
-  Insert(memo.byStamp, HashStamp(stamp), number);
+  Insert(memo, memo.byName, HashBytes(name.chars, name.length), number);
+  Insert(memo, memo.byStamp, HashStamp(stamp), number);
 }
 
-void ForgetCrcs() {
+void ReleaseCrcMemo(CrcMemo& memo) {
   HostRelease(memo.items);
   HostRelease(memo.byName);
   HostRelease(memo.byStamp);
   HostRelease(memo.names);
-  memo = Memo{};
+  memo = CrcMemo{};
 }

@@ -1,69 +1,44 @@
 #include "checksum/data_file.h"
 
-#include "io/io_result.h"
+#include <cstring>
+
 #include "platform/dos_errors.h"
-#include "platform/files.h"
+#include "text/short_string.h"
 
-void BindDataFile(DataFile& file, const ShortString& name) {
-  file.name = name;
-  file.bound = true;
-}
-
-void OpenDataFile(DataFile& file) {
-  if (!file.bound) {
-    SetIoResult(kFileNotBound);
-    return;
-  }
+std::uint16_t OpenDataFile(const unsigned char* name, std::size_t length, DataFile& file) {
   char path[kShortStringCapacity + 1];
-  if (file.name.length == 0 || !ToCString(file.name, path)) {
-    SetIoResult(kDosFileNotFound);
-    return;
-  }
+  if (length == 0 || length > kShortStringCapacity || std::memchr(name, 0, length) != nullptr)
+    return kDosFileNotFound;
+  std::memcpy(path, name, length);
+  path[length] = '\0';
   HostHandle handle;
-  std::uint16_t error = HostOpenDataRead(path, handle, file.stamp);
-  if (error != 0) {
-    SetIoResult(error);
-    return;
-  }
+  if (const std::uint16_t error = HostOpenDataRead(path, handle, file.stamp)) return error;
   file.handle = handle;
   file.position = 0;
-  file.open = true;
+  return 0;
 }
 
-std::uint16_t ReadBlock(DataFile& file, void* buffer, std::uint16_t count) {
-  if (!file.open) {
-    SetIoResult(kFileNotOpen);
-    return 0;
-  }
+std::uint16_t ReadDataBlock(DataFile& file, void* buffer, std::size_t count, std::size_t& got) {
   // No more than the size at the open, so the CRC is that of the file the
   // open found, and a file that grows meanwhile ends the reading there.
   const std::uint64_t size = file.stamp.size;
-  std::uint64_t left = size > file.position ? size - file.position : 0;
-  std::size_t asked = left < count ? static_cast<std::size_t>(left) : count;
-  std::size_t got = 0;
-  std::uint16_t error = HostRead(file.handle, buffer, asked, asked, got);
-  if (error != 0) {
-    SetIoResult(error);
-    return 0;
+  const std::uint64_t left = size > file.position ? size - file.position : 0;
+  const std::size_t asked = left < count ? static_cast<std::size_t>(left) : count;
+  got = 0;
+  if (const std::uint16_t error = HostRead(file.handle, buffer, asked, asked, got)) {
+    got = 0;
+    return error;
   }
   file.position += got;
-  return static_cast<std::uint16_t>(got);
+  return 0;
 }
 
-bool DataAtEnd(DataFile& file) {
-  if (!file.open) {
-    SetIoResult(kFileNotOpen);
-    return false;
-  }
+bool DataAtEnd(const DataFile& file) {
   return file.position >= file.stamp.size;
 }
 
 void CloseDataFile(DataFile& file) {
-  if (!file.open) {
-    SetIoResult(kFileNotOpen);
-    return;
-  }
-  file.open = false;
-  SetIoResult(HostClose(file.handle));
+  if (file.handle == kNoHandle) return;
+  (void)HostClose(file.handle);
   file.handle = kNoHandle;
 }

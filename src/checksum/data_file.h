@@ -4,39 +4,33 @@
 // run. The name is used whole (up to 255 bytes), never leads out of the
 // current directory (not by "..", an absolute name or a symbolic link), and
 // where it does not exist as written is found without regard to letter case;
-// a name that leads to no regular file, an empty one and one holding a NUL
-// byte give code 2, any other failure of the open its own code. Every
-// operation acts even while a result code is pending and reports failure
-// through IoResultCode. The object is the file's only reader, so it keeps the
-// position itself; the size is the one the open found, and reads go on until
-// they reach it.
+// a name that leads to no regular file, an empty one, one longer than 255
+// bytes and one holding a NUL byte give 2, any other failure of the open its
+// own DOS number. The size is the one the open found, and reads end there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/files.h"
-#include "text/short_string.h"
 
 struct DataFile {
   HostHandle handle = kNoHandle;
-  bool open = false;
-  bool bound = false;
   std::uint64_t position = 0;
   FileStamp stamp;  // the file the open found, as it was then; its size is where reads end
-  ShortString name;
 };
 
-void BindDataFile(DataFile& file, const ShortString& name);
+// Opens the file at its first byte; 0 or the DOS number of the failure.
+[[nodiscard]] std::uint16_t OpenDataFile(const unsigned char* name, std::size_t length,
+                                         DataFile& file);
 
-// Opens the bound file at its first byte.
-void OpenDataFile(DataFile& file);
+// Reads up to count bytes into buffer, got of them; a read that brings fewer
+// before the end is continued. 0 or the DOS number of the failure.
+[[nodiscard]] std::uint16_t ReadDataBlock(DataFile& file, void* buffer, std::size_t count,
+                                          std::size_t& got);
 
-// Reads up to count bytes into buffer; returns the number read (0 on
-// failure). A short read at the end is no failure; before the end a read that
-// brings fewer bytes is continued.
-std::uint16_t ReadBlock(DataFile& file, void* buffer, std::uint16_t count);
+// Whether the reads have reached the size the open found.
+[[nodiscard]] bool DataAtEnd(const DataFile& file);
 
-// True when the position is at or past the file's size.
-bool DataAtEnd(DataFile& file);
-
+// Nothing was written to it, so a failing close loses nothing.
 void CloseDataFile(DataFile& file);

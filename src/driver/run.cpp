@@ -18,6 +18,8 @@
 #include "platform/standard_streams.h"
 #include "platform/working_directory.h"
 #include "text/ascii.h"
+#include "text/decimal_string.h"
+#include "text/hex_string.h"
 #include "text/words.h"
 #include "tic/process_tic_file.h"
 
@@ -31,6 +33,8 @@ constexpr std::uint8_t kStatusWidth = 79;
 constexpr std::uint8_t kNameWidth = 12;
 // EX_DATAERR of sysexits.h: a check found a TIC file to rewrite.
 constexpr std::uint8_t kWrongStatus = 65;
+// No memory for the CRC's read buffer.
+constexpr std::uint8_t kOutOfMemoryStatus = 1;
 
 // The TIC names of the directory, as many as it holds, one after the other in
 // a pool, each behind its length byte.
@@ -40,10 +44,20 @@ struct NameTable {
   std::size_t count = 0;
 };
 
+// Ends the run: the break key was pressed and "^C" shown.
+[[noreturn]] void Interrupted() {
+  StopRun(kInterruptStatus, "interrupted");
+}
+
+// Every console write goes on, or ends the run for the break key.
+void Go(bool goOn) {
+  if (!goOn) Interrupted();
+}
+
 void AddName(NameTable& names, const char* name, std::uint8_t length) {
   void* pool = names.pool;
   if (!HostGrow(pool, names.room, names.used + 1 + length, 1))
-    FatalStop(kNoMemoryBlock, LocationOf(__FILE__, __LINE__));
+    FatalStop(kNoMemoryBlock, StopPlace::kTicNameTable);
   names.pool = static_cast<unsigned char*>(pool);
   names.pool[names.used] = length;
   std::memcpy(names.pool + names.used + 1, name, length);
@@ -53,39 +67,37 @@ void AddName(NameTable& names, const char* name, std::uint8_t length) {
 
 // Moves down a line and back to column 1, then ends the line: a blank line.
 void BlankLine() {
-  ConsoleWriteChar(kLf);
-  CheckIo();
-  ConsoleWriteChar(kCr);
-  CheckIo();
-  ConsoleWriteLineEnd();
-  CheckIo();
+  Go(ConsoleWriteChar(kLf));
+  Go(ConsoleWriteChar(kCr));
+  Go(ConsoleWriteLineEnd());
 }
 
 void ShowBanner() {
   SetConsoleAttribute(kTitleAttribute);
-  ConsoleWriteChar(kLf);
-  CheckIo();
-  ConsoleWriteChar(kCr);
-  CheckIo();
-  ConsoleWrite(
+  Go(ConsoleWriteChar(kLf));
+  Go(ConsoleWriteChar(kCr));
+  Go(ConsoleWrite(
       MakeShortString("NORKEL v" NORKEL_VERSION
-                      " - Rebuilds every TIC file in current dir with correct CRC values."));
-  CheckIo();
-  ConsoleWriteLineEnd();
-  CheckIo();
+                      " - Rebuilds every TIC file in current dir with correct CRC values.")));
+  Go(ConsoleWriteLineEnd());
   SetConsoleAttribute(kNoticeAttribute);
-  ConsoleWrite(MakeShortString(
-      "Free software. Usage: norkel [OPTION]... [DIRECTORY]...; see norkel --help."));
-  CheckIo();
+  Go(ConsoleWrite(MakeShortString(
+      "Free software. Usage: norkel [OPTION]... [DIRECTORY]...; see norkel --help.")));
   BlankLine();
   SetConsoleAttribute(kTextAttribute);
 }
 
-void ShowLockFailure(std::uint16_t code) {
-  const char* text = "Cannot lock this directory";
+void SendLine(ReportText& line) {
+  const bool goOn = SendReport(line);
+  ReleaseReportText(line);
+  Go(goOn);
+}
+
+// A failure of the directory as a whole: shown, logged as the directory's
+// line, and the run's status if it is its first failure.
+void ShowDirectoryFailure(const char* text, std::uint16_t code) {
   const ShortString tail = ErrorTail(code);
-  ConsoleShowMessage(MessageStart::LineStart, MakeShortString(text), ShortString{}, tail);
-  CheckIo();
+  Go(ConsoleShowMessage(MessageStart::LineStart, MakeShortString(text), nullptr, 0, tail));
   NoteRunFailure(code);
   if (!ReportsWanted()) return;
   ReportText line;
@@ -93,43 +105,85 @@ void ShowLockFailure(std::uint16_t code) {
   AppendReportText(line, "FAILED ");
   AppendReportText(line, text);
   AppendReportBytes(line, tail.chars, tail.length);
-  SendReport(line);
-  ReleaseReportText(line);
+  SendLine(line);
 }
 
 // Two runs in one directory would share NORKEL.TM!: the second one waits.
 // Returns false when no lock can be had; the run then touches nothing. A
 // check writes nothing, so it goes on without a lock where none can be had.
 bool LockDirectory(bool check) {
-  // A directory that cannot be read cannot be searched: the run ends as a
-  // failed search ends it.
   std::uint16_t failure = HostOpenCurrentDirectory();
-  if (failure != 0) FatalStop(failure, LocationOf(__FILE__, __LINE__));
+  if (failure != 0) {
+    ShowDirectoryFailure("Cannot read this directory", failure);
+    return false;
+  }
   DirectoryLock lock = HostTryLockCurrentDirectory(failure);
   if (lock == DirectoryLock::Busy) {
-    ConsoleWrite(MakeShortString("Waiting for another NORKEL run in this directory."));
-    CheckIo();
-    ConsoleWriteLineEnd();
-    CheckIo();
+    Go(ConsoleWrite(MakeShortString("Waiting for another NORKEL run in this directory.")));
+    Go(ConsoleWriteLineEnd());
     while ((lock = HostWaitForDirectoryLock(failure)) == DirectoryLock::Busy)
-      ConsoleCheckBreakKey();
+      Go(ConsoleCheckBreakKey());
   }
   if (lock == DirectoryLock::Held || check) return true;
-  ShowLockFailure(failure);
+  ShowDirectoryFailure("Cannot lock this directory", failure);
   return false;
 }
 
-// A directory that cannot be read at all ends the run; one that fails part
-// way gives the names found so far, and its code becomes the run's status.
-void CollectTicNames(NameTable& names) {
+// A directory whose listing fails at once is not worked on: false, the
+// failure shown. One that fails part way gives the names found so far, and
+// its code becomes the run's status.
+bool CollectTicNames(NameTable& names) {
   SearchEntry entry;
   std::uint16_t error = SearchFirst("*.TIC", entry);
-  if (error != 0 && error != kDosNoMoreFiles) FatalStop(error, LocationOf(__FILE__, __LINE__));
+  if (error != 0 && error != kDosNoMoreFiles) {
+    ShowDirectoryFailure("Cannot read this directory", error);
+    return false;
+  }
   while (error == 0) {
     AddName(names, entry.name, entry.nameLength);
     error = SearchNext(entry);
   }
   if (error != kDosNoMoreFiles) NoteRunFailure(error);
+  return true;
+}
+
+void AppendRange(ReportText& line, const TicOutcome& outcome, TextRange range) {
+  AppendReportEscaped(line, outcome.text + range.at, range.count);
+}
+
+// ", ... (N more)" after a list that had more items than were kept.
+void AppendLeftOut(ReportText& line, std::size_t count) {
+  if (count <= kFactsKept) return;
+  char digits[24];
+  AppendReportText(line, ", ... (");
+  AppendReportBytes(line, digits,
+                    PutDecimal(static_cast<std::uint32_t>(count - kFactsKept), 1, digits));
+  AppendReportText(line, " more)");
+}
+
+// " NAME HEX, ... (old VALUES)": what was written and what was dropped.
+void AppendChanges(ReportText& line, const TicOutcome& outcome) {
+  const RewriteResult& r = outcome.rewrite;
+  for (std::size_t i = 0; i < r.crcCount && i < kFactsKept; ++i) {
+    AppendReportText(line, i == 0 ? " " : ", ");
+    AppendRange(line, outcome, r.crcs[i].name);
+    AppendReportText(line, " ");
+    const ShortString digits = HexString(r.crcs[i].crc, 8);
+    AppendReportBytes(line, digits.chars, digits.length);
+  }
+  AppendLeftOut(line, r.crcCount);
+  AppendReportText(line, " (old");
+  if (r.oldCount == 0) AppendReportText(line, " none");
+  for (std::size_t i = 0; i < r.oldCount && i < kFactsKept; ++i) {
+    AppendReportText(line, " ");
+    if (r.olds[i].count == 0) {
+      AppendReportText(line, "-");
+    } else {
+      AppendRange(line, outcome, r.olds[i]);
+    }
+  }
+  AppendLeftOut(line, r.oldCount);
+  AppendReportText(line, ")");
 }
 
 // The TIC file's report line, for those that have one.
@@ -148,7 +202,11 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
     case TicVerdict::kFailed:
       verdict = "FAILED ";
       break;
+    case TicVerdict::kBusy:
+      if (check) verdict = "BUSY";
+      break;
     case TicVerdict::kLeftAlone:
+    case TicVerdict::kStopped:
       break;
   }
   if (verdict == nullptr) return;
@@ -156,54 +214,60 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
   StartTicReport(line, ticName);
   AppendReportText(line, verdict);
   if (outcome.verdict == TicVerdict::kRewritten) {
-    AppendReportPart(line, outcome.crcs);
-    AppendReportText(line, " (old");
-    if (!AppendReportPart(line, outcome.olds)) AppendReportText(line, " none");
-    AppendReportText(line, ")");
+    AppendChanges(line, outcome);
   } else if (outcome.verdict == TicVerdict::kMissing) {
-    if (!AppendReportPart(line, outcome.missing)) AppendReportText(line, "(no name)");
+    if (outcome.rewrite.missing.count == 0) {
+      AppendReportText(line, "(no name)");
+    } else {
+      AppendRange(line, outcome, outcome.rewrite.missing);
+    }
   } else if (outcome.verdict == TicVerdict::kFailed) {
     AppendReportBytes(line, outcome.failureHead.chars, outcome.failureHead.length);
     AppendReportEscaped(line, outcome.failureName.chars, outcome.failureName.length);
     AppendReportBytes(line, outcome.failureTail.chars, outcome.failureTail.length);
   }
-  SendReport(line);
-  ReleaseReportText(line);
+  SendLine(line);
 }
 
 // Returns whether a TIC file was (or, in a check, would be) rewritten.
-bool ScanTicFiles(bool check) {
+bool ScanTicFiles(bool check, CrcMemo& memo) {
   NameTable names;
-  CollectTicNames(names);
+  if (!CollectTicNames(names)) return false;
   if (names.count == 0) {
-    ConsoleWrite(MakeShortString("No *.TIC files found."));
-    CheckIo();
-    ConsoleWriteLineEnd();
-    CheckIo();
+    Go(ConsoleWrite(MakeShortString("No *.TIC files found.")));
+    Go(ConsoleWriteLineEnd());
     return false;
   }
+  TicRun run;
+  run.check = check;
+  run.memo = &memo;
   bool rewritten = false;
   for (std::size_t at = 0; at < names.used; at += 1 + std::size_t{names.pool[at]}) {
     const ShortString name = MakeShortString(names.pool + at + 1, names.pool[at]);
     ShortString clear = PadRight(MakeShortString(" "), kStatusWidth);
     AppendChar(clear, kCr);
-    ConsoleWrite(clear);
-    CheckIo();
+    Go(ConsoleWrite(clear));
     // A name longer than an 8.3 one is shown whole.
-    ConsoleWriteWithName(MakeShortString("Found: "),
-                         name.length < kNameWidth ? PadRight(name, kNameWidth) : name);
-    CheckIo();
+    Go(ConsoleWriteWithName(MakeShortString("Found: "),
+                            name.length < kNameWidth ? PadRight(name, kNameWidth) : name));
     TicOutcome outcome;
-    ProcessTicFile(name, check, outcome);
-    if (outcome.verdict == TicVerdict::kRewritten) rewritten = true;
+    if (ProcessTicFile(name, run, outcome) == TicVerdict::kRewritten) rewritten = true;
+    if (outcome.failure != 0) NoteRunFailure(outcome.failure);
     if (ReportsWanted()) Report(name, outcome, check);
-    ReleaseReportText(outcome.crcs);
-    ReleaseReportText(outcome.olds);
-    ReleaseReportText(outcome.missing);
+    ReleaseTicOutcome(outcome);
+    if (outcome.stop == RunStop::kInterrupted) Interrupted();
+    if (outcome.stop == RunStop::kNoMemory)
+      StopRun(kOutOfMemoryStatus, "Not enough memory for CRC check");
   }
   HostRelease(names.pool);
   return rewritten;
 }
+
+// What the run keeps of one directory while it works there: made when the
+// directory is entered and released after it.
+struct DirectoryWork {
+  CrcMemo memo;
+};
 
 // One directory's part of the run: the directory given (nullptr for the one
 // the run started in) and its handle, opened before the run began. Returns
@@ -213,15 +277,16 @@ bool WorkInDirectory(const char* given, HostHandle* handle, bool several, bool c
   SetReportDirectory(given);
   if (handle != nullptr) {
     const std::uint16_t failure = HostEnterWorkDirectory(*handle);
-    if (failure != 0) FatalStop(failure, LocationOf(__FILE__, __LINE__));
+    if (failure != 0) FatalStop(failure, StopPlace::kEnterDirectory);
     HostCloseWorkDirectory(*handle);
   }
-  if (several) ConsoleBeginDirectory(given);
-  const bool rewritten = LockDirectory(check) && ScanTicFiles(check);
+  if (several) Go(ConsoleBeginDirectory(given));
+  DirectoryWork work;
+  const bool rewritten = LockDirectory(check) && ScanTicFiles(check, work.memo);
   BlankLine();
   HostFlushDirectory();
   HostReleaseDirectory();
-  ForgetCrcs();
+  ReleaseCrcMemo(work.memo);
   return rewritten;
 }
 
@@ -230,7 +295,7 @@ bool WorkInDirectory(const char* given, HostHandle* handle, bool several, bool c
 HostHandle* OpenDirectories(const CommandLine& line) {
   auto* handles = static_cast<HostHandle*>(
       HostAllocate(sizeof(HostHandle) * static_cast<std::size_t>(line.directoryCount)));
-  if (handles == nullptr) FatalStop(kNoMemoryBlock, LocationOf(__FILE__, __LINE__));
+  if (handles == nullptr) FatalStop(kNoMemoryBlock, StopPlace::kDirectoryTable);
   for (int i = 0; i < line.directoryCount; ++i) {
     const char* hostMessage = "";
     const std::uint16_t failure =

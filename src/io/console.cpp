@@ -2,10 +2,8 @@
 
 #include <cstring>
 
-#include "io/io_result.h"
 #include "platform/break_key.h"
 #include "platform/console_host.h"
-#include "platform/process.h"
 #include "text/ascii.h"
 
 namespace {
@@ -29,18 +27,22 @@ ConsolePiece Piece(const char* text) {
                ConsoleText::Controls);
 }
 
-// A text of any length, as glyphs, in writes of at most one line each, the
-// last one followed by end.
-void ShowNameText(const char* text, ConsolePiece end) {
-  std::size_t left = std::strlen(text);
+// before, the name as glyphs and the pieces after it (at most two), in as
+// few writes as the pieces' size allows: one for a name of up to a line.
+void ShowWithName(ConsolePiece before, const unsigned char* name, std::size_t length,
+                  const ConsolePiece* after, std::size_t afterCount) {
+  ConsolePiece pieces[kConsolePiecesMax];
+  std::size_t count = 0;
+  if (before.count > 0) pieces[count++] = before;
   do {
-    std::size_t part = left < kConsoleWriteMax ? left : kConsoleWriteMax;
-    ConsolePiece pieces[] = {
-        Piece(reinterpret_cast<const unsigned char*>(text), part, ConsoleText::Glyphs), end};
-    HostConsoleWrite(pieces, part == left ? 2 : 1);
-    text += part;
-    left -= part;
-  } while (left > 0);
+    const std::size_t part = length < kConsoleWriteMax ? length : kConsoleWriteMax;
+    pieces[count++] = Piece(name, part, ConsoleText::Glyphs);
+    name += part;
+    length -= part;
+    for (std::size_t i = 0; length == 0 && i < afterCount; ++i) pieces[count++] = after[i];
+    HostConsoleWrite(pieces, count);
+    count = 0;
+  } while (length > 0);
 }
 
 // The end of a plain line of a quiet console.
@@ -51,14 +53,15 @@ ConsolePiece QuietLineEnd() {
 
 void ShowPendingHeader() {
   if (pendingHeader == nullptr) return;
-  ConsolePiece head = Piece("Directory: ");
-  HostConsoleWrite(&head, 1);
-  ShowNameText(pendingHeader, QuietLineEnd());
+  const ConsolePiece end = QuietLineEnd();
+  ShowWithName(Piece("Directory: "), reinterpret_cast<const unsigned char*>(pendingHeader),
+               std::strlen(pendingHeader), &end, 1);
   pendingHeader = nullptr;
 }
 
-void ActOnBreakKey() {
-  if (!TakeBreakRequest()) return;
+// False when the break key was pressed: "^C" has then been shown.
+bool GoOn() {
+  if (!TakeBreakRequest()) return true;
   HostConsoleDiscardInput();
   if (quietConsole) {
     ShowPendingHeader();
@@ -68,13 +71,26 @@ void ActOnBreakKey() {
     ConsolePiece echo = Piece("^C\r\n");
     HostConsoleWrite(&echo, 1);
   }
-  StopRun(kInterruptStatus, "interrupted");
+  return false;
 }
 
-void Write(const ConsolePiece* pieces, std::size_t count) {
-  if (IoPending()) return;
+bool Write(const ConsolePiece* pieces, std::size_t count) {
   if (!quietConsole) HostConsoleWrite(pieces, count);
-  ActOnBreakKey();
+  return GoOn();
+}
+
+bool ShowMessage(MessageStart start, const ShortString& head, const unsigned char* name,
+                 std::size_t length, const ShortString& tail) {
+  if (quietConsole) ShowPendingHeader();
+  // The glyph and the head go together, in one piece.
+  ShortString lead =
+      MakeShortString(!quietConsole && start == MessageStart::LineStart ? "\r\xFE " : "\xFE ");
+  Append(lead, head);
+  const ConsolePiece after[] = {
+      Piece(tail, ConsoleText::Controls),
+      quietConsole ? QuietLineEnd() : Piece(kLineEnd, 2, ConsoleText::Controls)};
+  ShowWithName(Piece(lead, ConsoleText::Controls), name, length, after, 2);
+  return GoOn();
 }
 
 }  // namespace
@@ -92,63 +108,52 @@ void SetConsoleAttribute(std::uint8_t attribute) {
   HostConsoleSetAttribute(attribute);
 }
 
-void ConsoleWrite(const ShortString& text) {
+bool ConsoleWrite(const ShortString& text) {
   ConsolePiece piece = Piece(text, ConsoleText::Controls);
-  Write(&piece, 1);
+  return Write(&piece, 1);
 }
 
-void ConsoleWriteWithName(const ShortString& text, const ShortString& name) {
-  ConsolePiece pieces[] = {Piece(text, ConsoleText::Controls), Piece(name, ConsoleText::Glyphs)};
-  Write(pieces, 2);
+bool ConsoleWriteWithName(const ShortString& text, const unsigned char* name, std::size_t length) {
+  if (!quietConsole) ShowWithName(Piece(text, ConsoleText::Controls), name, length, nullptr, 0);
+  return GoOn();
 }
 
-void ConsoleWriteChar(unsigned char c) {
+bool ConsoleWriteWithName(const ShortString& text, const ShortString& name) {
+  return ConsoleWriteWithName(text, name.chars, name.length);
+}
+
+bool ConsoleWriteChar(unsigned char c) {
   ConsolePiece piece = Piece(&c, 1, ConsoleText::Controls);
-  Write(&piece, 1);
+  return Write(&piece, 1);
 }
 
-void ConsoleWriteLineEnd() {
+bool ConsoleWriteLineEnd() {
   ConsolePiece piece = Piece(kLineEnd, 2, ConsoleText::Controls);
-  Write(&piece, 1);
+  return Write(&piece, 1);
 }
 
-void ConsoleCheckBreakKey() {
-  ActOnBreakKey();
+bool ConsoleCheckBreakKey() {
+  return GoOn();
 }
 
-void ConsoleShowMessage(MessageStart start, const ShortString& head, const ShortString& name,
-                        const ShortString& tail) {
-  if (IoPending()) return;
-  if (quietConsole) ShowPendingHeader();
-  // The glyph and the head go together, so that the head keeps its whole
-  // 255 bytes for the name's piece.
-  ShortString lead =
-      MakeShortString(!quietConsole && start == MessageStart::LineStart ? "\r\xFE " : "\xFE ");
-  Append(lead, head);
-  ConsolePiece pieces[] = {
-      Piece(lead, ConsoleText::Controls), Piece(name, ConsoleText::Glyphs),
-      Piece(tail, ConsoleText::Controls),
-      quietConsole ? QuietLineEnd() : Piece(kLineEnd, 2, ConsoleText::Controls)};
-  HostConsoleWrite(pieces, 4);
-  ActOnBreakKey();
+bool ConsoleShowMessage(MessageStart start, const ShortString& head, const unsigned char* name,
+                        std::size_t length, const ShortString& tail) {
+  return ShowMessage(start, head, name, length, tail);
 }
 
-void ConsoleShowNotice(MessageStart start, const ShortString& head, const ShortString& name,
-                       const ShortString& tail) {
-  if (quietConsole) {
-    ActOnBreakKey();
-    return;
-  }
-  ConsoleShowMessage(start, head, name, tail);
+bool ConsoleShowNotice(MessageStart start, const ShortString& head, const unsigned char* name,
+                       std::size_t length, const ShortString& tail) {
+  if (quietConsole) return GoOn();
+  return ShowMessage(start, head, name, length, tail);
 }
 
-void ConsoleBeginDirectory(const char* directory) {
+bool ConsoleBeginDirectory(const char* directory) {
   if (quietConsole) {
     pendingHeader = directory;
-    return;
+    return GoOn();
   }
-  ConsoleWrite(MakeShortString("Directory: "));
-  CheckIo();
-  ShowNameText(directory, Piece(kLineEnd, 2, ConsoleText::Controls));
-  ActOnBreakKey();
+  const ConsolePiece end = Piece(kLineEnd, 2, ConsoleText::Controls);
+  ShowWithName(Piece("Directory: "), reinterpret_cast<const unsigned char*>(directory),
+               std::strlen(directory), &end, 1);
+  return GoOn();
 }

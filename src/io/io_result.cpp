@@ -12,44 +12,22 @@
 
 namespace {
 
-// The process-wide result code of the file operations: 0, or the code of the
-// latest failure that nobody has taken yet.
-std::uint16_t IoResultCode = 0;
 std::uint16_t RunFailureCode = 0;
 
-struct SourceNumber {
-  const char* path;  // the end of the source path
-  std::uint16_t number;
+struct PlaceNumber {
+  StopPlace place;
+  CodeLocation where;
 };
 
-// The first number of a fatal report's location: which source file the stop
-// was found in. The second number is the line in that file.
-constexpr SourceNumber kSourceNumbers[] = {
-    {"driver/run.cpp", 0x0101},
-    {"tic/process_tic_file.cpp", 0x0201},
-    {"checksum/compute_file_crc.cpp", 0x0301},
+// The fatal report's locations: the first number for the module (0x0101 the
+// driver), the second for the place in it.
+constexpr PlaceNumber kPlaceNumbers[] = {
+    {StopPlace::kTicNameTable, {0x0101, 0x0001}},
+    {StopPlace::kDirectoryTable, {0x0101, 0x0002}},
+    {StopPlace::kEnterDirectory, {0x0101, 0x0003}},
 };
-
-bool EndsWith(const char* text, const char* tail) {
-  std::size_t n = std::strlen(text), m = std::strlen(tail);
-  return n >= m && std::strcmp(text + n - m, tail) == 0 && (n == m || text[n - m - 1] == '/');
-}
 
 }  // namespace
-
-bool IoPending() {
-  return IoResultCode != 0;
-}
-
-void SetIoResult(std::uint16_t code) {
-  if (code != 0) IoResultCode = code;
-}
-
-std::uint16_t TakeIoResult() {
-  std::uint16_t code = IoResultCode;
-  IoResultCode = 0;
-  return code;
-}
 
 void NoteRunFailure(std::uint16_t code) {
   // It becomes the exit status: a code of the run is never 0 and fits eight bits.
@@ -70,16 +48,11 @@ ShortString ErrorTail(std::uint16_t code) {
   return tail;
 }
 
-CodeLocation LocationOf(const char* sourceFile, unsigned line) {
-  CodeLocation where{0, static_cast<std::uint16_t>(line)};
-  for (const SourceNumber& s : kSourceNumbers) {
-    if (EndsWith(sourceFile, s.path)) where.file = s.number;
+CodeLocation LocationOf(StopPlace place) {
+  for (const PlaceNumber& p : kPlaceNumbers) {
+    if (p.place == place) return p.where;
   }
-  return where;
-}
-
-void CheckIo(const char* sourceFile, unsigned line) {
-  if (IoResultCode != 0) FatalStop(IoResultCode, LocationOf(sourceFile, line));
+  return CodeLocation{0, 0};
 }
 
 namespace {
@@ -97,8 +70,9 @@ void TearDown() {
 
 }  // namespace
 
-void FatalStop(std::uint16_t code, CodeLocation where) {
+void FatalStop(std::uint16_t code, StopPlace place) {
   TearDown();
+  const CodeLocation where = LocationOf(place);
   // All codes that arise are below 1000 and every location fits 16 bits.
   char report[] = "Error 000 at 0000:0000.\r\n";
   PutDecimal(code, 3, report + 6);

@@ -22,20 +22,25 @@ constexpr char kInterrupted[] = "interrupted\n";
 // Room for the longest reason, "Error NNN at FFFF:LLLL." and its line end.
 constexpr std::size_t kReasonRoom = 64;
 
-void Reserve(ReportText& text, std::size_t more) {
+// Room for more bytes; false, and the line lost, when memory cannot hold it.
+bool Reserve(ReportText& text, std::size_t more) {
+  if (text.lost) return false;
   void* block = text.bytes;
   if (text.used == 0) more += kStampRoom;
-  if (!HostGrow(block, text.room, text.used + more, 1))
-    FatalStop(kNoMemoryBlock, LocationOf(__FILE__, __LINE__));
+  if (!HostGrow(block, text.room, text.used + more, 1)) {
+    text.lost = true;
+    return false;
+  }
   text.bytes = static_cast<char*>(block);
   if (text.used == 0) text.used = kStampRoom;
+  return true;
 }
 
 void AppendPath(ReportText& line, const ShortString* ticName) {
   const std::size_t length = directory != nullptr ? std::strlen(directory) : 0;
   if (directory != nullptr) {
-    Reserve(line, HostReportDirectoryRoom(length));
-    line.used += HostPutReportDirectory(directory, line.bytes + line.used);
+    if (Reserve(line, HostReportDirectoryRoom(length)))
+      line.used += HostPutReportDirectory(directory, line.bytes + line.used);
   } else if (ticName == nullptr) {
     AppendReportText(line, ".");
   }
@@ -50,7 +55,7 @@ void AppendPath(ReportText& line, const ShortString* ticName) {
 }  // namespace
 
 void AppendReportBytes(ReportText& text, const void* bytes, std::size_t count) {
-  Reserve(text, count);
+  if (!Reserve(text, count)) return;
   std::memcpy(text.bytes + text.used, bytes, count);
   text.used += count;
 }
@@ -60,7 +65,7 @@ void AppendReportText(ReportText& text, const char* plain) {
 }
 
 void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count) {
-  Reserve(text, kEscapedByteMax * count);
+  if (!Reserve(text, kEscapedByteMax * count)) return;
   const auto* in = static_cast<const unsigned char*>(bytes);
   for (std::size_t i = 0; i < count; ++i)
     text.used += PutEscapedByte(in[i], text.bytes + text.used);
@@ -93,7 +98,7 @@ void SetReportDirectory(const char* given) {
   AppendPath(stopLine, nullptr);
   AppendReportText(stopLine, "STOPPED ");
   const std::size_t prefix = stopLine.used - kStampRoom;
-  Reserve(stopLine, kReasonRoom);
+  if (!Reserve(stopLine, kReasonRoom)) return;
   AppendReportText(stopLine, kInterrupted);
   HostSetStopReport(stopLine.bytes, stopLine.used - kStampRoom, prefix, kReasonRoom);
 }
@@ -106,15 +111,17 @@ void StartDirectoryReport(ReportText& line) {
   AppendPath(line, nullptr);
 }
 
-void SendReport(ReportText& line) {
+bool SendReport(ReportText& line) {
   AppendReportText(line, "\n");
-  std::uint16_t failure = HostWriteReport(line.bytes, line.used - kStampRoom);
+  // A line memory could not hold is one the log does not get.
+  const std::uint16_t failure =
+      line.lost ? kDosOutOfMemory : HostWriteReport(line.bytes, line.used - kStampRoom);
   line.used = 0;
-  if (failure == 0) return;
+  line.lost = false;
+  if (failure == 0) return true;
   NoteRunFailure(failure);
-  if (failureShown) return;
+  if (failureShown) return true;
   failureShown = true;
-  ConsoleShowMessage(MessageStart::LineStart, MakeShortString("Cannot write the log"),
-                     ShortString{}, ErrorTail(failure));
-  CheckIo();
+  return ConsoleShowMessage(MessageStart::LineStart, MakeShortString("Cannot write the log"),
+                            nullptr, 0, ErrorTail(failure));
 }

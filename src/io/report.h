@@ -6,9 +6,7 @@
 // TIC) is written as text/report_escape.h says, and the directory as the host
 // writes it (host_conventions.h), so nothing read can put a line end or an
 // escape sequence into a log. A directory's own lines (a lock that failed, a
-// run that stopped) have the directory as PATH, "." when none was given. A
-// line that cannot be written shows "Cannot write the log" once and becomes
-// the run's status if it is its first failure; the run goes on.
+// run that stopped) have the directory as PATH, "." when none was given.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +15,12 @@
 #include "text/short_string.h"
 
 // A line being built, with room for the time stamp in front. Grown as
-// needed; a line that memory cannot hold ends the run (203).
+// needed; a line that memory cannot hold is lost, and its sending fails
+// as a write of the log would (8).
 struct ReportText {
   char* bytes = nullptr;
   std::size_t used = 0, room = 0;  // used counts the stamp's room too
+  bool lost = false;
 };
 
 void AppendReportText(ReportText& text, const char* plain);
@@ -44,5 +44,8 @@ void SetReportDirectory(const char* directory);
 void StartTicReport(ReportText& line, const ShortString& ticName);
 // Starts the directory's own line: "DIR: ".
 void StartDirectoryReport(ReportText& line);
-// Ends the line with LF, writes it and empties it for the next one.
-void SendReport(ReportText& line);
+// Ends the line with LF, writes it and empties it for the next one. A line
+// that cannot be written shows "Cannot write the log" (the first time) and
+// becomes the run's status if it is its first failure. False when the break
+// key was acted on after that message.
+[[nodiscard]] bool SendReport(ReportText& line);

@@ -68,21 +68,28 @@ std::uint16_t HostStampOf(const char* name, FileStamp& stamp);
 // Removes whatever stands at the name (a file, a link, a FIFO, a device node)
 // and creates a new file there, mode 0600 less the umask, for writing. When
 // the name cannot be removed (a directory, a directory the run may not write)
-// the create fails with the code of that failure.
+// the create fails with the code of that failure; a name someone fills again
+// at once is given up on (5). Written once over HostCreateNew and HostRemove.
 std::uint16_t HostCreate(const char* name, HostHandle& handle);
+
+// Creates a new file at the name, mode 0600 less the umask, for writing;
+// kDosFileExists when something stands there.
+std::uint16_t HostCreateNew(const char* name, HostHandle& handle);
 
 // Reads up to count bytes. A read that brings fewer is continued until at
 // least expected bytes (at most count) have come or a read brings none: some
-// file systems hand out less than asked before the end of a file.
+// file systems hand out less than asked before the end of a file. Written
+// once over HostReadOnce.
 std::uint16_t HostRead(HostHandle handle, void* buffer, std::size_t count, std::size_t expected,
                        std::size_t& got);
+
+// One read call of up to count bytes (fewer at the end: 0 there), retried
+// when a signal interrupted it.
+std::uint16_t HostReadOnce(HostHandle handle, void* buffer, std::size_t count, std::size_t& got);
 
 // Tests only: called after every read call with the bytes asked for and read.
 using ReadObserver = void (*)(std::size_t asked, std::size_t got);
 void SetReadObserverForTests(ReadObserver observer);
-
-// To the byte at offset of an open file.
-std::uint16_t HostSeek(HostHandle handle, std::uint64_t offset);
 
 std::uint16_t HostWrite(HostHandle handle, const void* bytes, std::size_t count,
                         std::size_t& written);
@@ -114,9 +121,12 @@ std::uint16_t HostCheckReplaceable(HostHandle heldHandle, const char* name, cons
 // Removes the name, whatever its permissions: for the run's own files.
 std::uint16_t HostRemove(const char* name);
 
-// Makes the regular file at the name readable and writable by its owner only
-// (a symbolic link there is left alone).
-void HostMakePrivate(const char* name);
+// Makes the open file readable and writable by its owner only.
+void HostMakePrivate(HostHandle handle);
+
+// 0 when the name leads to the open file itself (not through a link); 2 when
+// it leads to another or to none; the DOS number of a failure to look.
+std::uint16_t HostNameLeadsTo(const char* name, HostHandle handle);
 
 // Gives the open file handle what the file held as fromHandle has: its POSIX
 // access ACL (or none, removing one the new file inherited from the
@@ -128,7 +138,10 @@ std::uint16_t HostGiveAttributes(HostHandle handle, HostHandle fromHandle,
                                  const FileAttributes& attributes);
 
 // Rename that replaces an existing file of the new name in one atomic step.
+// oldHandle is the renamed file, open for writing, closed here (kNoHandle
+// after); when the rename fails that file is made private again first.
 // heldNew is the replaced file's handle, held open since it was read: a host
 // that cannot replace a file held open lets it go first (heldNew is then
 // kNoHandle); elsewhere it stays open.
-std::uint16_t HostRenameReplacing(const char* oldName, const char* newName, HostHandle& heldNew);
+std::uint16_t HostRenameReplacing(const char* oldName, HostHandle& oldHandle, const char* newName,
+                                  HostHandle& heldNew);

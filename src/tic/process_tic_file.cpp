@@ -1,383 +1,150 @@
 #include "tic/process_tic_file.h"
 
-#include <cassert>
-
-#include "checksum/compute_file_crc.h"
-#include "checksum/crc_memo.h"
-#include "checksum/data_file.h"
 #include "io/console.h"
 #include "io/io_result.h"
 #include "platform/dos_errors.h"
-#include "text/ascii.h"
-#include "text/hex_string.h"
-#include "text/line_words.h"
-#include "text/words.h"
+#include "platform/files.h"
+#include "platform/memory.h"
 #include "tic/replace_file.h"
-#include "tic/text_file.h"
 
 namespace {
 
-constexpr std::uint8_t kOutOfMemoryStatus = 1;
-// Receivers compare the CRC as eight hexadecimal digits.
-constexpr std::uint8_t kCrcDigits = 8;
-
-const ShortString kTempName = MakeShortString("NORKEL.TM!");
-const ShortString kCrcKey = MakeShortString("CRC");
-const ShortString kFileKey = MakeShortString("FILE");
-
-// One TIC file's rewrite. The TIC file stays open from its open until the
-// rewrite ends, so that what it is when it is replaced can be checked
-// against what it was when it was read. The new text is the TIC file's text
-// exactly when every line is copied with CR LF, each CRC line written is the
-// very next line of the TIC file, and nothing else is dropped.
-struct Rewrite {
-  TextFile tic, temp;
-  bool check = false;        // nothing is written: temp stays closed
-  bool dataMissing = false;  // a FILE line's data file was not found
-  bool changed = false;
-  bool crcAwaited = false;  // awaitedCrc was written and is to be the next line read
-  ShortString awaitedCrc;
-  TicOutcome* outcome = nullptr;
-};
-
-// The TIC file's new text, written unless this is a check or the TIC file
-// will be kept for a missing payload.
-void Emit(Rewrite& r, const ShortString& text, bool lineEnd) {
-  if (r.check || r.dataMissing) return;
-  if (lineEnd) {
-    WriteTextLine(r.temp, text);
-  } else {
-    WriteText(r.temp, text);
-  }
-  CheckIo();
+TicVerdict Decide(TicOutcome& outcome, TicVerdict verdict) {
+  outcome.verdict = verdict;
+  return verdict;
 }
 
 // What the TIC file is kept for, shown and kept for its report line; a
-// sysop's own choice (a read-only TIC file) is no failure, and a quiet
-// console leaves it out.
-void Show(Rewrite& r, MessageStart start, const char* head, const ShortString& name,
-          const ShortString& tail, bool failure = true) {
-  if (failure) {
-    ConsoleShowMessage(start, MakeShortString(head), name, tail);
-  } else {
-    ConsoleShowNotice(start, MakeShortString(head), name, tail);
-  }
-  CheckIo();
-  r.outcome->verdict = TicVerdict::kFailed;
-  r.outcome->failureHead = MakeShortString(head);
-  r.outcome->failureName = name;
-  r.outcome->failureTail = tail;
+// sysop's own choice (a read-only TIC file) is no failure of the run, and a
+// quiet console leaves it out.
+TicVerdict Show(TicOutcome& outcome, MessageStart start, const char* head, const ShortString& name,
+                const ShortString& tail, std::uint16_t failure) {
+  const ShortString shownHead = MakeShortString(head);
+  const bool goOn = failure != 0
+                        ? ConsoleShowMessage(start, shownHead, name.chars, name.length, tail)
+                        : ConsoleShowNotice(start, shownHead, name.chars, name.length, tail);
+  if (!goOn) outcome.stop = RunStop::kInterrupted;
+  outcome.failure = failure;
+  outcome.failureHead = shownHead;
+  outcome.failureName = name;
+  outcome.failureTail = tail;
+  return Decide(outcome, TicVerdict::kFailed);
 }
 
 // From column 1: the byte 0xFE, the message, the name, " (error NNN)", a line
-// end; the code becomes the run's status if it is its first failure.
-void ShowFailure(Rewrite& r, const char* message, const ShortString& name, std::uint16_t code) {
-  Show(r, MessageStart::LineStart, message, name, ErrorTail(code));
-  NoteRunFailure(code);
+// end.
+TicVerdict ShowFailure(TicOutcome& outcome, const char* head, const ShortString& name,
+                       std::uint16_t code) {
+  return Show(outcome, MessageStart::LineStart, head, name, ErrorTail(code), code);
 }
 
-// Ends a rewrite: the TIC file is let go, and NORKEL.TM!, when it is not to
-// replace it, goes.
-void Abandon(Rewrite& r) {
-  if (r.tic.state != TextState::Closed) DiscardText(r.tic);
-  if (r.temp.state != TextState::Closed) DiscardText(r.temp);
-  TakeIoResult();
-  if (r.check) return;
-  EraseFile(r.temp);
-  CheckIo();
+TicVerdict ShowRenameRefused(TicOutcome& outcome, const ShortString& ticName, std::uint16_t code) {
+  return Show(outcome, MessageStart::AtCursor, "Cannot rename NORKEL.TM! to ", ticName,
+              ShortString{}, code);
 }
 
-// When an operation left a code pending: shows the failure, abandons the
-// rewrite and answers true.
-bool Failed(Rewrite& r, const char* message, const ShortString& name) {
-  std::uint16_t code = TakeIoResult();
-  if (code == 0) return false;
-  ShowFailure(r, message, name, code);
-  Abandon(r);
-  return true;
-}
-
-// Reads the pieces of a long line that follow the one in hand, copying each
-// when copy is set; the line end follows the last piece. Returns false when a
-// read failed; its code is then pending.
-bool CopyRestOfLine(Rewrite& r, bool copy, ShortString piece) {
-  while (TextLineContinues(r.tic)) {
-    if (copy) Emit(r, piece, false);
-    ReadTextLine(r.tic, piece);
-    if (IoPending()) return false;
-  }
-  if (copy) Emit(r, piece, true);
-  return true;
-}
-
-// The words of a line longer than one piece, whose first piece is in hand and
-// began at lineStart: its other pieces are read for their words, and the line
-// is read again from its start, so that it can be copied whatever its words
-// turn out to be. Returns false when a read failed; its code is then pending.
-bool ReadWholeLineWords(TextFile& tic, std::uint64_t lineStart, ShortString& piece,
-                        LineWords& words) {
-  ShortString next;
-  while (TextLineContinues(tic)) {
-    ReadTextLine(tic, next);
-    if (IoPending()) return false;
-    AddLinePiece(words, next);
-  }
-  SeekText(tic, lineStart);
-  ReadTextLine(tic, piece);
-  return !IoPending();
-}
-
-// Hands the second word of the line that began at lineStart, read again
-// whole, to take piece by piece (the first with first set): for a word too
-// long to be held. The file is then where it was. Returns false when a read
-// failed; its code is then pending.
-bool ReadSecondWordAgain(Rewrite& r, std::uint64_t lineStart, const LineWords& words,
-                         void (*take)(Rewrite&, const ShortString&, bool first)) {
-  const std::uint64_t resume = TextOffset(r.tic);
-  SeekText(r.tic, lineStart + words.secondStart);
-  std::uint64_t left = words.secondLength;
-  bool first = true;
-  while (left > 0 && !IoPending()) {
-    ShortString piece;
-    ReadTextLine(r.tic, piece);
-    // A text that changed since it was read gets no further: the checks
-    // before the replacement leave it alone.
-    if (IoPending() || piece.length == 0) break;
-    if (piece.length > left) piece.length = static_cast<std::uint8_t>(left);
-    left -= piece.length;
-    take(r, piece, first);
-    first = false;
-  }
-  if (!IoPending()) SeekText(r.tic, resume);
-  return !IoPending();
-}
-
-// The CRC of the data file named, from the run's memory of the files read
-// before, or read now. Returns 0, 2 when no such file is found, or the code of
-// a failure to open or read it.
-std::uint16_t DataFileCrc(const ShortString& name, std::uint32_t& crc) {
-  if (RecallCrcByName(name, crc)) return 0;
-  DataFile data;
-  BindDataFile(data, name);
-  OpenDataFile(data);
-  std::uint16_t openError = TakeIoResult();
-  if (openError != 0) return openError;
-  if (!RecallCrcByStamp(data.stamp, crc)) {
-    CrcStop stop;
-    crc = ComputeFileCrc(data, stop);
-    if (stop == CrcStop::kNoMemory) {
-      // Behind the name on the status line; the TIC file keeps its old text.
-      ConsoleShowMessage(MessageStart::AtCursor,
-                         MakeShortString("Not enough memory for CRC check !"), ShortString{},
-                         ShortString{});
-      CheckIo();
-      StopRun(kOutOfMemoryStatus, "Not enough memory for CRC check");
-    }
-    if (stop == CrcStop::kBreakKey) ConsoleCheckBreakKey();
-    std::uint16_t readError = TakeIoResult();
-    if (readError != 0) {
-      CloseDataFile(data);
-      CheckIo();
-      return readError;
-    }
-  }
-  RememberCrc(name, data.stamp, crc);
-  CloseDataFile(data);
-  CheckIo();
+// The TIC file's whole text, read from the held file: 0, 2 when fewer bytes
+// came than it had at its open (it changed meanwhile), or the DOS number of
+// the failure (8 when it is too large to be held).
+std::uint16_t ReadWhole(HostHandle handle, const FileStamp& stamp, TicOutcome& outcome) {
+  if (stamp.size > kTicTextLimit) return kDosOutOfMemory;
+  const auto size = static_cast<std::size_t>(stamp.size);
+  outcome.text = static_cast<unsigned char*>(HostAllocate(size));
+  if (outcome.text == nullptr) return kDosOutOfMemory;
+  std::size_t got = 0;
+  if (const std::uint16_t error = HostRead(handle, outcome.text, size, size, got)) return error;
+  if (got < size) return kDosFileNotFound;
+  outcome.textSize = size;
   return 0;
 }
 
-// The name of the first data file not there, for the report.
-void NoteMissing(Rewrite& r, const ShortString& piece, bool /*first*/) {
-  if (ReportsWanted() && !r.dataMissing)
-    AppendReportEscaped(r.outcome->missing, piece.chars, piece.length);
-}
-
-void ShowNamePiece(Rewrite& r, const ShortString& piece, bool first) {
-  ConsoleWriteWithName(first ? MakeShortString(" -> ") : ShortString{}, piece);
-  CheckIo();
-  NoteMissing(r, piece, first);
-}
-
-// " -> " and a FILE line's data name on the status line: the name held, or,
-// for one too long to be held (which names no file), the whole name read
-// again. Returns false when a read failed; its code is then pending.
-bool ShowDataName(Rewrite& r, std::uint64_t lineStart, const LineWords& words) {
-  if (words.secondCut) return ReadSecondWordAgain(r, lineStart, words, ShowNamePiece);
-  ConsoleWriteWithName(MakeShortString(" -> "), words.second);
-  CheckIo();
-  return true;
-}
-
-// The CRC line after a FILE line, whose data name has been shown. Returns
-// false when the data file could not be opened or read for another reason
-// than that it is not there; the failure has then been shown.
-bool WriteCrcLine(Rewrite& r, const LineWords& words) {
-  const ShortString& dataName = words.second;
-  // The TIC will be kept as it is: the names after a missing one are shown,
-  // and neither looked up nor read.
-  if (r.dataMissing) {
-    ConsoleWriteChar(kCr);
-    CheckIo();
-    return true;
-  }
-  std::uint32_t crc = 0;
-  std::uint16_t error = words.secondCut ? kDosFileNotFound : DataFileCrc(dataName, crc);
-  if (error == kDosFileNotFound) {
-    // A line end, not a CR: what is missing stays on the screen.
-    ConsoleWrite(MakeShortString(" (not found!)\r\n"));
-    CheckIo();
-    if (!words.secondCut) NoteMissing(r, dataName, true);
-    r.dataMissing = true;
-    return true;
-  }
-  if (error != 0) {
-    ShowFailure(r, "Cannot read ", dataName, error);
-    return false;
-  }
-  const ShortString lead = MakeShortString("CRC ");
-  const ShortString digits = HexString(crc, kCrcDigits);
-  Emit(r, lead, false);
-  Emit(r, digits, true);
-  ConsoleWriteChar(kCr);
-  CheckIo();
-  if (ReportsWanted()) {
-    ReportText& crcs = r.outcome->crcs;
-    AppendReportText(crcs, crcs.used == 0 ? " " : ", ");
-    AppendReportEscaped(crcs, dataName.chars, dataName.length);
-    AppendReportText(crcs, " ");
-    AppendReportBytes(crcs, digits.chars, digits.length);
-  }
-  r.awaitedCrc = Concat(lead, digits);
-  r.crcAwaited = true;
-  return true;
-}
-
-void NoteOldCrcPiece(Rewrite& r, const ShortString& piece, bool /*first*/) {
-  AppendReportEscaped(r.outcome->olds, piece.chars, piece.length);
-}
-
-// A dropped CRC line's value, for the report: its second word, whole, or
-// "-". Returns false when a read failed; its code is then pending.
-bool NoteOldCrc(Rewrite& r, std::uint64_t lineStart, const LineWords& words) {
-  if (!ReportsWanted()) return true;
-  ReportText& olds = r.outcome->olds;
-  AppendReportText(olds, " ");
-  if (words.secondCut) return ReadSecondWordAgain(r, lineStart, words, NoteOldCrcPiece);
-  if (words.second.length == 0) {
-    AppendReportText(olds, "-");
-  } else {
-    AppendReportEscaped(olds, words.second.chars, words.second.length);
-  }
-  return true;
-}
-
-// Copies the TIC file into NORKEL.TM! line by line. Returns false when the
-// rewrite failed and its failure has been shown.
-bool CopyLines(Rewrite& r, const ShortString& ticName) {
-  for (;;) {
-    bool atEnd = TextAtEnd(r.tic);
-    if (IoPending()) break;
-    if (atEnd) return true;
-    const std::uint64_t lineStart = TextOffset(r.tic);
-    ShortString line;
-    ReadTextLine(r.tic, line);
-    if (IoPending()) break;
-    const bool continues = TextLineContinues(r.tic);
-    LineWords words;
-    AddLinePiece(words, line);
-    if (continues && !ReadWholeLineWords(r.tic, lineStart, line, words)) break;
-    const ShortString key = words.firstCut ? ShortString{} : UpperCase(words.first);
-    const bool isCrc = key == kCrcKey;
-    if (!CopyRestOfLine(r, !isCrc, line)) break;
-    if (r.tic.lastLineEnd != LineEnd::CrLf) r.changed = true;
-    if (isCrc) {
-      if (!r.crcAwaited || continues || !(line == r.awaitedCrc)) r.changed = true;
-      r.crcAwaited = false;
-      if (!NoteOldCrc(r, lineStart, words)) break;
-      continue;
+TicVerdict Rewritten(const ShortString& ticName, const char* name, HostHandle& handle,
+                     const FileStamp& stamp, const TicRun& run, TicOutcome& outcome) {
+  const RewriteResult& r = outcome.rewrite;
+  if (run.check) {
+    FileAttributes attributes;
+    const std::uint16_t check = HostCheckReplaceable(handle, name, stamp, attributes);
+    if (check == kDosFileNotFound) return Decide(outcome, TicVerdict::kLeftAlone);
+    // A run would have to leave it so.
+    if (check == kDosAccessDenied) {
+      outcome.failureHead = MakeShortString("Cannot rename NORKEL.TM! to ");
+      outcome.failureName = ticName;
+      return Decide(outcome, TicVerdict::kFailed);
     }
-    if (r.crcAwaited) r.changed = true;
-    r.crcAwaited = false;
-    if (key != kFileKey) continue;
-    if (!ShowDataName(r, lineStart, words)) break;
-    if (!WriteCrcLine(r, words)) return false;
+    if (check != 0) return ShowRenameRefused(outcome, ticName, check);
+    return Decide(outcome, TicVerdict::kRewritten);
   }
-  ShowFailure(r, "Cannot read ", ticName, TakeIoResult());
-  return false;
+  const ReplaceResult result = ReplaceTicFile(handle, name, stamp, r.text, r.textUsed);
+  const ShortString temp = MakeShortString(kTempFileName);
+  switch (result.kind) {
+    case Replacement::kDone:
+      return Decide(outcome, TicVerdict::kRewritten);
+    case Replacement::kTargetChanged:
+      return Decide(outcome, TicVerdict::kLeftAlone);
+    case Replacement::kReadOnly:
+      return ShowRenameRefused(outcome, ticName, 0);
+    case Replacement::kCannotCreate:
+      return ShowFailure(outcome, "Cannot create ", temp, result.code);
+    case Replacement::kCannotWrite:
+      return ShowFailure(outcome, "Cannot write ", temp, result.code);
+    case Replacement::kRefused:
+      return ShowRenameRefused(outcome, ticName, result.code);
+  }
+  return Decide(outcome, TicVerdict::kFailed);
+}
+
+TicVerdict Process(const ShortString& ticName, const char* name, HostHandle& handle,
+                   const FileStamp& stamp, const TicRun& run, TicOutcome& outcome) {
+  if (const std::uint16_t error = ReadWhole(handle, stamp, outcome)) {
+    if (error == kDosFileNotFound) return Decide(outcome, TicVerdict::kLeftAlone);
+    return ShowFailure(outcome, "Cannot read ", ticName, error);
+  }
+  DataLookupState state;
+  state.memo = run.memo;
+  const DataLookup lookup{AskDataFile, &state};
+  RewriteResult& r = outcome.rewrite;
+  switch (RewriteTicText(outcome.text, outcome.textSize, lookup, r)) {
+    case RewriteVerdict::kRight:
+      return Decide(outcome, TicVerdict::kRight);
+    case RewriteVerdict::kMissing:
+      return Decide(outcome, TicVerdict::kMissing);
+    case RewriteVerdict::kStopped:
+      outcome.stop = state.stop;
+      return Decide(outcome, TicVerdict::kStopped);
+    case RewriteVerdict::kFailed:
+      if (r.code == kDosOutOfMemory && r.failedName.count == 0)
+        return ShowFailure(outcome, "Cannot read ", ticName, r.code);
+      return ShowFailure(outcome, "Cannot read ",
+                         MakeShortString(outcome.text + r.failedName.at, r.failedName.count),
+                         r.code);
+    case RewriteVerdict::kRewritten:
+      break;
+  }
+  return Rewritten(ticName, name, handle, stamp, run, outcome);
 }
 
 }  // namespace
 
-void ProcessTicFile(ShortString ticName, bool check, TicOutcome& outcome) {
-  // Entered, and left, with no code pending: every code that arises here is
-  // taken or ends the run.
-  assert(!IoPending());
-  Rewrite r;
-  r.check = check;
-  r.outcome = &outcome;
-  OpenTextRead(r.tic, ticName);
-  std::uint16_t openError = TakeIoResult();
+TicVerdict ProcessTicFile(const ShortString& ticName, const TicRun& run, TicOutcome& outcome) {
+  char name[kShortStringCapacity + 1];
+  if (!ToCString(ticName, name)) return Decide(outcome, TicVerdict::kLeftAlone);
+  HostHandle handle = kNoHandle;
+  FileStamp stamp;
+  const std::uint16_t openError = HostOpenRead(name, handle, stamp);
   // Taken away since the search, or open for writing by the one who is
   // writing it: the next run sees it whole.
-  if (openError == kDosFileNotFound || openError == kDosSharingViolation) {
-    outcome.verdict = TicVerdict::kLeftAlone;
-    return;
-  }
-  if (openError != 0) {
-    ShowFailure(r, "Cannot read ", ticName, openError);
-    return;
-  }
-  if (!check) {
-    CreateTextWrite(r.temp, kTempName);
-    std::uint16_t createError = TakeIoResult();
-    if (createError != 0) {
-      DiscardText(r.tic);
-      TakeIoResult();
-      ShowFailure(r, "Cannot create ", kTempName, createError);
-      return;
-    }
-  }
-  if (!CopyLines(r, ticName)) {
-    Abandon(r);
-    return;
-  }
-  if (r.crcAwaited || r.tic.endMarkSeen) r.changed = true;
-  if (r.dataMissing) outcome.verdict = TicVerdict::kMissing;
-  if (!r.dataMissing && r.changed) outcome.verdict = TicVerdict::kRewritten;
-  // A TIC file already right, or one whose data file is still to come, keeps
-  // its text, its inode and its times; nothing is flushed for it.
-  if (check || outcome.verdict != TicVerdict::kRewritten) {
-    Abandon(r);
-    return;
-  }
-  FlushText(r.temp);
-  if (Failed(r, "Cannot write ", kTempName)) return;
-  const Replacement result = ReplaceFile(r.temp, r.tic);
-  switch (result) {
-    case Replacement::Done:
-      break;
-    case Replacement::TargetGone:
-      outcome.verdict = TicVerdict::kLeftAlone;
-      Abandon(r);
-      return;
-    case Replacement::CannotWrite:
-      Failed(r, "Cannot write ", kTempName);
-      return;
-    case Replacement::RefusedReadOnly:
-    case Replacement::Refused: {
-      // A read-only TIC file is the sysop's choice; any other refusal is a
-      // failure of the run.
-      std::uint16_t renameError = TakeIoResult();
-      const bool failure = result == Replacement::Refused;
-      Show(r, MessageStart::AtCursor, "Cannot rename NORKEL.TM! to ", ticName, ShortString{},
-           failure);
-      if (failure) NoteRunFailure(renameError);
-      break;
-    }
-  }
-  // The read file's close can lose nothing.
-  if (r.tic.state != TextState::Closed) DiscardText(r.tic);
-  TakeIoResult();
-  assert(!IoPending());
+  if (openError == kDosFileNotFound) return Decide(outcome, TicVerdict::kLeftAlone);
+  if (openError == kDosSharingViolation) return Decide(outcome, TicVerdict::kBusy);
+  if (openError != 0) return ShowFailure(outcome, "Cannot read ", ticName, openError);
+  const TicVerdict verdict = Process(ticName, name, handle, stamp, run, outcome);
+  // Only read: its close can lose nothing.
+  if (handle != kNoHandle) (void)HostClose(handle);
+  return verdict;
+}
+
+void ReleaseTicOutcome(TicOutcome& outcome) {
+  ReleaseRewrite(outcome.rewrite);
+  HostRelease(outcome.text);
+  outcome.text = nullptr;
+  outcome.textSize = 0;
 }

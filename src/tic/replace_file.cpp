@@ -1,63 +1,79 @@
 #include "tic/replace_file.h"
 
-#include "io/io_result.h"
 #include "platform/current_directory.h"
 #include "platform/dos_errors.h"
-#include "platform/files.h"
 #include "platform/process.h"
+
+const char kTempFileName[] = "NORKEL.TM!";
 
 namespace {
 
-// The checks and the rename, with the interrupt request held back.
-Replacement Replace(TextFile& sourceFile, TextFile& targetFile) {
-  const char* to = targetFile.name;
-  const char* from = sourceFile.name;
-  FileAttributes attributes;
-  const std::uint16_t check =
-      HostCheckReplaceable(targetFile.handle, to, targetFile.stamp, attributes);
-  if (check == kDosFileNotFound) {
-    DiscardText(sourceFile);
-    return Replacement::TargetGone;
+ReplaceResult Result(Replacement kind, std::uint16_t code = 0) {
+  return ReplaceResult{kind, code};
+}
+
+// NORKEL.TM! written by this run, given up: closed and erased, and private
+// again first, should the erase fail.
+ReplaceResult GiveUp(HostHandle temp, Replacement kind, std::uint16_t code = 0) {
+  HostMakePrivate(temp);
+  (void)HostClose(temp);
+  (void)HostRemove(kTempFileName);
+  return Result(kind, code);
+}
+
+// From the create to the rename, with interrupt requests held back.
+ReplaceResult Replace(HostHandle& ticHandle, const char* ticName, const FileStamp& atOpen,
+                      const unsigned char* text, std::size_t size, bool readOnly,
+                      const FileAttributes& attributes) {
+  HostHandle temp = kNoHandle;
+  if (const std::uint16_t error = HostCreate(kTempFileName, temp))
+    return Result(Replacement::kCannotCreate, error);
+  std::size_t written = 0;
+  std::uint16_t error = HostWrite(temp, text, size, written);
+  // A write the disk took only part of is a full disk, as on DOS.
+  if (error == 0 && written < size) error = kDosDiskFull;
+  if (error == 0 && !readOnly) error = HostGiveAttributes(temp, ticHandle, attributes);
+  if (error == 0) {
+    bool diskFull = false;
+    error = HostSync(temp, diskFull);
+    if (error == 0 && diskFull) error = kDosDiskFull;
   }
-  if (check == 0) {
-    SetIoResult(HostGiveAttributes(sourceFile.handle, targetFile.handle, attributes));
-    if (IoPending()) return Replacement::CannotWrite;
-  }
-  CloseText(sourceFile);
-  if (IoPending()) return Replacement::CannotWrite;
-  if (check == kDosAccessDenied) return Replacement::RefusedReadOnly;
-  if (check != 0) {
-    HostMakePrivate(from);
-    SetIoResult(check);
-    return Replacement::Refused;
-  }
-  // Closing the new text made it durable, which may take a while: the file
-  // is looked at once more as late as the rename allows.
+  if (error != 0) return GiveUp(temp, Replacement::kCannotWrite, error);
+  // The flush may have taken a while: the TIC file is looked at once more,
+  // as late as the rename allows.
   FileAttributes late;
-  const std::uint16_t lateCheck =
-      HostCheckReplaceable(targetFile.handle, to, targetFile.stamp, late);
-  if (lateCheck == kDosFileNotFound) return Replacement::TargetGone;
-  const std::uint16_t failure =
-      lateCheck != 0 ? lateCheck : HostRenameReplacing(from, to, targetFile.handle);
-  if (targetFile.handle == kNoHandle) targetFile.state = TextState::Closed;
-  if (failure == 0) {
-    HostNoteDirectoryChanged();
-    return Replacement::Done;
+  const std::uint16_t lateCheck = HostCheckReplaceable(ticHandle, ticName, atOpen, late);
+  if (lateCheck == kDosFileNotFound) return GiveUp(temp, Replacement::kTargetChanged);
+  if (readOnly || lateCheck != 0) {
+    // NORKEL.TM! keeps the new text, for its owner alone.
+    if (!readOnly) HostMakePrivate(temp);
+    (void)HostClose(temp);
+    return readOnly || lateCheck == kDosAccessDenied ? Result(Replacement::kReadOnly)
+                                                     : Result(Replacement::kRefused, lateCheck);
   }
-  HostMakePrivate(from);
-  SetIoResult(failure);
-  return Replacement::Refused;
+  if (const std::uint16_t swapped = HostNameLeadsTo(kTempFileName, temp)) {
+    // Whatever was put at the name stays where it is, and is never renamed.
+    (void)HostClose(temp);
+    return Result(Replacement::kCannotWrite,
+                  swapped == kDosFileNotFound ? kDosGeneralFailure : swapped);
+  }
+  const std::uint16_t failure = HostRenameReplacing(kTempFileName, temp, ticName, ticHandle);
+  if (failure != 0) return Result(Replacement::kRefused, failure);
+  HostNoteDirectoryChanged();
+  return Result(Replacement::kDone);
 }
 
 }  // namespace
 
-void EraseFile(const TextFile& file) {
-  SetIoResult(HostRemove(file.name));
-}
-
-Replacement ReplaceFile(TextFile& sourceFile, TextFile& targetFile) {
+ReplaceResult ReplaceTicFile(HostHandle& ticHandle, const char* ticName, const FileStamp& atOpen,
+                             const unsigned char* text, std::size_t size) {
+  FileAttributes attributes;
+  const std::uint16_t check = HostCheckReplaceable(ticHandle, ticName, atOpen, attributes);
+  if (check == kDosFileNotFound) return Result(Replacement::kTargetChanged);
+  if (check != 0 && check != kDosAccessDenied) return Result(Replacement::kRefused, check);
   HoldInterrupts();
-  const Replacement result = Replace(sourceFile, targetFile);
+  const ReplaceResult result =
+      Replace(ticHandle, ticName, atOpen, text, size, check == kDosAccessDenied, attributes);
   ReleaseInterrupts();
   return result;
 }

@@ -1,33 +1,45 @@
-// Erasing the run's own files and replacing one open file by another, with
-// their failures in IoResultCode.
-// ReplaceFile puts a finished file in another's place so that the target name
-// always holds either its old or its whole new content.
+// The replacement of a TIC file by its new text, decided before anything is
+// written: one sequence, so that the TIC file's name always holds either its
+// old text or its whole new text, and NORKEL.TM! stands only while it is
+// written, or, for a read-only TIC file, holding the text it would have got.
+//
+// In this order: the TIC file, held open since it was read, is checked (still
+// linked, unchanged since its open, its lease unbroken, its name still leading
+// to it) and whether it is read-only; NORKEL.TM! is created afresh (whatever
+// stood at the name removed first, mode 0600); the new text is written; it is
+// given the TIC file's owner, ACL and mode; it is flushed once; the TIC file
+// is checked again, and so is that the name NORKEL.TM! still leads to the
+// file written; then the rename. Interrupt requests wait from the create to
+// the end, so none can find NORKEL.TM! standing. The directory's flush is
+// left to the end of the directory's part of the run.
 #pragma once
 
-#include "tic/text_file.h"
+#include <cstddef>
+#include <cstdint>
 
-// Removes one of the run's own files by the name it was opened by, whatever
-// its permissions.
-void EraseFile(const TextFile& file);
+#include "platform/files.h"
 
-enum class Replacement {
-  Done,             // source now holds target's name, permissions, ACL and owner
-  TargetGone,       // target was taken away, changed or replaced: nothing renamed
-  CannotWrite,      // source could not be given target's ACL or closed (code pending)
-  RefusedReadOnly,  // target is read-only: it keeps its old text, source is closed
-  Refused,          // the check or the rename failed otherwise (code pending): likewise
+enum class Replacement : std::uint8_t {
+  kDone,           // the TIC file's name holds the new text
+  kTargetChanged,  // taken away, written or replaced meanwhile: nothing renamed, nothing left
+  kReadOnly,       // the TIC file is read-only: NORKEL.TM! keeps the new text, private
+  kCannotCreate,   // NORKEL.TM! could not be made (code)
+  kCannotWrite,    // NORKEL.TM! could not be written, given the attributes or flushed, or was
+                   // replaced meanwhile (code; 162 for that): erased unless it was replaced
+  kRefused,        // the check or the rename failed otherwise (code): NORKEL.TM! kept private
 };
 
-// Replaces target, the file held open as targetFile since it was read, by
-// source, the file just written and flushed as sourceFile (each by the name
-// it was opened by), which is closed here (or left open for the caller to discard when it cannot be
-// given the target's attributes). Just before, target is checked: it must still be linked,
-// unchanged since its open (its read lease, if it has one, unbroken), and the name must still lead
-// to it; otherwise it was taken away or written meanwhile and is left as it is. A read-only target
-// is never renamed over. Otherwise source is given target's ACL, permission bits and, where the
-// process may, its owner and group, and replaces target in one atomic rename
-// (and is made private again if that fails). Signals wait until it is done.
-// targetFile stays open where the host can replace a file held open (it is
-// closed where it cannot); the directory's flush is left to the end of the
-// run.
-Replacement ReplaceFile(TextFile& sourceFile, TextFile& targetFile);
+struct ReplaceResult {
+  Replacement kind = Replacement::kDone;
+  std::uint16_t code = 0;
+};
+
+// The name NORKEL.TM!, in the directory the run works in.
+extern const char kTempFileName[];
+
+// Replaces the TIC file held as ticHandle (opened by ticName, stamped at its
+// open) by text. ticHandle stays open where the host can replace a file held
+// open; where it cannot it is closed (kNoHandle).
+[[nodiscard]] ReplaceResult ReplaceTicFile(HostHandle& ticHandle, const char* ticName,
+                                           const FileStamp& atOpen, const unsigned char* text,
+                                           std::size_t size);

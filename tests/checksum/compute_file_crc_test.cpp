@@ -10,20 +10,18 @@
 #include <vector>
 
 #include "io/console.h"
-#include "io/io_result.h"
 #include "platform/break_key.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "support/norkel_run.h"
 #include "support/short_text.h"
-#include "tic/process_tic_file.h"
+#include "tic/data_lookup.h"
 
 namespace {
 
 std::vector<std::size_t> dataReads;
-void RecordRead(std::size_t asked, std::size_t got) {
-  // Text files read 128 bytes at a time; every other read here is the CRC's.
-  if (asked != 128) dataReads.push_back(got);
+void RecordRead(std::size_t, std::size_t got) {
+  dataReads.push_back(got);
 }
 
 class ComputeFileCrcTest : public testing::Test {
@@ -41,21 +39,18 @@ class ComputeFileCrcTest : public testing::Test {
     EXPECT_EQ(chdir("/"), 0);
     SetReadObserverForTests(nullptr);
     SetMemoryBudgetForTests(-1);
-    TakeIoResult();
   }
   // Opens as the rewrite does, then computes.
   std::uint32_t CrcOf(const std::string& path) {
     DataFile f;
-    BindDataFile(f, S(path));
-    OpenDataFile(f);
-    EXPECT_EQ(TakeIoResult(), 0) << path;
-    CrcStop stop;
-    std::uint32_t crc = ComputeFileCrc(f, stop);
-    EXPECT_EQ(stop, CrcStop::kNone);
-    EXPECT_TRUE(f.open);
+    EXPECT_EQ(Open(path, f), 0) << path;
+    const FileCrc crc = ComputeFileCrc(f);
+    EXPECT_EQ(crc.stop, CrcStop::kNone);
     CloseDataFile(f);
-    EXPECT_EQ(TakeIoResult(), 0);
-    return crc;
+    return crc.crc;
+  }
+  static std::uint16_t Open(const std::string& name, DataFile& f) {
+    return OpenDataFile(reinterpret_cast<const unsigned char*>(name.data()), name.size(), f);
   }
   ScratchDir dir;
 };
@@ -118,28 +113,20 @@ TEST_F(ComputeFileCrcTest, ReadOnlyFileAndWholeLongName) {
 TEST_F(ComputeFileCrcTest, TheFileOpenedIsTheFileRead) {
   dir.Write("F", "123456789");
   DataFile f;
-  BindDataFile(f, S("F"));
-  OpenDataFile(f);
-  ASSERT_EQ(TakeIoResult(), 0);
+  ASSERT_EQ(Open("F", f), 0);
   // A mailer replaces the payload between the open and the CRC.
   unlink("F");
   dir.Write("F", "another payload");
-  CrcStop stop;
-  EXPECT_EQ(ComputeFileCrc(f, stop), 0xCBF43926u);
-  EXPECT_EQ(TakeIoResult(), 0);
+  EXPECT_EQ(ComputeFileCrc(f).crc, 0xCBF43926u);
   CloseDataFile(f);
-  EXPECT_EQ(TakeIoResult(), 0);
 
   // One still being written: what comes after the open is not read.
   dir.Write("G", "123456789");
   DataFile g;
-  BindDataFile(g, S("G"));
-  OpenDataFile(g);
-  ASSERT_EQ(TakeIoResult(), 0);
+  ASSERT_EQ(Open("G", g), 0);
   WriteWholeFile(dir.Join("G"), "123456789 and more that arrived later");
-  EXPECT_EQ(ComputeFileCrc(g, stop), 0xCBF43926u);
+  EXPECT_EQ(ComputeFileCrc(g).crc, 0xCBF43926u);
   CloseDataFile(g);
-  EXPECT_EQ(TakeIoResult(), 0);
 }
 
 TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
@@ -153,6 +140,8 @@ TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
                {"MISSING", 2},
                {"", 2},
                {std::string("CHECK\0X", 7), 2},
+               // No file name is that long.
+               {std::string(256, 'n'), 2},
                // Names that leave the working directory are never opened.
                {"/dev/zero", 2},
                {dir.Join("CHECK"), 2},
@@ -163,48 +152,32 @@ TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
   dir.Write("CHECK", "123456789");
   for (const Case& c : cases) {
     DataFile f;
-    BindDataFile(f, S(c.name));
-    OpenDataFile(f);
-    EXPECT_EQ(TakeIoResult(), c.code) << c.name;
-    EXPECT_EQ(f.open, c.code == 0) << c.name;
-    if (f.open) CloseDataFile(f);
+    EXPECT_EQ(Open(c.name, f), c.code) << c.name;
+    EXPECT_EQ(f.handle != kNoHandle, c.code == 0) << c.name;
+    CloseDataFile(f);
   }
-  DataFile unbound;
-  OpenDataFile(unbound);
-  EXPECT_EQ(TakeIoResult(), kFileNotBound);
-  EXPECT_EQ(ReadBlock(unbound, nullptr, 1), 0);
-  EXPECT_EQ(TakeIoResult(), kFileNotOpen);
-  EXPECT_FALSE(DataAtEnd(unbound));
-  EXPECT_EQ(TakeIoResult(), kFileNotOpen);
-  CloseDataFile(unbound);
-  EXPECT_EQ(TakeIoResult(), kFileNotOpen);
 }
 
 // Both stops come back to the caller, which ends the run.
 TEST_F(ComputeFileCrcTest, NoMemoryAndTheBreakKeyStopTheComputation) {
   dir.Write("F", Bytes(3 * 62000));
   DataFile f;
-  BindDataFile(f, S("F"));
-  OpenDataFile(f);
-  ASSERT_EQ(TakeIoResult(), 0);
-  CrcStop stop;
+  ASSERT_EQ(Open("F", f), 0);
   SetMemoryBudgetForTests(0);
-  ComputeFileCrc(f, stop);
-  EXPECT_EQ(stop, CrcStop::kNoMemory);
+  EXPECT_EQ(ComputeFileCrc(f).stop, CrcStop::kNoMemory);
   EXPECT_TRUE(dataReads.empty()) << "nothing is read";
   SetMemoryBudgetForTests(-1);
   NoteBreakRequest();
-  ComputeFileCrc(f, stop);
-  EXPECT_EQ(stop, CrcStop::kBreakKey);
+  EXPECT_EQ(ComputeFileCrc(f).stop, CrcStop::kBreakKey);
   EXPECT_EQ(dataReads, std::vector<std::size_t>{62000}) << "one block, then the stop";
   EXPECT_TRUE(TakeBreakRequest()) << "the request is left for the console to take";
   CloseDataFile(f);
-  EXPECT_EQ(TakeIoResult(), 0);
 }
 
-TEST_F(ComputeFileCrcTest, NoMemoryStopsTheRunWithStatus1) {
+// The run's lookup shows the message behind the name and answers stop, which
+// goes up to the driver: it ends the run with status 1.
+TEST_F(ComputeFileCrcTest, NoMemoryStopsTheLookup) {
   dir.Write("F", "123456789");
-  dir.Write("T.TIC", "File F\r\nCrc 1\r\n");
   testing::internal::CaptureStderr();
   int status = -1;
   pid_t pid = fork();
@@ -212,16 +185,18 @@ TEST_F(ComputeFileCrcTest, NoMemoryStopsTheRunWithStatus1) {
     setsid();  // no controlling terminal: the console is standard error
     OpenConsole();
     SetMemoryBudgetForTests(0);
-    TicOutcome outcome;
-    ProcessTicFile(S("T.TIC"), false, outcome);
-    _exit(99);
+    CrcMemo memo;
+    DataLookupState state;
+    state.memo = &memo;
+    const DataAnswer answer =
+        AskDataFile(&state, reinterpret_cast<const unsigned char*>("F"), 1, true);
+    _exit(answer.kind == DataKind::kStop && state.stop == RunStop::kNoMemory ? 1 : 99);
   }
   waitpid(pid, &status, 0);
   std::string console = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(console, " -> F\u25A0 Not enough memory for CRC check !\r\n");
-  EXPECT_EQ(dir.Read("T.TIC"), "File F\r\nCrc 1\r\n");
 }
 
 }  // namespace

@@ -282,20 +282,21 @@ TEST(Log, OnAFullDiskIsShownOnceAndTheRunGoesOn) {
   }
 }
 
-// A run stopped by the fatal report ends its directory's lines with it.
-TEST(Log, FatalReportIsTheLastLine) {
+// A full disk while NORKEL.TM! is written fails that TIC file alone: its
+// line says so, and the next one is still done.
+TEST(Log, FullDiskFailsOneTicFileAndTheRunGoesOn) {
   TinyDisk disk(3 + 1 + 1);
   NEEDS(disk.Missing());
-  TwoTics(disk.dir());
+  std::vector<std::string> tics = TwoTics(disk.dir());
   ScratchDir logs;
   RunResult r = RunNorkel({.dir = logs.path(), .args = {"--log=norkel.log", disk.dir().path()}});
   EXPECT_EQ(r.status, 101);
-  ASSERT_TRUE(IsFatalReport(r.out, 101)) << r.out;
-  const std::string report = r.out.substr(0, r.out.size() - 2);  // without CR LF
+  EXPECT_EQ(r.out, "");
   std::vector<std::string> lines = Lines(logs.Read("norkel.log"));
-  ASSERT_EQ(lines.size(), 1u) << logs.Read("norkel.log");
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(kStampPattern + ".*")));
-  EXPECT_EQ(lines[0].substr(20), disk.dir().path() + ": STOPPED " + report);
+  ASSERT_EQ(lines.size(), 2u) << logs.Read("norkel.log");
+  const std::string path = disk.dir().path() + "/";
+  EXPECT_EQ(lines[0].substr(20), path + tics[0] + ": FAILED Cannot write NORKEL.TM! (error 101)");
+  EXPECT_EQ(lines[1].substr(20), path + tics[1] + ": FIXED (old 1)");
 }
 
 // A directory that cannot be entered when its turn comes (its permissions

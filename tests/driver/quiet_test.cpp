@@ -151,14 +151,16 @@ TEST(Quiet, CtrlCIsAPlainLine) {
 }
 
 TEST(Quiet, FatalReportStillGoesToStandardOutput) {
-  TinyDisk disk(3 + 1 + 1);
-  NEEDS(disk.Missing());
-  std::vector<std::string> tics = TwoTics(disk.dir());
-  RunResult r = RunNorkel({.dir = disk.dir().path(), .args = {"-q"}});
-  EXPECT_EQ(r.status, 101);
-  EXPECT_TRUE(IsFatalReport(r.out, 101)) << r.out;
+  NEEDS(StraceMissing());
+  ScratchDir root;
+  root.MakeDir("A");
+  root.MakeDir("B");
+  RunResult r = RunNorkel({.dir = root.path(),
+                           .args = {"-q", "A", "B"},
+                           .wrapper = UnderStrace({"-e", "inject=fchdir:error=EACCES:when=2"})});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_TRUE(IsFatalReport(r.out, 5)) << r.out;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(disk.dir().Read(tics[0]), BigTic());
 }
 
 }  // namespace

@@ -63,9 +63,10 @@ const VerdictCase kVerdictCases[] = {
      "A.TIC: MISSING GONE1.ZIP\n", 0},
     {"a FILE line without a name", "A.TIC", "FILE\r\nCRC 1\r\n", "A.TIC: MISSING (no name)\n", 0,
      "A.TIC: MISSING (no name)\n", 0},
+    // A check says what a run would log, and does not count it for 65.
     {"a read-only TIC file is left as it is", "A.TIC", "FILE A.ZIP\r\nCRC 1\r\n",
      "A.TIC: FAILED Cannot rename NORKEL.TM! to A.TIC\n", 0,
-     "A.TIC: WRONG A.ZIP CBF43926 (old 1)\n", 65, true},
+     "A.TIC: FAILED Cannot rename NORKEL.TM! to A.TIC\n", 0, true},
     {"a data file that may not be read", "A.TIC", "FILE B.ZIP\r\nFILE A.ZIP\r\nCRC 1\r\n",
      "A.TIC: FAILED Cannot read A.ZIP (error 005)\n", 5,
      "A.TIC: FAILED Cannot read A.ZIP (error 005)\n", 5, false, true},
@@ -78,7 +79,7 @@ const VerdictCase kVerdictCases[] = {
      0, "A.TIC: MISSING G\\x01\\xE4\\x5C\n", 0},
     {"a hostile read-only TIC file", kHostileTic, "AREA X\r\nCRC 1\r\n",
      kHostileTicShown + ": FAILED Cannot rename NORKEL.TM! to " + kHostileTicShown + "\n", 0,
-     kHostileTicShown + ": WRONG (old 1)\n", 65, true},
+     kHostileTicShown + ": FAILED Cannot rename NORKEL.TM! to " + kHostileTicShown + "\n", 0, true},
 };
 
 // Each case as an ordinary user, since a file of mode 000 is unreadable only

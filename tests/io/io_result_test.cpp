@@ -36,41 +36,27 @@ Ended InChild(Body body) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-TEST(IoResult, TakeClearsAndSucceedingOperationsDoNot) {
-  SetIoResult(5);
-  SetIoResult(0);  // a success leaves the code
-  SetIoResult(2);  // a failure replaces it
-  EXPECT_EQ(TakeIoResult(), 2);
-  EXPECT_EQ(TakeIoResult(), 0);
-}
-
-TEST(IoResult, CheckIoReturnsWhenNothingIsPending) {
-  CheckIo();
-  SUCCEED();
-}
-
+// Each named place has its fixed location, whatever the code.
 TEST(IoResult, FatalReportFormat) {
   struct Case {
     std::uint16_t code;
-    CodeLocation where;
+    StopPlace place;
     const char* report;
-  } cases[] = {{2, {0x0201, 0x0045}, "Error 002 at 0201:0045.\r\n"},
-               {101, {0xABCD, 0x00FF}, "Error 101 at ABCD:00FF.\r\n"},
-               {203, {0x0301, 0x1234}, "Error 203 at 0301:1234.\r\n"}};
+  } cases[] = {{203, StopPlace::kTicNameTable, "Error 203 at 0101:0001.\r\n"},
+               {203, StopPlace::kDirectoryTable, "Error 203 at 0101:0002.\r\n"},
+               {5, StopPlace::kEnterDirectory, "Error 005 at 0101:0003.\r\n"}};
   for (const Case& c : cases) {
-    Ended e = InChild([&] { FatalStop(c.code, c.where); });
+    Ended e = InChild([&] { FatalStop(c.code, c.place); });
     EXPECT_EQ(e.status, c.code);
     EXPECT_EQ(e.out, c.report);
   }
 }
 
-TEST(IoResult, CheckIoStopsWithTheCodeAndItsLocation) {
-  Ended e = InChild([] {
-    SetIoResult(5);
-    CheckIo("/somewhere/src/tic/process_tic_file.cpp", 0x3A);
-  });
-  EXPECT_EQ(e.status, 5);
-  EXPECT_EQ(e.out, "Error 005 at 0201:003A.\r\n");
+TEST(IoResult, TheFirstFailureOfTheRunIsKept) {
+  EXPECT_EQ(RunFailure(), 0);
+  NoteRunFailure(5);
+  NoteRunFailure(162);
+  EXPECT_EQ(RunFailure(), 5);
 }
 
 TEST(IoResult, EndRunWritesNothingToStandardOutput) {

@@ -25,16 +25,6 @@ namespace {
 const std::string kOldText = "FILE A.ZIP\r\nCRC 1\r\n";
 const std::string kNewText = "FILE A.ZIP\r\nCRC CBF43926\r\n";
 
-// A.ZIP, and two TIC files naming it with a wrong CRC; returns the TIC
-// files' names in the order the run will take them (the directory's order).
-std::vector<std::string> TwoWrongTics(const ScratchDir& dir) {
-  dir.Write("A.ZIP", "123456789");
-  dir.Write("A.TIC", kOldText);
-  dir.Write("B.TIC", kOldText);
-  std::vector<std::string> order = InDirectoryOrder(dir, {"A.TIC", "B.TIC"});
-  return order;
-}
-
 // Takes the inodes the files left free, so that no file can be created.
 bool UseUpInodes(const ScratchDir& dir) {
   for (int i = 0; i < 64; ++i) {
@@ -46,7 +36,10 @@ bool UseUpInodes(const ScratchDir& dir) {
 }
 
 enum class Where { ReadOnlyTmpfs, TmpfsWithoutInodes, Directory };
-enum class Shown { CannotCreate, CannotRead, Rewritten };
+// What a TIC file holds and shows: a wrong CRC that cannot be mended (the
+// create of NORKEL.TM! refused), a TIC file that cannot be read, one mended,
+// and one right already, which needs nothing written.
+enum class Shown { CannotCreate, CannotRead, Rewritten, Right };
 
 struct Failure {
   const char* name;
@@ -55,7 +48,7 @@ struct Failure {
   mode_t dirMode;        // for Where::Directory
   bool firstUnreadable;  // the first TIC file taken has mode 0200
   int status;
-  bool fatal;           // the directory cannot be searched: the run ends before any TIC file
+  bool unlisted;        // the directory cannot be listed: no TIC file is taken
   Shown first, second;  // otherwise, what each TIC file shows, in the run's order
 };
 
@@ -63,28 +56,40 @@ void PrintTo(const Failure& f, std::ostream* os) {
   *os << f.name;
 }
 
+// Only the TIC files whose text is to change need a file written.
 const Failure kFailures[] = {
     {"ReadOnlyFileSystem", Where::ReadOnlyTmpfs, false, 0, false, 150, false, Shown::CannotCreate,
-     Shown::CannotCreate},
+     Shown::Right},
     // ENOSPC from a create has no DOS number of its own: general failure.
     {"NoFreeInodes", Where::TmpfsWithoutInodes, false, 0, false, 162, false, Shown::CannotCreate,
-     Shown::CannotCreate},
+     Shown::Right},
     {"DirectoryNotWritable", Where::Directory, true, 0555, false, 5, false, Shown::CannotCreate,
-     Shown::CannotCreate},
+     Shown::Right},
+    {"DirectoryNotWritableAllRight", Where::Directory, true, 0555, false, 0, false, Shown::Right,
+     Shown::Right},
     {"DirectoryNotReadable", Where::Directory, true, 0333, false, 5, true, {}, {}},
     {"TicNotReadable", Where::Directory, true, 0755, true, 5, false, Shown::CannotRead,
      Shown::Rewritten},
 };
+
+std::string TextFor(Shown shown) {
+  return shown == Shown::Right ? kNewText : kOldText;
+}
+
+std::string TextAfter(Shown shown) {
+  return shown == Shown::Rewritten || shown == Shown::Right ? kNewText : kOldText;
+}
 
 std::string ConsoleFor(Shown shown, const std::string& tic, int code) {
   char number[8];
   snprintf(number, sizeof number, "%03d", code);
   switch (shown) {
     case Shown::CannotCreate:
-      return "\r" + kSquare + " Cannot create NORKEL.TM! (error " + number + ")\r\n";
+      return " -> A.ZIP\r\r" + kSquare + " Cannot create NORKEL.TM! (error " + number + ")\r\n";
     case Shown::CannotRead:
       return "\r" + kSquare + " Cannot read " + tic + " (error " + number + ")\r\n";
     case Shown::Rewritten:
+    case Shown::Right:
       break;
   }
   return " -> A.ZIP\r";
@@ -106,8 +111,13 @@ TEST_P(FailureRun, EachTicShowsItAndTheStatusKeepsItsCode) {
     NEEDS(disk->Missing());
   }
   const ScratchDir& dir = disk != nullptr ? disk->dir() : plain;
-  std::vector<std::string> tics = TwoWrongTics(dir);
+  dir.Write("A.ZIP", "123456789");
+  dir.Write("A.TIC", "");
+  dir.Write("B.TIC", "");
+  std::vector<std::string> tics = InDirectoryOrder(dir, {"A.TIC", "B.TIC"});
   ASSERT_EQ(tics.size(), 2u);
+  dir.Write(tics[0], TextFor(f.first));
+  dir.Write(tics[1], TextFor(f.second));
 
   if (f.where == Where::ReadOnlyTmpfs) {
     ASSERT_TRUE(disk->RemountReadOnly());
@@ -130,18 +140,18 @@ TEST_P(FailureRun, EachTicShowsItAndTheStatusKeepsItsCode) {
       RunNorkel({.dir = dir.path(), .user = f.asUser ? kNobody : std::optional<unsigned>()});
 
   EXPECT_EQ(r.status, f.status);
-  if (f.fatal) {
-    EXPECT_TRUE(IsFatalReport(r.out, f.status)) << r.out;
-    EXPECT_EQ(ConsoleAfterBanner(r.err), "");
+  EXPECT_EQ(r.out, "");
+  if (f.unlisted) {
+    EXPECT_EQ(ConsoleAfterBanner(r.err),
+              "\r" + kSquare + " Cannot read this directory (error 005)\r\n" + kClosingLines);
     EXPECT_EQ(dir.Read(tics[0]), kOldText);
     EXPECT_EQ(dir.Read(tics[1]), kOldText);
   } else {
-    EXPECT_EQ(r.out, "");
     EXPECT_EQ(ConsoleAfterBanner(r.err),
               StatusLine(tics[0]) + ConsoleFor(f.first, tics[0], f.status) + StatusLine(tics[1]) +
                   ConsoleFor(f.second, tics[1], f.status) + kClosingLines);
-    EXPECT_EQ(dir.Read(tics[0]), f.first == Shown::Rewritten ? kNewText : kOldText);
-    EXPECT_EQ(dir.Read(tics[1]), f.second == Shown::Rewritten ? kNewText : kOldText);
+    EXPECT_EQ(dir.Read(tics[0]), TextAfter(f.first));
+    EXPECT_EQ(dir.Read(tics[1]), TextAfter(f.second));
   }
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,24 +20,23 @@ namespace {
 
 const std::string kStatus = StatusLine("T.TIC");
 
-// A full disk or a file-size limit (ulimit -f), the two failing writes at the
-// same moments. Met by a 128-byte write-out of NORKEL.TM!, the run ends at
-// once with the fatal report; met only by the last part, written at the
-// close, it is shown and the run goes on with the next TIC file.
+// A full disk or a file-size limit (ulimit -f), met while NORKEL.TM! is
+// written, whether by its first bytes or only by its last: the failure is
+// shown, NORKEL.TM! goes, the TIC file keeps its text, and the run goes on
+// with the next TIC file.
 TEST(Faults, FullDiskAndFileSizeLimit) {
   struct Row {
     const char* what;
     int diskPages;      // a TinyDisk of so many pages; 0 for none
     int fileSizeLimit;  // bytes; 0 for none
-    bool atAWriteOut;
   };
   const Row rows[] = {
       // The two TIC files take three pages and one; one is left for NORKEL.TM!.
-      {"a full disk at a 128-byte write-out", 3 + 1 + 1, 0, true},
-      // NORKEL.TM! holds 8192 bytes: all but the last 50.
-      {"a full disk only at the close", 3 + 1 + 2, 0, false},
-      {"a file-size limit at a 128-byte write-out", 0, 4096, true},
-      {"a file-size limit only at the close", 0, 8192, false},
+      {"a full disk at the first page", 3 + 1 + 1, 0},
+      // NORKEL.TM! would hold 8192 bytes and 50 more.
+      {"a full disk only at the last bytes", 3 + 1 + 2, 0},
+      {"a file-size limit at the first page", 0, 4096},
+      {"a file-size limit only at the last bytes", 0, 8192},
   };
   for (const Row& row : rows) {
     std::unique_ptr<TinyDisk> disk;
@@ -52,20 +52,14 @@ TEST(Faults, FullDiskAndFileSizeLimit) {
     RunResult r = RunNorkel(call);
     EXPECT_EQ(r.status, 101);
     EXPECT_EQ(dir.Read(tics[0]), BigTic());
-    if (row.atAWriteOut) {
-      EXPECT_TRUE(IsFatalReport(r.out, 101)) << r.out;
-      EXPECT_EQ(dir.Read(tics[1]), "CRC 1\r\nAREA X\r\n") << "the run ended before the next file";
-      EXPECT_EQ(dir.Read("NORKEL.TM!"), NewBigTic().substr(0, 4096)) << "what had been written out";
-    } else {
-      EXPECT_EQ(r.out, "");
-      EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
-      EXPECT_EQ(dir.Read(tics[1]), "AREA X\r\n") << "the run went on with the next file";
-      EXPECT_NE(r.err.find(StatusLine(tics[0]) + "\r" + kSquare +
-                           " Cannot write NORKEL.TM! (error 101)\r\n"),
-                std::string::npos)
-          << r.err;
-      EXPECT_EQ(r.err.find("Cannot rename"), std::string::npos);
-    }
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
+    EXPECT_EQ(dir.Read(tics[1]), "AREA X\r\n") << "the run went on with the next file";
+    EXPECT_NE(r.err.find(StatusLine(tics[0]) + "\r" + kSquare +
+                         " Cannot write NORKEL.TM! (error 101)\r\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Cannot rename"), std::string::npos);
   }
 }
 
@@ -73,28 +67,28 @@ struct StraceFault {
   const char* what;
   std::vector<std::string> strace;
   int status;             // exit status
-  bool fatal;             // the run ended at once with the fatal report
   bool tempLeft;          // NORKEL.TM! is still there, holding the new text
-  std::string console;    // after the status line, when the run goes through
+  std::string console;    // after the status line
   bool replaced = false;  // the TIC file holds its new text
 };
 
-// Host calls made to fail. A data file out of descriptors or denied is in
-// limits_test.cpp, a rename refused in process_tic_file_test.cpp.
+// Host calls made to fail: none ends the run. A data file out of descriptors
+// or denied is in limits_test.cpp, a rename refused in
+// process_tic_file_test.cpp.
 TEST(Faults, InjectedHostFailures) {
   NEEDS(StraceMissing());
   const std::string oldText = "FILE A.ZIP\r\nCRC 1\r\n", newText = "FILE A.ZIP\r\nCRC CBF43926\r\n";
+  const std::string cannotWrite =
+      " -> A.ZIP\r\r" + kSquare + " Cannot write NORKEL.TM! (error 162)\r\n";
   const StraceFault faults[] = {
       {"read error on the TIC file",
        {"-P", "T.TIC", "-e", "inject=read:error=EIO"},
        162,
        false,
-       false,
        "\r" + kSquare + " Cannot read T.TIC (error 162)\r\n"},
       {"read error on the data file",
        {"-P", "A.ZIP", "-e", "inject=read:error=EIO"},
        162,
-       false,
        false,
        " -> A.ZIP\r" + kSquare + " Cannot read A.ZIP (error 162)\r\n"},
       // The TIC file is let go only once its replacement is done.
@@ -102,53 +96,54 @@ TEST(Faults, InjectedHostFailures) {
        {"-P", "T.TIC", "-e", "inject=close:error=EIO"},
        0,
        false,
+       " -> A.ZIP\r",
+       true},
+      // Nothing was written to it.
+      {"closing the data file fails",
+       {"-P", "A.ZIP", "-e", "inject=close:error=EIO"},
+       0,
        false,
        " -> A.ZIP\r",
        true},
-      {"closing the data file fails",
-       {"-P", "A.ZIP", "-e", "inject=close:error=EIO"},
-       162,
-       true,
-       false,
-       ""},
       {"NORKEL.TM! cannot be created",
        {"-P", "NORKEL.TM!", "-e", "inject=openat:error=EROFS"},
        150,
        false,
-       false,
-       "\r" + kSquare + " Cannot create NORKEL.TM! (error 150)\r\n"},
-      {"flush of NORKEL.TM! fails",
-       {"-e", "inject=fsync:error=EIO"},
+       " -> A.ZIP\r\r" + kSquare + " Cannot create NORKEL.TM! (error 150)\r\n"},
+      // "@" stands for the scratch directory: strace matches a descriptor by
+      // its whole path.
+      {"writing NORKEL.TM! fails",
+       {"-P", "@NORKEL.TM!", "-e", "inject=write:error=EIO"},
        162,
        false,
-       false,
-       " -> A.ZIP\r\r" + kSquare + " Cannot write NORKEL.TM! (error 162)\r\n"},
+       cannotWrite},
+      {"flush of NORKEL.TM! fails", {"-e", "inject=fsync:error=EIO"}, 162, false, cannotWrite},
+      // What is left of it is private again.
       {"flush fails, then the erase of NORKEL.TM! fails",
        {"-e", "inject=fsync:error=EIO", "-e", "inject=unlink,unlinkat:error=EIO"},
        162,
        true,
-       true,
-       ""},
+       cannotWrite},
   };
   for (const StraceFault& f : faults) {
     ScratchDir dir;
     dir.Write("A.ZIP", "123456789");
     dir.Write("T.TIC", oldText);
-    RunResult r = RunNorkel({.dir = dir.path(), .wrapper = UnderStrace(f.strace)});
+    std::vector<std::string> options = f.strace;
+    for (std::string& o : options) {
+      if (o[0] == '@') o = std::filesystem::canonical(dir.path()).string() + "/" + o.substr(1);
+    }
+    RunResult r = RunNorkel({.dir = dir.path(), .wrapper = UnderStrace(options)});
     EXPECT_EQ(r.status, f.status) << f.what;
     EXPECT_EQ(dir.Read("T.TIC"), f.replaced ? newText : oldText) << f.what;
-    if (f.fatal) {
-      EXPECT_TRUE(IsFatalReport(r.out, f.status)) << f.what << ": " << r.out;
-    } else {
-      EXPECT_EQ(r.out, "") << f.what;
-      EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + f.console + kClosingLines) << f.what;
-    }
+    EXPECT_EQ(r.out, "") << f.what;
+    EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + f.console + kClosingLines) << f.what;
     if (f.tempLeft) {
       EXPECT_TRUE(dir.Exists("NORKEL.TM!") && dir.Read("NORKEL.TM!") == newText) << f.what;
       struct stat st;
       EXPECT_TRUE(stat(dir.Join("NORKEL.TM!").c_str(), &st) == 0 && (st.st_mode & 077) == 0)
           << f.what << ": what is left is private";
-    } else if (!f.fatal) {
+    } else {
       EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << f.what;
     }
   }

@@ -172,7 +172,7 @@ TEST(HostileVanish, TicTakenOrReplacedDuringItsRewriteIsLeftAlone) {
     WriteSlowSet(dir);
     elsewhere.Write("secret", "CRC 1\r\nsecret\r\n");
     StartedRun run({.dir = dir.path()});
-    EXPECT_TRUE(run.WaitForConsole(" -> BIG.DAT", StartedRun::Shows::kSomewhere))
+    EXPECT_TRUE(run.WaitForOpenFile(dir.Join("BIG.DAT")))
         << row.what << ": the run never came to the data file";
     if (row.change == kTaken) {
       EXPECT_EQ(unlink(dir.Join("T.TIC").c_str()), 0);
@@ -183,7 +183,7 @@ TEST(HostileVanish, TicTakenOrReplacedDuringItsRewriteIsLeftAlone) {
       EXPECT_EQ(symlink(elsewhere.Join("secret").c_str(), dir.Join("L.TMP").c_str()), 0);
       EXPECT_EQ(rename(dir.Join("L.TMP").c_str(), dir.Join("T.TIC").c_str()), 0);
     }
-    const bool midRewrite = dir.Exists("NORKEL.TM!");
+    const bool midRewrite = run.HoldsOpenFile(dir.Join("BIG.DAT"));
     RunResult r = run.Finish();
     EXPECT_EQ(r.status, 0) << row.what;
     ASSERT_TRUE(midRewrite) << "the run had finished the TIC file before it changed: "
@@ -218,10 +218,10 @@ TEST(HostileVanish, TicTurnedIntoALinkBeforeItsTurnIsNotRead) {
   dir.Write(order[1], "Crc 1\r\n");
   elsewhere.Write("secret", "Crc 1\nroot's secret\n");
   StartedRun run({.dir = dir.path()});
-  EXPECT_TRUE(run.WaitForConsole(" -> BIG.DAT", StartedRun::Shows::kSomewhere));
+  EXPECT_TRUE(run.WaitForOpenFile(dir.Join("BIG.DAT")));
   EXPECT_EQ(symlink(elsewhere.Join("secret").c_str(), dir.Join("L.TMP").c_str()), 0);
   EXPECT_EQ(rename(dir.Join("L.TMP").c_str(), dir.Join(order[1]).c_str()), 0);
-  const bool beforeItsTurn = dir.Exists("NORKEL.TM!");
+  const bool beforeItsTurn = run.HoldsOpenFile(dir.Join("BIG.DAT"));
   RunResult r = run.Finish();
   EXPECT_EQ(r.status, 5);
   ASSERT_TRUE(beforeItsTurn)
@@ -270,9 +270,9 @@ TEST(HostileSignals, IgnoredAtTheStartStayIgnored) {
     ScratchDir dir;
     WriteSlowSet(dir);
     StartedRun run({.dir = dir.path(), .setup = {.ignoredSignals = row.ignored}});
-    EXPECT_TRUE(run.WaitForConsole(" -> BIG.DAT", StartedRun::Shows::kSomewhere)) << row.shows;
+    EXPECT_TRUE(run.WaitForOpenFile(dir.Join("BIG.DAT"))) << row.shows;
     run.Signal(row.sent);
-    const bool midRewrite = dir.Exists("NORKEL.TM!");
+    const bool midRewrite = run.HoldsOpenFile(dir.Join("BIG.DAT"));
     RunResult r = run.Finish();
     EXPECT_EQ(r.status, row.status) << row.shows;
     EXPECT_TRUE(midRewrite) << "the signal came after the TIC file was done: " << row.shows;
@@ -283,6 +283,8 @@ TEST(HostileSignals, IgnoredAtTheStartStayIgnored) {
     } else {
       EXPECT_EQ(dir.Read("T.TIC"), kSlowTic) << row.shows;
     }
+    // None was created during the CRC, so no signal can find it there.
+    EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << row.shows;
     EXPECT_EQ(r.out, "") << row.shows;
   }
 }

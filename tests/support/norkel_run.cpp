@@ -97,20 +97,20 @@ bool StartedRun::WaitForConsole(const std::string& text, Shows shows) const {
       [this] { return Ended(); });
 }
 
-bool StartedRun::WaitForOpenFile(const std::string& path) const {
+bool StartedRun::HoldsOpenFile(const std::string& path) const {
   const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
   const fs::path wanted = fs::weakly_canonical(path);
-  return PollUntil(
-      [&] {
-        std::error_code ec;
-        for (auto it = fs::directory_iterator(fds, ec); !ec && it != fs::directory_iterator();
-             it.increment(ec)) {
-          std::error_code linkError;
-          if (fs::read_symlink(it->path(), linkError) == wanted) return true;
-        }
-        return false;
-      },
-      [this] { return Ended(); });
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(fds, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::error_code linkError;
+    if (fs::read_symlink(it->path(), linkError) == wanted) return true;
+  }
+  return false;
+}
+
+bool StartedRun::WaitForOpenFile(const std::string& path) const {
+  return PollUntil([&] { return HoldsOpenFile(path); }, [this] { return Ended(); });
 }
 
 StartedRun StartNorkel(const NorkelCall& call) {

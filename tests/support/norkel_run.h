@@ -50,6 +50,8 @@ class StartedRun {
   bool WaitForConsole(const std::string& text, Shows shows = Shows::kExactly) const;
   // Waits until the program holds path open; false when the run ends first.
   bool WaitForOpenFile(const std::string& path) const;
+  // Whether the program holds path open now.
+  bool HoldsOpenFile(const std::string& path) const;
 
  private:
   ScratchDir capture_;

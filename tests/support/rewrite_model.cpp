@@ -162,7 +162,7 @@ std::optional<fs::path> Find(const fs::path& root, const std::string& name) {
 
 }  // namespace
 
-ModelRewrite ModelOfRewrite(const std::string& tic, const DataLookup& lookup) {
+ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup) {
   ModelRewrite m;
   std::string text, crcs, olds;
   std::optional<std::string> missing;
@@ -206,7 +206,7 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const DataLookup& lookup) {
   return m;
 }
 
-DataLookup LookupIn(const std::string& dir) {
+ModelLookup LookupIn(const std::string& dir) {
   const fs::path root = fs::canonical(dir);  // the links to it are no part of it
   return [root](const std::string& name) -> std::optional<std::uint32_t> {
     const std::optional<fs::path> file = Find(root, name);

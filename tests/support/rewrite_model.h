@@ -13,7 +13,7 @@
 
 // The CRC-32 of the data file a FILE line names, or nothing when the name
 // finds no file.
-using DataLookup = std::function<std::optional<std::uint32_t>(const std::string& name)>;
+using ModelLookup = std::function<std::optional<std::uint32_t>(const std::string& name)>;
 
 struct ModelRewrite {
   bool kept = false;  // left as it is: already right, or a data file still to come
@@ -27,14 +27,14 @@ struct ModelRewrite {
   std::string verdict;
 };
 
-ModelRewrite ModelOfRewrite(const std::string& tic, const DataLookup& lookup);
+ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup);
 
 // The data files of dir as a FILE line finds them: a name as written, or
 // else, component by component, the one entry that differs from it only in
 // ASCII letter case; regular files only, and never outside dir (not by an
 // absolute name, nor by "..", nor through a symbolic link, which is followed
 // only where it stays inside all the way). The file's CRC is BitwiseCrc's.
-DataLookup LookupIn(const std::string& dir);
+ModelLookup LookupIn(const std::string& dir);
 
 // CRC-32 bit by bit, independent of the program's tables and kernels.
 std::uint32_t BitwiseCrc(const std::string& bytes);

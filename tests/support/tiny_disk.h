@@ -33,6 +33,6 @@ std::string NewBigTic();
 
 // Two TIC files, the first a BigTic, the second a small one to rewrite;
 // returns {first, second} in the order the run will take them (the order the
-// directory lists them). On a disk of 3 + 1 + 1 pages the run stops with disk
-// full at the first 128-byte write-out of NORKEL.TM!.
+// directory lists them). On a disk of 3 + 1 + 1 pages NORKEL.TM! finds the
+// disk full at its first page.
 std::vector<std::string> TwoTics(const ScratchDir& dir);

@@ -105,9 +105,9 @@ TEST(ProcessTicFile, RefusedReplacementKeepsTheOldTextAndTheNewPrivate) {
        {"-e", "inject=rename,renameat:error=EROFS"},
        kOldTic,
        150},
-      {"the erase check of the TIC file fails",
+      {"the check of the TIC file just before the rename fails",
        Refusal::kInjected,
-       {"-P", "T.TIC", "-e", "inject=statx:error=EIO"},
+       {"-P", "T.TIC", "-e", "inject=statx:error=EIO:when=2"},
        kOldTic,
        162},
   };
@@ -214,9 +214,9 @@ TEST(ProcessTicFile, PlantedTemporaryNames) {
       EXPECT_EQ(r.status, 5) << c.what;
       EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << c.what;
       EXPECT_TRUE(std::filesystem::is_directory(temp)) << c.what;
-      EXPECT_EQ(
-          ConsoleAfterBanner(r.err),
-          kStatus + "\r" + kSquare + " Cannot create NORKEL.TM! (error 005)\r\n" + kClosingLines)
+      EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + " -> A.ZIP\r\r" + kSquare +
+                                               " Cannot create NORKEL.TM! (error 005)\r\n" +
+                                               kClosingLines)
           << c.what;
       continue;
     }
@@ -256,10 +256,11 @@ TEST(ProcessTicFile, AnInterruptDuringTheReplacementWaitsForIt) {
   ScratchDir dir;
   AddLineRuleData(dir);
   dir.Write("T.TIC", kOldTic);
-  // SIGTERM comes with the check of T.TIC's name, made just before the rename.
-  RunResult r =
-      RunNorkel({.dir = dir.path(),
-                 .wrapper = UnderStrace({"-P", "T.TIC", "-e", "inject=statx:signal=SIGTERM"})});
+  // SIGTERM comes with the second check of T.TIC's name, made just before the
+  // rename.
+  RunResult r = RunNorkel(
+      {.dir = dir.path(),
+       .wrapper = UnderStrace({"-P", "T.TIC", "-e", "inject=statx:signal=SIGTERM:when=2"})});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(dir.Read("T.TIC"), kNewTic) << "the replacement was finished first";
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));

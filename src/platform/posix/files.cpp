@@ -16,8 +16,6 @@
 
 namespace {
 
-ReadObserver readObserver = nullptr;
-
 // Room for a name of up to 255 bytes and its NUL.
 constexpr std::size_t kNameRoom = 256;
 
@@ -109,47 +107,21 @@ std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
   return 0;
 }
 
-std::uint16_t HostCreate(const char* name, HostHandle& handle) {
-  // Usually nothing stands at the name; when something does, it goes, and a
-  // name that someone fills again at once is given up on.
-  constexpr int kTries = 3;
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    int fd =
-        OpenAtRetrying(AT_FDCWD, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (fd >= 0) {
-      handle = fd;
-      return 0;
-    }
-    if (errno != EEXIST) return LastError();
-    if (unlink(name) != 0 && errno != ENOENT) return LastError();
-  }
-  return kDosAccessDenied;
-}
-
-std::uint16_t HostRead(HostHandle hostHandle, void* buffer, std::size_t count, std::size_t expected,
-                       std::size_t& got) {
-  const int handle = Fd(hostHandle);
-  got = 0;
-  char* p = static_cast<char*>(buffer);
-  if (expected > count) expected = count;
-  for (;;) {
-    ssize_t n = read(handle, p + got, count - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (readObserver != nullptr) readObserver(count - got, n < 0 ? 0 : static_cast<std::size_t>(n));
-    if (n < 0) return LastError();
-    got += static_cast<std::size_t>(n);
-    if (n == 0 || got >= expected) return 0;
-  }
-}
-
-void SetReadObserverForTests(ReadObserver observer) {
-  readObserver = observer;
-}
-
-std::uint16_t HostSeek(HostHandle hostHandle, std::uint64_t offset) {
-  const int handle = Fd(hostHandle);
-  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return LastError();
+std::uint16_t HostCreateNew(const char* name, HostHandle& handle) {
+  int fd =
+      OpenAtRetrying(AT_FDCWD, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
+  if (fd < 0) return errno == EEXIST ? kDosFileExists : LastError();
+  handle = fd;
   return 0;
+}
+
+std::uint16_t HostReadOnce(HostHandle handle, void* buffer, std::size_t count, std::size_t& got) {
+  ssize_t n;
+  do {
+    n = read(Fd(handle), buffer, count);
+  } while (n < 0 && errno == EINTR);
+  got = n < 0 ? 0 : static_cast<std::size_t>(n);
+  return n < 0 ? LastError() : 0;
 }
 
 std::uint16_t HostWrite(HostHandle hostHandle, const void* bytes, std::size_t count,
@@ -217,12 +189,16 @@ std::uint16_t HostRemove(const char* name) {
   return 0;
 }
 
-void HostMakePrivate(const char* name) {
-  int fd = OpenAtRetrying(AT_FDCWD, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, 0600);
-  close(fd);
+void HostMakePrivate(HostHandle handle) {
+  fchmod(Fd(handle), 0600);
+}
+
+std::uint16_t HostNameLeadsTo(const char* name, HostHandle handle) {
+  struct stat named, held;
+  if (fstat(Fd(handle), &held) != 0) return LastError();
+  if (fstatat(AT_FDCWD, name, &named, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? kDosFileNotFound : LastError();
+  return named.st_dev == held.st_dev && named.st_ino == held.st_ino ? 0 : kDosFileNotFound;
 }
 
 namespace {
@@ -266,7 +242,11 @@ std::uint16_t HostGiveAttributes(HostHandle hostHandle, HostHandle hostFromHandl
   return 0;
 }
 
-std::uint16_t HostRenameReplacing(const char* oldName, const char* newName, HostHandle&) {
-  if (rename(oldName, newName) != 0) return LastError();
-  return 0;
+std::uint16_t HostRenameReplacing(const char* oldName, HostHandle& oldHandle, const char* newName,
+                                  HostHandle&) {
+  const std::uint16_t failure = rename(oldName, newName) == 0 ? 0 : LastError();
+  if (failure != 0) HostMakePrivate(oldHandle);
+  (void)HostClose(oldHandle);
+  oldHandle = kNoHandle;
+  return failure;
 }

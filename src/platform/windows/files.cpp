@@ -12,8 +12,6 @@
 
 namespace {
 
-ReadObserver readObserver = nullptr;
-
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // The attributes a replacement takes over; the rest describe the file's kind
 // or its storage, not the sysop's choice.
@@ -122,6 +120,37 @@ std::uint16_t RemoveEntry(const WidePath& path, const char* name) {
   return 0;
 }
 
+// Whether the name leads to the held file itself (not through a link): 0, 2
+// when it leads to another or to none, or the failure to look.
+std::uint16_t NameLeadsTo(const char* name, const Facts& held) {
+  static WidePath path;
+  if (!FullPathOf(name, path)) return kDosFileNotFound;
+  HANDLE named = Open(path, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (named == INVALID_HANDLE_VALUE) {
+    const std::uint16_t failure = LastDosError();
+    return failure == kDosPathNotFound ? kDosFileNotFound : failure;
+  }
+  Facts now;
+  const bool same = FactsOf(named, now) && IsPlainFile(now) &&
+                    now.stamp.device == held.stamp.device && now.stamp.inode == held.stamp.inode;
+  CloseHandle(named);
+  return same ? 0 : kDosFileNotFound;
+}
+
+// Makes the regular file at the name private again, a link there left alone.
+void MakePrivateByName(const char* name) {
+  static WidePath path;
+  if (!FullPathOf(name, path)) return;
+  HANDLE opened =
+      Open(path, WRITE_DAC | FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (opened == INVALID_HANDLE_VALUE) return;
+  Facts facts;
+  if (FactsOf(opened, facts) && IsPlainFile(facts) &&
+      CheckWorkingDirectoryEntry(Host(opened), name) == 0)
+    MakeFilePrivate(Host(opened));
+  CloseHandle(opened);
+}
+
 }  // namespace
 
 // Shared for reading and deleting only: a tosser that holds the TIC file open
@@ -184,52 +213,29 @@ std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
   return failure;
 }
 
-// Made private and shared with nobody, after whatever stood at the name is
-// gone; a name someone fills again at once is given up on.
-std::uint16_t HostCreate(const char* name, HostHandle& handle) {
+// Made private and shared with nobody until it is closed.
+std::uint16_t HostCreateNew(const char* name, HostHandle& handle) {
   static WidePath path;
   if (!FullPathOf(name, path)) return kDosFileNotFound;
-  constexpr int kTries = 3;
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    HANDLE created = Open(path, GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, FILE_ATTRIBUTE_NORMAL,
-                          CREATE_NEW, PrivateFileSecurity());
-    if (created != INVALID_HANDLE_VALUE) {
-      handle = Host(created);
-      return 0;
-    }
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-      return DosErrorFromWindows(error);
-    if (const std::uint16_t failure = RemoveEntry(path, name)) return failure;
+  HANDLE created = Open(path, GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, FILE_ATTRIBUTE_NORMAL,
+                        CREATE_NEW, PrivateFileSecurity());
+  if (created != INVALID_HANDLE_VALUE) {
+    handle = Host(created);
+    return 0;
   }
-  return kDosAccessDenied;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return kDosFileExists;
+  return DosErrorFromWindows(error);
 }
 
-std::uint16_t HostRead(HostHandle hostHandle, void* buffer, std::size_t count, std::size_t expected,
-                       std::size_t& got) {
-  got = 0;
-  char* p = static_cast<char*>(buffer);
-  if (expected > count) expected = count;
-  for (;;) {
-    const std::size_t ask = count - got < kTransferMax ? count - got : kTransferMax;
-    DWORD n = 0;
-    const BOOL read = ReadFile(Win(hostHandle), p + got, static_cast<DWORD>(ask), &n, nullptr);
-    const DWORD error = read ? 0 : GetLastError();
-    if (readObserver != nullptr) readObserver(count - got, n);
-    if (!read && error != ERROR_HANDLE_EOF) return DosErrorFromWindows(error);
-    got += n;
-    if (n == 0 || got >= expected) return 0;
-  }
-}
-
-void SetReadObserverForTests(ReadObserver observer) {
-  readObserver = observer;
-}
-
-std::uint16_t HostSeek(HostHandle hostHandle, std::uint64_t offset) {
-  LARGE_INTEGER to;
-  to.QuadPart = static_cast<LONGLONG>(offset);
-  return SetFilePointerEx(Win(hostHandle), to, nullptr, FILE_BEGIN) ? 0 : LastDosError();
+std::uint16_t HostReadOnce(HostHandle hostHandle, void* buffer, std::size_t count,
+                           std::size_t& got) {
+  const std::size_t ask = count < kTransferMax ? count : kTransferMax;
+  DWORD n = 0;
+  const BOOL read = ReadFile(Win(hostHandle), buffer, static_cast<DWORD>(ask), &n, nullptr);
+  got = n;
+  if (!read && GetLastError() != ERROR_HANDLE_EOF) return LastDosError();
+  return 0;
 }
 
 std::uint16_t HostWrite(HostHandle hostHandle, const void* bytes, std::size_t count,
@@ -268,18 +274,7 @@ std::uint16_t HostCheckReplaceable(HostHandle heldHandle, const char* name, cons
   if (!FactsOf(Win(heldHandle), held) || held.links == 0 || held.deletePending ||
       !SameFileUnchanged(held.stamp, atOpen))
     return kDosFileNotFound;
-  static WidePath path;
-  if (!FullPathOf(name, path)) return kDosFileNotFound;
-  HANDLE named = Open(path, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (named == INVALID_HANDLE_VALUE) {
-    const std::uint16_t failure = LastDosError();
-    return failure == kDosPathNotFound ? kDosFileNotFound : failure;
-  }
-  Facts now;
-  const bool same = FactsOf(named, now) && IsPlainFile(now) &&
-                    now.stamp.device == held.stamp.device && now.stamp.inode == held.stamp.inode;
-  CloseHandle(named);
-  if (!same) return kDosFileNotFound;
+  if (const std::uint16_t place = NameLeadsTo(name, held)) return place;
   // Decided here, from the held file: MoveFileExW would replace it.
   if ((held.attributes & FILE_ATTRIBUTE_READONLY) != 0) return kDosAccessDenied;
   attributes.hostAttributes = held.attributes;
@@ -293,17 +288,14 @@ std::uint16_t HostRemove(const char* name) {
   return RemoveEntry(path, name);
 }
 
-void HostMakePrivate(const char* name) {
-  static WidePath path;
-  if (!FullPathOf(name, path)) return;
-  HANDLE opened =
-      Open(path, WRITE_DAC | FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (opened == INVALID_HANDLE_VALUE) return;
-  Facts facts;
-  if (FactsOf(opened, facts) && IsPlainFile(facts) &&
-      CheckWorkingDirectoryEntry(Host(opened), name) == 0)
-    MakeFilePrivate(Host(opened));
-  CloseHandle(opened);
+void HostMakePrivate(HostHandle handle) {
+  MakeFilePrivate(handle);
+}
+
+std::uint16_t HostNameLeadsTo(const char* name, HostHandle handle) {
+  Facts held;
+  if (!FactsOf(Win(handle), held)) return LastDosError();
+  return NameLeadsTo(name, held);
 }
 
 // The DACL and then the attributes, so that a file made hidden is hidden
@@ -333,22 +325,33 @@ std::uint16_t HostGiveAttributes(HostHandle handle, HostHandle fromHandle,
 // name still leads to the file as it was held. A file changed meanwhile is
 // not replaced, and neither is one still held when the second is over: the
 // move's refusal stands.
-std::uint16_t HostRenameReplacing(const char* oldName, const char* newName, HostHandle& heldNew) {
+// NORKEL.TM! is shared with nobody while it is written, and is let go just
+// before the move, which it could not take part in while held.
+std::uint16_t HostRenameReplacing(const char* oldName, HostHandle& oldHandle, const char* newName,
+                                  HostHandle& heldNew) {
   constexpr int kMoveTries = 20;
   constexpr DWORD kMovePause = 50;  // milliseconds
-  static WidePath from, to;
-  if (!FullPathOf(oldName, from) || !FullPathOf(newName, to)) return kDosFileNotFound;
+  CloseHandle(Win(oldHandle));
+  oldHandle = kNoHandle;
   Facts held;
   const bool known = heldNew != kNoHandle && FactsOf(Win(heldNew), held);
   if (heldNew != kNoHandle) CloseHandle(Win(heldNew));
   heldNew = kNoHandle;
+  static WidePath from, to;
+  if (!FullPathOf(oldName, from) || !FullPathOf(newName, to)) return kDosFileNotFound;
   for (int tries = 1;; ++tries) {
     if (MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return 0;
     const DWORD error = GetLastError();
     const bool heldByAnother = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
-    if (!heldByAnother || !known || tries == kMoveTries) return DosErrorFromWindows(error);
-    Sleep(kMovePause);
-    if (!StillAsHeld(to, held)) return DosErrorFromWindows(error);
+    bool again = heldByAnother && known && tries < kMoveTries;
+    if (again) {
+      Sleep(kMovePause);
+      again = StillAsHeld(to, held);
+    }
+    if (!again) {
+      MakePrivateByName(oldName);
+      return DosErrorFromWindows(error);
+    }
   }
 }

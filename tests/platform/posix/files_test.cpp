@@ -214,19 +214,27 @@ TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
   }
 }
 
-TEST(Files, ReplacingRenameAndSeek) {
+// The rename lets go of the renamed file's handle; one that fails leaves
+// that file private again.
+TEST(Files, ReplacingRenameAndRead) {
   ScratchDir dir;
   dir.Write("A", "a");
   dir.Write("B", "b");
+  HostHandle renamed = open(dir.Join("A").c_str(), O_WRONLY);
   HostHandle held = open(dir.Join("B").c_str(), O_RDONLY);
-  EXPECT_EQ(HostRenameReplacing(dir.Join("A").c_str(), dir.Join("B").c_str(), held), 0);
+  EXPECT_EQ(HostRenameReplacing(dir.Join("A").c_str(), renamed, dir.Join("B").c_str(), held), 0);
+  EXPECT_EQ(renamed, kNoHandle);
   EXPECT_NE(held, kNoHandle) << "this host replaces a file held open";
   close(Fd(held));
   EXPECT_EQ(dir.Read("B"), "a");
   EXPECT_FALSE(dir.Exists("A"));
+  dir.Write("C", "c");
+  chmod(dir.Join("C").c_str(), 0644);
+  renamed = open(dir.Join("C").c_str(), O_WRONLY);
   held = kNoHandle;
-  EXPECT_EQ(HostRenameReplacing(dir.Join("GONE").c_str(), dir.Join("D").c_str(), held),
+  EXPECT_EQ(HostRenameReplacing(dir.Join("C").c_str(), renamed, dir.Join("NODIR/D").c_str(), held),
             kDosFileNotFound);
+  EXPECT_EQ(StatOf(dir.Join("C")).st_mode & 0777, 0600u);
 
   dir.Write("F", "0123456789");
   HostHandle fd = open(dir.Join("F").c_str(), O_RDONLY);
@@ -236,11 +244,25 @@ TEST(Files, ReplacingRenameAndSeek) {
   EXPECT_EQ(std::string(buf, got), "0123");
   unlink(dir.Join("F").c_str());
   dir.Write("F", "another file");
-  EXPECT_EQ(HostSeek(fd, 2), 0);
-  EXPECT_EQ(HostRead(fd, buf, sizeof buf, 8, got), 0);
-  EXPECT_EQ(std::string(buf, got), "23456789") << "the file opened, not the name";
+  EXPECT_EQ(HostRead(fd, buf, sizeof buf, 6, got), 0);
+  EXPECT_EQ(std::string(buf, got), "456789") << "the file opened, not the name";
   HostClose(fd);
-  EXPECT_EQ(HostSeek(fd, 0), 6) << "a closed handle";
+}
+
+// Whether a name still leads to an open file: not when another file, or a
+// link to the file itself, stands there now, nor when nothing does.
+TEST(Files, NameLeadsToTheOpenFileItself) {
+  ScratchDir dir;
+  dir.Write("F", "f");
+  HostHandle fd = open(dir.Join("F").c_str(), O_RDONLY);
+  EXPECT_EQ(HostNameLeadsTo(dir.Join("F").c_str(), fd), 0);
+  symlink(dir.Join("F").c_str(), dir.Join("L").c_str());
+  EXPECT_EQ(HostNameLeadsTo(dir.Join("L").c_str(), fd), kDosFileNotFound);
+  EXPECT_EQ(HostNameLeadsTo(dir.Join("NONE").c_str(), fd), kDosFileNotFound);
+  dir.Write("G", "g");
+  rename(dir.Join("G").c_str(), dir.Join("F").c_str());
+  EXPECT_EQ(HostNameLeadsTo(dir.Join("F").c_str(), fd), kDosFileNotFound);
+  HostClose(fd);
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+// The rule of a TIC file's rewrite, as pure code: given the file's whole text
+// and a lookup that answers for each data name, the new text and the verdict,
+// with the facts a report needs. Nothing here touches a file, the console or
+// any state of the run; the lookup is the only way out, and the caller's
+// lookup does the showing and the reading.
+//
+// The rule: the text ends at its first 0x1A; a line ends at CR, LF or CR LF
+// (a last line without an end is a line too); spaces and tabs separate words
+// and belong to none. A line whose first word is CRC (any case) is dropped; a
+// line whose first word is FILE is copied and followed by "CRC " and the
+// eight upper-case hexadecimal digits of its data file's CRC-32; every other
+// line is copied. Every line written ends with CR LF. The TIC file is kept as
+// it is when a FILE line's data file is not found (the first one decides:
+// later FILE lines are still handed to the lookup, to be shown, but not looked
+// up); it is right when the new text is its text byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Bytes of the TIC text: where they begin and how many.
+struct TextRange {
+  std::size_t at = 0;
+  std::size_t count = 0;
+};
+
+enum class DataKind : std::uint8_t {
+  kFound,     // crc and size hold the file's
+  kNotFound,  // the name leads to no file: the TIC file waits for it
+  kFailed,    // the file is there but could not be read: code
+  kStop,      // the run is to stop (the break key, no memory): the caller knows why
+};
+
+struct DataAnswer {
+  DataKind kind = DataKind::kNotFound;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  std::uint16_t code = 0;
+};
+
+// Asked for each FILE line in turn, with its data name (the whole second
+// word, of any length; empty when the line has none). lookUp is false once
+// the TIC file is to be kept: the name is then only to be shown, and the
+// answer is not used.
+struct DataLookup {
+  DataAnswer (*ask)(void* context, const unsigned char* name, std::size_t length, bool lookUp);
+  void* context;
+};
+
+enum class RewriteVerdict : std::uint8_t {
+  kRight,      // the new text is the old one: nothing to write
+  kRewritten,  // text holds the new text
+  kMissing,    // kept as it is: missing names the first data name not found
+  kFailed,     // kept as it is: failedName could not be read (code), or no memory (code 8)
+  kStopped,    // the lookup said stop
+};
+
+// A FILE line's data name and the CRC written after it.
+struct WrittenCrc {
+  TextRange name;
+  std::uint32_t crc = 0;
+};
+
+// The facts kept for a report: the first kFactsKept of each list, and how
+// many there were in all. A report line has room for fewer.
+constexpr std::size_t kFactsKept = 400;
+
+struct RewriteResult {
+  RewriteVerdict verdict = RewriteVerdict::kRight;
+  unsigned char* text = nullptr;  // the new text, for kRewritten
+  std::size_t textUsed = 0, textRoom = 0;
+  WrittenCrc crcs[kFactsKept];
+  std::size_t crcCount = 0;
+  TextRange olds[kFactsKept];  // the dropped CRC lines' values (count 0: the line had none)
+  std::size_t oldCount = 0;
+  TextRange missing;     // kMissing
+  TextRange failedName;  // kFailed with code other than 8
+  std::uint16_t code = 0;
+};
+
+// The largest TIC text that is rewritten; a larger file is no TIC file a
+// sender made, and holding it would let one file take the run's memory.
+constexpr std::uint64_t kTicTextLimit = 8 * 1024 * 1024;
+
+// Decides the rewrite of text (size bytes) into result, which must be fresh,
+// and returns its verdict; the new text is released by ReleaseRewrite.
+[[nodiscard]] RewriteVerdict RewriteTicText(const unsigned char* text, std::size_t size,
+                                            const DataLookup& lookup, RewriteResult& result);
+
+void ReleaseRewrite(RewriteResult& result);
