@@ -26,20 +26,7 @@
 #include <cstdint>
 
 #include "platform/host_handle.h"
-
-// Which file a name led to when it was opened, and the state it was in then:
-// the same device and inode with the same size and modification and change
-// times is taken to be the same, unchanged file.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t modifiedSeconds = 0, changedSeconds = 0;
-  long modifiedNanoseconds = 0, changedNanoseconds = 0;
-  bool leased = false;  // a read lease is held on the descriptor (see HostOpenRead)
-};
-
-bool SameFileUnchanged(const FileStamp& a, const FileStamp& b);
+#include "text/file_stamp.h"
 
 // Opens an existing regular file for reading only; anything else, a symbolic
 // link included, gives 5. Where the host allows (the file's owner, or root),
