@@ -38,18 +38,21 @@
 std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp);
 
 // An open for reading of a data file named by someone else, relative to the
-// current directory and never leading out of it (beneath.h); when the name
-// as written does not exist, it is looked up as DOS would, without regard to
-// letter case (dos_names.h). Only a regular file is opened. A name that
-// leads to nothing, out of the directory, or to something that is not a
-// regular file gives 2; any other failure its own DOS number (5 access
-// denied, 4 no descriptor left). The host is told that a file larger than
-// its read-ahead window will be read once from start to end.
+// current directory and never leading out of it. Its "." and ".." parts are
+// collapsed by the name's text first, the same on every host
+// (text/data_name.h); what is left is resolved beneath the directory
+// (beneath.h), and when it does not exist as written, it is looked up as DOS
+// would, without regard to letter case (dos_names.h). Only a regular file is
+// opened. A name that leads to nothing, out of the directory, or to
+// something that is not a regular file gives 2; any other failure its own
+// DOS number (5 access denied, 4 no descriptor left). The host is told that
+// a file larger than its read-ahead window will be read once from start to
+// end.
 std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp);
 
-// The stamp of the file a name leads to now, links followed, without opening
-// it; 2 when there is none. For recognising a file already read, never for
-// reading one.
+// The stamp of the file a data name leads to now (collapsed as for
+// HostOpenDataRead), links followed, without opening it; 2 when there is
+// none. For recognising a file already read, never for reading one.
 std::uint16_t HostStampOf(const char* name, FileStamp& stamp);
 
 // Removes whatever stands at the name (a file, a link, a FIFO, a device node)
