@@ -1,18 +1,13 @@
 // NORKEL: rebuilds the CRC lines of every TIC file in the directories named,
-// the current one unless the command line names others.
+// the current one unless the command line names others. The host's entry
+// (platform/program_entry.h) starts it here.
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "platform/process.h"
+#include "platform/program_entry.h"
 #include "platform/standard_streams.h"
 
-#if defined(_WIN32)
-#include "platform/arguments.h"
-#include "platform/dos_errors.h"
-#endif
-
-namespace {
-
-int Main(int argc, char** argv) {
+void ProgramMain(int argc, char** argv) {
   OpenStandardDescriptors();
   const CommandLine line = ParseCommandLine(argc, argv);
   switch (line.action) {
@@ -30,19 +25,3 @@ int Main(int argc, char** argv) {
   }
   RunProgram(line);
 }
-
-}  // namespace
-
-#if defined(_WIN32)
-// Windows hands the arguments over as UTF-16 (wmain, linked with -municode);
-// the platform gives them to the program as the text it reads.
-int wmain(int argc, wchar_t** arguments) {
-  char** argv = HostArgumentsFromUtf16(argc, arguments);
-  if (argv == nullptr) HostExit(kDosOutOfMemory);
-  return Main(argc, argv);
-}
-#else
-int main(int argc, char** argv) {
-  return Main(argc, argv);
-}
-#endif

@@ -1,6 +1,6 @@
 // How console bytes reach the screen on the host. The target is the
 // controlling terminal, or standard error when there is none; standard output
-// never receives console text. What is shown is rendered as console_render.h
+// never receives console text. What is shown is rendered as text/console_render.h
 // says: CR and LF of the program's own text act, every other byte shows as
 // its code page 437 glyph. Each write reaches the target in one write call
 // (completed when the target takes only a part) and never fails.
@@ -9,25 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// How a write's bytes are taken: the program's own text, whose CR and LF are
-// line controls, or text from outside, every byte of which is a glyph.
-enum class ConsoleText { Controls, Glyphs };
-
-// A console write is made of pieces of at most one line of text (255 bytes)
-// each, the program's own and from outside, shown in one write call.
-constexpr std::size_t kConsoleWriteMax = 255;
-constexpr std::size_t kConsolePiecesMax = 4;
-
-struct ConsolePiece {
-  const unsigned char* bytes;
-  std::size_t count;
-  ConsoleText kind;
-};
-
-// The bytes of a piece that a write shows: at most kConsoleWriteMax.
-constexpr std::size_t ShownCount(const ConsolePiece& piece) {
-  return piece.count < kConsoleWriteMax ? piece.count : kConsoleWriteMax;
-}
+#include "text/console_piece.h"
 
 void HostConsoleOpen();
 void HostConsoleSetAttribute(std::uint8_t attribute);

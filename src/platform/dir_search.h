@@ -3,8 +3,7 @@
 // (read-only ones included) whose names match a pattern. Hidden files (names
 // that begin with a dot), directories, symbolic links, devices, FIFOs and
 // sockets are never admitted. Names are those of the host, up to 255 bytes.
-// Patterns are DOS wildcards (* and ?), matched without regard to ASCII
-// letter case, name and extension apart.
+// Patterns are DOS wildcards (text/dos_pattern.h).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +22,3 @@ struct SearchEntry {
 // the directory. The search ends at the first error.
 std::uint16_t SearchFirst(const char* pattern, SearchEntry& entry);
 std::uint16_t SearchNext(SearchEntry& entry);
-
-// Does name match the DOS wildcard pattern?
-bool MatchesDosPattern(const char* pattern, const char* name);

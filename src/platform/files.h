@@ -26,20 +26,7 @@
 #include <cstdint>
 
 #include "platform/host_handle.h"
-
-// Which file a name led to when it was opened, and the state it was in then:
-// the same device and inode with the same size and modification and change
-// times is taken to be the same, unchanged file.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t modifiedSeconds = 0, changedSeconds = 0;
-  long modifiedNanoseconds = 0, changedNanoseconds = 0;
-  bool leased = false;  // a read lease is held on the descriptor (see HostOpenRead)
-};
-
-bool SameFileUnchanged(const FileStamp& a, const FileStamp& b);
+#include "text/file_stamp.h"
 
 // Opens an existing regular file for reading only; anything else, a symbolic
 // link included, gives 5. Where the host allows (the file's owner, or root),
@@ -51,18 +38,21 @@ bool SameFileUnchanged(const FileStamp& a, const FileStamp& b);
 std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp);
 
 // An open for reading of a data file named by someone else, relative to the
-// current directory and never leading out of it (beneath.h); when the name
-// as written does not exist, it is looked up as DOS would, without regard to
-// letter case (dos_names.h). Only a regular file is opened. A name that
-// leads to nothing, out of the directory, or to something that is not a
-// regular file gives 2; any other failure its own DOS number (5 access
-// denied, 4 no descriptor left). The host is told that a file larger than
-// its read-ahead window will be read once from start to end.
+// current directory and never leading out of it. Its "." and ".." parts are
+// collapsed by the name's text first, the same on every host
+// (text/data_name.h); what is left is resolved beneath the directory
+// (beneath.h), and when it does not exist as written, it is looked up as DOS
+// would, without regard to letter case (dos_names.h). Only a regular file is
+// opened. A name that leads to nothing, out of the directory, or to
+// something that is not a regular file gives 2; any other failure its own
+// DOS number (5 access denied, 4 no descriptor left). The host is told that
+// a file larger than its read-ahead window will be read once from start to
+// end.
 std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp);
 
-// The stamp of the file a name leads to now, links followed, without opening
-// it; 2 when there is none. For recognising a file already read, never for
-// reading one.
+// The stamp of the file a data name leads to now (collapsed as for
+// HostOpenDataRead), links followed, without opening it; 2 when there is
+// none. For recognising a file already read, never for reading one.
 std::uint16_t HostStampOf(const char* name, FileStamp& stamp);
 
 // Removes whatever stands at the name (a file, a link, a FIFO, a device node)

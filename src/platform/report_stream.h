@@ -8,9 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The room a line keeps in front of its text for the time stamp,
-// "YYYY-MM-DD HH:MM:SS ".
-constexpr std::size_t kStampRoom = 20;
+#include "text/time_stamp.h"
 
 // Opens the log at path (relative to the current directory) for appending,
 // creating it (mode 0666 less the umask) when missing. Only a regular file is

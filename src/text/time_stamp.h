@@ -3,6 +3,10 @@
 // arithmetic into the caller's buffer, so a signal handler may use it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// The stamp's length: the room a report line keeps in front of its text.
+constexpr std::size_t kStampRoom = 20;
 
 void PutTimeStamp(std::int64_t localSeconds, char* out);

@@ -119,11 +119,34 @@ std::optional<std::string> Entry(const fs::path& dir, const std::string& part, b
   return matches == 1 ? found : std::nullopt;
 }
 
+// The name's parts once its own "." and ".." are taken away by its text
+// alone; none when it climbs above root at any step or names a directory
+// (it ends in "/", "." or "..").
+std::optional<std::vector<std::string>> Collapsed(const std::string& name) {
+  const std::vector<std::string> parts = Parts(name);
+  const std::string& last = parts.back();
+  if (last.empty() || last == "." || last == "..") return std::nullopt;
+  std::vector<std::string> kept;
+  for (const std::string& part : parts) {
+    if (part.empty() || part == ".") continue;
+    if (part != "..") {
+      kept.push_back(part);
+    } else if (kept.empty()) {
+      return std::nullopt;
+    } else {
+      kept.pop_back();
+    }
+  }
+  return kept;
+}
+
 // The regular file name finds beneath root. A symbolic link is followed
 // where it stays inside all the way: not to an absolute name, and never
 // climbing above root, not even to come back in.
 std::optional<fs::path> Find(const fs::path& root, const std::string& name) {
   if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) return std::nullopt;
+  const std::optional<std::vector<std::string>> collapsed = Collapsed(name);
+  if (!collapsed) return std::nullopt;
   // The system's own bound on the links one name may pass through.
   constexpr int kMostLinks = 40;
   struct Part {
@@ -131,7 +154,7 @@ std::optional<fs::path> Find(const fs::path& root, const std::string& name) {
     bool ofTheName;  // not of a link's target
   };
   std::vector<Part> left;  // the parts still to take, the next one last
-  for (const std::string& part : Parts(name)) left.insert(left.begin(), {part, true});
+  for (const std::string& part : *collapsed) left.insert(left.begin(), {part, true});
   fs::path at = root;
   int links = 0;
   std::error_code ec;

@@ -48,6 +48,9 @@ const std::vector<LineRule>& LineRules() {
         {"a name climbing out", "FILE ../x\r\n", "FILE ../x\r\n", " -> ../x (not found!)\r\n"},
         {"a name climbing back in", "FILE sub/../A.ZIP\r\n",
          "FILE sub/../A.ZIP\r\nCRC CBF43926\r\n", " -> sub/../A.ZIP\r"},
+        // Dots are taken away by the name's text, whatever its directories are.
+        {"a name through a directory that is not there", "FILE nope/./../A.ZIP\r\n",
+         "FILE nope/./../A.ZIP\r\nCRC CBF43926\r\n", " -> nope/./../A.ZIP\r"},
         // After a missing payload the TIC is kept: later names are only shown.
         {"names after a missing one are not looked up", "FILE NOPE\r\nFILE A.ZIP\r\nFILE ../x\r\n",
          "FILE NOPE\r\nFILE A.ZIP\r\nFILE ../x\r\n",

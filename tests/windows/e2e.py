@@ -260,14 +260,18 @@ class DataNames(ScratchTest):
         d.write("D" * 250, CHECK)
         os.symlink("../OUT.ZIP", d.join("E" * 250))
         out = top.join("OUT.ZIP")
+        # Dots are taken away by the name's text first, as on Linux: what
+        # stands on the way does not matter, and climbing out at any step
+        # finds nothing, even to come back in.
         found = ["A.ZIP", "nodelist.z23", "sub\\A.ZIP", "sub/A.ZIP", "IN", "SUBLINK\\A.ZIP",
-                 "D" * 250]
+                 "D" * 250, "sub\\..\\A.ZIP", "sub/../A.ZIP", ".\\A.ZIP", "nope\\..\\A.ZIP",
+                 "UP\\..\\sub\\.\\A.ZIP"]
         missing = [
             "NOPE.ZIP", windows_path(out), "Z:OUT.ZIP", "Z:A.ZIP", "\\\\server\\share\\A.ZIP",
             "\\\\?\\" + windows_path(out), "\\\\.\\NUL", out, out.replace("/", "\\"),
-            "..\\OUT.ZIP", "../OUT.ZIP", "sub\\..\\A.ZIP", "CON", "con.zip", "NUL", "COM1",
-            "LPT1.ZIP", "AUX", "A.ZIP.", "a:b", "A.ZIP:stream", "LEAK", "UP\\OUT.ZIP", "A\x7fB",
-            "E" * 250,
+            "..\\OUT.ZIP", "../OUT.ZIP", "..\\in\\A.ZIP", "sub\\..\\..\\OUT.ZIP",
+            "Z:\\..\\A.ZIP", "CON\\..\\A.ZIP", "CON", "con.zip", "NUL", "COM1", "LPT1.ZIP",
+            "AUX", "A.ZIP.", "a:b", "A.ZIP:stream", "LEAK", "UP\\OUT.ZIP", "A\x7fB", "E" * 250,
         ]
         names = found + missing
         for i, name in enumerate(names):

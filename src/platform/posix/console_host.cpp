@@ -7,8 +7,9 @@
 
 #include <csignal>
 
-#include "platform/console_render.h"
+#include "platform/console_environment.h"
 #include "platform/posix/retried_calls.h"
+#include "text/console_render.h"
 
 namespace {
 

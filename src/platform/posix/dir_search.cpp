@@ -10,6 +10,7 @@
 #include "platform/dos_errors.h"
 #include "platform/posix/directory_handle.h"
 #include "platform/posix/errno_to_dos.h"
+#include "text/dos_pattern.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <unistd.h>
 
 #include "platform/dos_errors.h"
+#include "platform/host_conventions.h"
 #include "platform/posix/beneath.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
 #include "platform/posix/retried_calls.h"
+#include "text/data_name.h"
 
 namespace {
 
-// Room for a name of up to 255 bytes and its NUL.
-constexpr std::size_t kNameRoom = 256;
 
 // The extended attribute that holds a file's POSIX access ACL. Its value is
 // handed on as the kernel gives it; no ACL library is needed for a copy.
@@ -75,11 +75,14 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
 
 std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp) {
   constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
+  char collapsed[kDataNameRoom];
+  if (!CollapseDataName(name, HostIsPathSeparator, collapsed, sizeof collapsed))
+    return kDosFileNotFound;
   int fd = -1;
-  int error = OpenBeneath(AT_FDCWD, name, kFlags, fd);
+  int error = OpenBeneath(AT_FDCWD, collapsed, kFlags, fd);
   if (error == ENOENT) {
-    char found[kNameRoom];
-    std::uint16_t lookup = ResolveDosName(name, found, sizeof found);
+    char found[kDataNameRoom];
+    std::uint16_t lookup = ResolveDosName(collapsed, found, sizeof found);
     if (lookup != 0) return lookup;
     error = OpenBeneath(AT_FDCWD, found, kFlags, fd);
   }
@@ -101,8 +104,11 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
 }
 
 std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
+  char collapsed[kDataNameRoom];
+  if (!CollapseDataName(name, HostIsPathSeparator, collapsed, sizeof collapsed))
+    return kDosFileNotFound;
   struct stat st;
-  if (stat(name, &st) != 0) return LastError();
+  if (stat(collapsed, &st) != 0) return LastError();
   stamp = StampOf(st);
   return 0;
 }

@@ -10,7 +10,7 @@
 #include "platform/dos_errors.h"
 #include "platform/posix/errno_to_dos.h"
 #include "platform/posix/retried_calls.h"
-#include "platform/stop_line.h"
+#include "platform/stop_report.h"
 #include "text/time_stamp.h"
 
 namespace {

@@ -2,9 +2,10 @@
 
 #include <windows.h>
 
-#include "platform/console_render.h"
+#include "platform/console_environment.h"
 #include "platform/stream_write.h"
 #include "platform/windows/console_units.h"
+#include "text/console_render.h"
 
 namespace {
 

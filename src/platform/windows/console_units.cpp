@@ -1,7 +1,7 @@
 #include "platform/windows/console_units.h"
 
-#include "platform/cp437.h"
 #include "text/ascii.h"
+#include "text/cp437.h"
 
 std::size_t ConsoleUnits(const ConsolePiece* pieces, std::size_t count, wchar_t* out) {
   std::size_t n = 0;

@@ -1,13 +1,13 @@
 // A console write as a Windows console takes it: UTF-16 units for
 // WriteConsoleW. The program's CR and LF stay line controls; every other
 // byte, and every byte of a text shown as glyphs, is its code page 437 glyph
-// (the console's table, cp437.h), so box characters and the square show as
+// (the console's table, text/cp437.h), so box characters and the square show as
 // on DOS and nothing from a TIC file can act on the console.
 #pragma once
 
 #include <cstddef>
 
-#include "platform/console_host.h"
+#include "text/console_piece.h"
 
 // Room for the units of one console write.
 constexpr std::size_t kConsoleUnitsRoom = kConsoleWriteMax * kConsolePiecesMax;

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "platform/host_conventions.h"
 #include "text/ascii.h"
+#include "text/data_name.h"
 
 namespace {
 
@@ -35,8 +37,9 @@ bool IsDeviceName(const char* bytes, std::size_t count) {
          (SameFolded(bytes, 3, "COM") || SameFolded(bytes, 3, "LPT"));
 }
 
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
+// A part the collapse takes away: ".", ".." or an empty one.
+bool IsCollapsed(const char* bytes, std::size_t count) {
+  return count == 0 || (count <= 2 && bytes[0] == '.' && bytes[count - 1] == '.');
 }
 
 }  // namespace
@@ -51,12 +54,14 @@ bool IsPortableComponent(const char* bytes, std::size_t count) {
   return last != '.' && last != ' ' && !IsDeviceName(bytes, count);
 }
 
-bool IsDataName(const char* name) {
+bool OpenableDataName(const char* name, char* out, std::size_t room) {
   const char* start = name;
   for (const char* p = name;; ++p) {
-    if (*p != '\0' && !IsSeparator(*p)) continue;
-    if (!IsPortableComponent(start, static_cast<std::size_t>(p - start))) return false;
-    if (*p == '\0') return true;
+    if (*p != '\0' && !HostIsPathSeparator(*p)) continue;
+    const auto count = static_cast<std::size_t>(p - start);
+    if (!IsCollapsed(start, count) && !IsPortableComponent(start, count)) return false;
+    if (*p == '\0') break;
     start = p + 1;
   }
+  return CollapseDataName(name, HostIsPathSeparator, out, room);
 }

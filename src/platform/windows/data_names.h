@@ -12,7 +12,11 @@
 // in any letter case, with or without an extension.
 bool IsPortableComponent(const char* bytes, std::size_t count);
 
-// A FILE line's name: components separated by '\' or '/', each of them
-// portable. So it begins with no separator (no UNC or device prefix, no root)
-// and holds no ':' (no drive, no stream) and no "..".
-bool IsDataName(const char* name);
+// A FILE line's name as Windows opens it, written to out (room bytes): the
+// name collapsed by its text (text/data_name.h), '\' and '/' both
+// separating its parts, when every part as written is portable or one the
+// collapse takes away ("." and "..", or empty). So it begins with no
+// separator (no UNC or device prefix, no root), climbs above the directory
+// at no step, and no part of it, not even one a ".." takes away, is a drive,
+// a stream or a device. False for any other name.
+bool OpenableDataName(const char* name, char* out, std::size_t room);

@@ -12,6 +12,7 @@
 #include "platform/windows/name_text.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/windows_errors.h"
+#include "text/dos_pattern.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/windows/win_types.h"
 #include "platform/windows/windows_errors.h"
 #include "platform/windows/write_all.h"
+#include "text/data_name.h"
 
 namespace {
 
@@ -68,6 +69,12 @@ HANDLE Open(const WidePath& path, DWORD access, DWORD share, DWORD flags,
             DWORD disposition = OPEN_EXISTING, void* security = nullptr) {
   return CreateFileW(path.text, access, share, static_cast<SECURITY_ATTRIBUTES*>(security),
                      disposition, flags, nullptr);
+}
+
+// The full path of a data file's name, when Windows may open it as written.
+bool DataPathOf(const char* name, WidePath& path) {
+  char openable[kDataNameRoom];
+  return OpenableDataName(name, openable, sizeof openable) && FullPathOf(openable, path);
 }
 
 std::uint16_t Closed(HANDLE handle, std::uint16_t failure) {
@@ -178,7 +185,7 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
 // leads out, which the name itself cannot show.
 std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp) {
   static WidePath path;
-  if (!IsDataName(name) || !FullPathOf(name, path)) return kDosFileNotFound;
+  if (!DataPathOf(name, path)) return kDosFileNotFound;
   HANDLE opened = Open(path, GENERIC_READ, kShareAll, FILE_FLAG_SEQUENTIAL_SCAN);
   if (opened == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -203,7 +210,7 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
 
 std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
   static WidePath path;
-  if (!IsDataName(name) || !FullPathOf(name, path)) return kDosFileNotFound;
+  if (!DataPathOf(name, path)) return kDosFileNotFound;
   HANDLE opened = Open(path, FILE_READ_ATTRIBUTES, kShareAll, 0);
   if (opened == INVALID_HANDLE_VALUE) return LastDosError();
   Facts facts;

@@ -1,6 +1,6 @@
 // Names as the program holds them, code page 437 bytes, and as Windows takes
 // them, UTF-16, through the project's own table: the lower half (0x00-0x7F)
-// as ASCII, the upper half as the glyphs of the console's table (cp437.h), as
+// as ASCII, the upper half as the glyphs of the console's table (text/cp437.h), as
 // Windows's own code page 437 has them. Both ways are exact: a unit outside
 // the table (a character outside code page 437, half of a surrogate pair) has
 // no byte, and nothing is ever mapped to a look-alike.

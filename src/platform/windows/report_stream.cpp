@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/dos_errors.h"
-#include "platform/stop_line.h"
+#include "platform/stop_report.h"
 #include "platform/windows/host_message.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/win_types.h"

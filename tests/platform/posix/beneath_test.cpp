@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/current_directory.h"
+#include "platform/dos_errors.h"
+#include "platform/files.h"
 #include "support/norkel_run.h"
 
 namespace fs = std::filesystem;
@@ -277,6 +280,51 @@ TEST(BeneathWalk, NamesTooLongForItsBuffersAreRefused) {
   }
   close(base);
   ForceBeneathWalkForTests(false);
+}
+
+// A data file's name has its dots collapsed by its text before it is
+// resolved beneath the directory: what stands on the way (nothing, a file, a
+// link) does not matter, and a name that climbs out at any step finds
+// nothing, even where it would come back in. The letter-case lookup takes
+// the collapsed name.
+TEST(DataNames, DotsAreTakenAwayByTheTextFirst) {
+  BeneathTree tree;
+  const fs::path back = fs::current_path();
+  fs::current_path(tree.In(""));
+  struct Row {
+    const char* name;
+    const char* opens;  // the entry of "in", or nullptr for not found
+  } rows[] = {
+      {"SUB/../FILE", "FILE"},
+      {"MISSING/../FILE", "FILE"},
+      {"FILE/../SUB/./INNER", "SUB/INNER"},
+      {"TODEEP/../SUB/INNER", "SUB/INNER"},
+      {"UP/../FILE", "FILE"},
+      {"missing/../sub/inner", "SUB/INNER"},
+      {"TODEEP/../INNER", nullptr},
+      {"../in/FILE", nullptr},
+      {"SUB/../../in/FILE", nullptr},
+      {"SUB/../../SECRET", nullptr},
+      {"SUB/..", nullptr},
+      {"UP/SECRET", nullptr},
+  };
+  for (const Row& row : rows) {
+    HostHandle handle = kNoHandle;
+    FileStamp stamp;
+    const std::uint16_t code = HostOpenDataRead(row.name, handle, stamp);
+    if (row.opens == nullptr) {
+      EXPECT_EQ(code, kDosFileNotFound) << row.name;
+      if (code == 0) HostClose(handle);
+      continue;
+    }
+    ASSERT_EQ(code, 0) << row.name;
+    struct stat want;
+    ASSERT_EQ(stat(tree.In(row.opens).c_str(), &want), 0);
+    EXPECT_EQ(stamp.inode, want.st_ino) << row.name;
+    EXPECT_EQ(HostClose(handle), 0);
+  }
+  HostReleaseDirectory();
+  fs::current_path(back);
 }
 
 // What a child that cannot use openat2 reports.

@@ -7,68 +7,78 @@
 
 namespace {
 
+// Each name and what Windows opens for it ("-" for nothing).
 TEST(DataNames, WhichNamesAreTaken) {
   struct Case {
     const char* name;
-    bool taken;
+    const char* opened;
   } cases[] = {
-      {"A.ZIP", true},
-      {"sub\\A.ZIP", true},
-      {"sub/A.ZIP", true},
-      {"caf\x82.ZIP", true},
-      {"CONSOLE.ZIP", true},  // only the device names themselves
-      {"COM10", true},
-      {"LPT", true},
-      {".hidden", true},
+      {"A.ZIP", "A.ZIP"},
+      {"sub\\A.ZIP", "sub/A.ZIP"},
+      {"sub/A.ZIP", "sub/A.ZIP"},
+      {"caf\x82.ZIP", "caf\x82.ZIP"},
+      {"CONSOLE.ZIP", "CONSOLE.ZIP"},  // only the device names themselves
+      {"COM10", "COM10"},
+      {"LPT", "LPT"},
+      {".hidden", ".hidden"},
+      // Dots collapsed by the text (text/data_name.h), as on every host.
+      {"sub/../A.ZIP", "A.ZIP"},
+      {"sub\\..\\A.ZIP", "A.ZIP"},
+      {"./A.ZIP", "A.ZIP"},
+      {"sub//A.ZIP", "sub/A.ZIP"},
+      {"..\\A.ZIP", "-"},
+      {"..", "-"},
+      {".", "-"},
+      {"sub\\", "-"},
+      {"", "-"},
       // A drive, a stream, and every prefix that leaves the directory.
-      {"C:\\AUTOEXEC.BAT", false},
-      {"C:A.ZIP", false},
-      {"A.ZIP:stream", false},
-      {"\\\\server\\share\\A.ZIP", false},
-      {"\\\\.\\PhysicalDrive0", false},
-      {"\\\\?\\C:\\A.ZIP", false},
-      {"\\A.ZIP", false},
-      {"/etc/passwd", false},
-      {"..\\A.ZIP", false},
-      {"sub/../A.ZIP", false},
-      {"..", false},
-      {".", false},
-      {"./A.ZIP", false},
+      {"C:\\AUTOEXEC.BAT", "-"},
+      {"C:A.ZIP", "-"},
+      {"A.ZIP:stream", "-"},
+      {"\\\\server\\share\\A.ZIP", "-"},
+      {"\\\\.\\PhysicalDrive0", "-"},
+      {"\\\\?\\C:\\A.ZIP", "-"},
+      {"\\A.ZIP", "-"},
+      {"/etc/passwd", "-"},
+      // Refused as written, even where a ".." would take the part away.
+      {"C:/../A.ZIP", "-"},
+      {"CON\\..\\A.ZIP", "-"},
+      {"sub./../A.ZIP", "-"},
       // Win32 would trim these into another name.
-      {"A.ZIP.", false},
-      {"A.ZIP ", false},
-      {"sub./A.ZIP", false},
-      // Empty components.
-      {"", false},
-      {"sub\\", false},
-      {"sub//A.ZIP", false},
+      {"A.ZIP.", "-"},
+      {"A.ZIP ", "-"},
+      {"sub./A.ZIP", "-"},
       // Bytes Windows refuses in a name.
-      {"A\x01.ZIP", false},
-      {"A\x1F.ZIP", false},
-      {"A\x7F.ZIP", false},
-      {"A*.ZIP", false},
-      {"A?.ZIP", false},
-      {"A<B", false},
-      {"A>B", false},
-      {"A|B", false},
-      {"A\"B", false},
+      {"A\x01.ZIP", "-"},
+      {"A\x1F.ZIP", "-"},
+      {"A\x7F.ZIP", "-"},
+      {"A*.ZIP", "-"},
+      {"A?.ZIP", "-"},
+      {"A<B", "-"},
+      {"A>B", "-"},
+      {"A|B", "-"},
+      {"A\"B", "-"},
       // Devices, in any case, with or without an extension.
-      {"CON", false},
-      {"con.zip", false},
-      {"NUL.tar.gz", false},
-      {"NUL .txt", false},
-      {"PRN", false},
-      {"aux", false},
-      {"COM1", false},
-      {"com9.txt", false},
-      {"LPT1", false},
-      {"LPT0.ZIP", false},
-      {"COM\xFD", false},
-      {"lpt\xFD.txt", false},
-      {"CONIN$", false},
-      {"sub\\CON", false},
+      {"CON", "-"},
+      {"con.zip", "-"},
+      {"NUL.tar.gz", "-"},
+      {"NUL .txt", "-"},
+      {"PRN", "-"},
+      {"aux", "-"},
+      {"COM1", "-"},
+      {"com9.txt", "-"},
+      {"LPT1", "-"},
+      {"LPT0.ZIP", "-"},
+      {"COM\xFD", "-"},
+      {"lpt\xFD.txt", "-"},
+      {"CONIN$", "-"},
+      {"sub\\CON", "-"},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsDataName(c.name), c.taken) << c.name;
+  for (const Case& c : cases) {
+    char out[256];
+    const bool taken = OpenableDataName(c.name, out, sizeof out);
+    EXPECT_EQ(taken ? std::string(out) : "-", c.opened) << c.name;
+  }
 }
 
 TEST(DataNames, ComponentsOfDirectoryEntries) {

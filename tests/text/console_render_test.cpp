@@ -1,4 +1,4 @@
-#include "platform/console_render.h"
+#include "text/console_render.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
+#include "text/dos_pattern.h"
+
 #include <string.h>
 
-#include "platform/dir_search.h"
 #include "text/ascii.h"
 
 namespace {

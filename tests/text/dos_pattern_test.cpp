@@ -1,4 +1,4 @@
-#include "platform/dir_search.h"
+#include "text/dos_pattern.h"
 
 #include <gtest/gtest.h>
 

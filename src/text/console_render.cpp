@@ -1,10 +1,7 @@
-#include "platform/console_render.h"
+#include "text/console_render.h"
 
-#include <cstdlib>
-#include <cstring>
-
-#include "platform/cp437.h"
 #include "text/ascii.h"
+#include "text/cp437.h"
 #include "text/decimal_string.h"
 
 namespace {
@@ -90,14 +87,4 @@ std::size_t RenderConsolePieces(ConsoleRender& render, const ConsolePiece* piece
     n +=
         RenderConsoleBytes(render, pieces[i].bytes, ShownCount(pieces[i]), pieces[i].kind, out + n);
   return n;
-}
-
-bool EnvironmentAllowsEscapes() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr || std::strcmp(term, "dumb") != 0;
-}
-
-bool EnvironmentAllowsColours() {
-  const char* noColour = std::getenv("NO_COLOR");
-  return EnvironmentAllowsEscapes() && (noColour == nullptr || noColour[0] == '\0');
 }

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/console_host.h"
+#include "text/console_piece.h"
 
 // The attribute the console starts with and is left in: light grey on black.
 constexpr std::uint8_t kDefaultAttribute = 7;
@@ -47,9 +47,3 @@ std::size_t RenderConsolePieces(ConsoleRender& render, const ConsolePiece* piece
 
 // The SGR escape for an attribute, written to out (room for 16); returns its length.
 std::size_t RenderColourEscape(std::uint8_t attribute, char* out);
-
-// What the environment lets a console have, on every host: escape sequences
-// unless TERM is "dumb", and colours among them unless NO_COLOR is set to
-// something.
-bool EnvironmentAllowsEscapes();
-bool EnvironmentAllowsColours();

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "text/file_stamp.h"
 
 bool SameFileUnchanged(const FileStamp& a, const FileStamp& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size &&

@@ -1,0 +1,22 @@
+#include "platform/stop_report.h"
+
+#include "platform/report_stream.h"
+
+namespace {
+
+StopLine stop;
+
+}  // namespace
+
+const StopLine& CurrentStopLine() {
+  return stop;
+}
+
+void HostSetStopReport(char* line, std::size_t count, std::size_t prefix, std::size_t reasonRoom) {
+  SetStopLine(stop, line, count, prefix, reasonRoom);
+}
+
+void HostWriteStopReport(const char* reason) {
+  const std::size_t count = PutStopReason(stop, reason);
+  if (count != 0) HostWriteReport(stop.line, count);
+}
