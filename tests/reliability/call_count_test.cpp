@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -15,6 +16,7 @@
 
 #include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/rewrite_model.h"
 #include "support/traced_run.h"
 
 namespace {
@@ -180,6 +182,40 @@ TEST(HostileCountsLarge, APayloadNamedTwentyTimesIsReadOnce) {
     }
     EXPECT_EQ(bytesRead, static_cast<std::uint64_t>(kLargeSize)) << row.what << ": its bytes, once";
   }
+}
+
+// The calls a TIC file that is right already costs, beyond the console's
+// writes (none under -q): its open, lease, stat, read and close, and its
+// payload's (named in its own case) open, stat, read and close. Told from
+// the difference between a run over 20 such files and one over 10.
+TEST(CallsPerTic, ARightTicFileCostsNineCalls) {
+  NEEDS(StraceMissing());
+  int calls[2] = {0, 0};
+  for (int set = 0; set < 2; ++set) {
+    ScratchDir dir;
+    const int count = set == 0 ? 10 : 20;
+    for (int i = 0; i < count; ++i) {
+      const std::string payload = Numbered("D%02d", i);
+      dir.Write(payload + ".ZIP", payload);
+      char crc[9];
+      snprintf(crc, sizeof crc, "%08X", BitwiseCrc(payload));
+      dir.Write(Numbered("T%02d.TIC", i), "File " + payload + ".ZIP\r\nCRC " + crc + "\r\n");
+    }
+    TracedRun run({.dir = dir.path(), .args = {"-q"}}, "all");
+    RunResult r = run.Finish();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::istringstream lines(run.Log());
+    for (std::string line; std::getline(lines, line);) {
+      // A call's line, not a signal's or the exit's.
+      if (line.find('(') != std::string::npos && line.find("---") == std::string::npos &&
+          line.find("+++") == std::string::npos)
+        ++calls[set];
+    }
+  }
+  const int perTic = (calls[1] - calls[0]) / 10;
+  std::cout << "calls per right TIC file: " << perTic << "\n";
+  EXPECT_EQ(perTic, 9);
 }
 
 }  // namespace

@@ -130,4 +130,29 @@ TEST(Limits, SignalDuringALongCrcEndsTheRunAtOnce) {
   }
 }
 
+// A TIC file is read whole up to 8 MiB, which holds any real one many times
+// over; a larger one is kept as it is with DOS's "insufficient memory", and
+// the run goes on.
+TEST(Limits, TicFilesUpTo8MiBAreRead) {
+  ScratchDir dir;
+  const std::size_t limit = 8 * 1024 * 1024;
+  // CR LF lines filling the size exactly, a CRC line among them.
+  auto filled = [](std::size_t size) {
+    std::string text = "CRC 1\r\nDESC ";
+    text += std::string(size - text.size() - 2, 'd') + "\r\n";
+    return text;
+  };
+  dir.Write("A.TIC", filled(limit));
+  dir.Write("B.TIC", filled(limit + 1));
+  RunResult r = RunNorkel({.dir = dir.path(), .args = {"-q", "--log=-"}});
+  EXPECT_EQ(r.status, 8);
+  EXPECT_EQ(dir.Read("A.TIC"), filled(limit).substr(7));
+  EXPECT_EQ(dir.Read("B.TIC"), filled(limit + 1));
+  std::string report;
+  for (const std::string& tic : InDirectoryOrder(dir, {"A.TIC", "B.TIC"}))
+    report +=
+        tic == "A.TIC" ? "A.TIC: FIXED (old 1)\n" : "B.TIC: FAILED Cannot read B.TIC (error 008)\n";
+  EXPECT_EQ(r.out, report);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,58 @@ TEST(Races, TicChangedAfterTheFlushIsLeftAsChanged) {
       EXPECT_EQ(InodeOf(tic), changed) << row.what << ": nothing was renamed over it";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Someone puts another file at NORKEL.TM! while the run stands after its
+// flush: that file is never renamed over the TIC file, and stays where it
+// was put; the TIC file keeps its text, and the run says so.
+TEST(Races, NorkelTmReplacedBeforeTheRenameIsNeverRenamed) {
+  NEEDS(StraceMissing());
+  ScratchDir dir;
+  FillInbound(dir, false, true);
+  PausedRun run({.dir = dir.path()});
+  ASSERT_TRUE(run.WaitUntilPaused());
+  ASSERT_TRUE(run.PausedAtTheTempFlush());
+  const std::string planted = "Area EVIL\r\n";
+  dir.Write("E.TMP", planted);
+  ASSERT_EQ(rename(dir.Join("E.TMP").c_str(), dir.Join("NORKEL.TM!").c_str()), 0);
+  RunResult r = run.Finish();
+  EXPECT_EQ(r.status, 162);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ConsoleAfterBanner(r.err), StatusLine("A.TIC") + " -> A.ZIP\r\r" + kSquare +
+                                           " Cannot write NORKEL.TM! (error 162)\r\n" +
+                                           kClosingLines);
+  EXPECT_EQ(dir.Read("A.TIC"), kFirstPart);
+  EXPECT_EQ(dir.Read("NORKEL.TM!"), planted);
+}
+
+// NORKEL.TM! gets the TIC file's owner, ACL and mode before its one flush,
+// so what the flush makes durable is the file as it will stand.
+TEST(Races, AttributesComeBeforeTheFlush) {
+  NEEDS(StraceMissing());
+  ScratchDir dir;
+  FillInbound(dir, false, true);
+  TracedRun run({.dir = dir.path()}, "fchmod,fchown,fsetxattr,fremovexattr,fsync");
+  EXPECT_EQ(run.Finish().status, 0);
+  EXPECT_EQ(dir.Read("A.TIC"), kRewritten);
+  // The line numbers of the calls on NORKEL.TM!: the attributes', the flush's.
+  const std::string temp = "/NORKEL.TM!>";
+  std::vector<int> attributes, flushes;
+  std::istringstream lines(run.Log());
+  int number = 0;
+  for (std::string line; std::getline(lines, line); ++number) {
+    if (line.find(temp) == std::string::npos) continue;
+    if (CountCalls(line, {"fsync"}) == 1) flushes.push_back(number);
+    if (CountCalls(line, {"fchmod", "fchown", "fsetxattr", "fremovexattr"}) == 1)
+      attributes.push_back(number);
+  }
+  ASSERT_EQ(flushes.size(), 1u) << run.Log();
+  ASSERT_FALSE(attributes.empty()) << run.Log();
+  EXPECT_LT(attributes.back(), flushes[0]) << run.Log();
 }
 
 }  // namespace

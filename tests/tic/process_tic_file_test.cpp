@@ -266,8 +266,8 @@ TEST(ProcessTicFile, AnInterruptDuringTheReplacementWaitsForIt) {
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
 }
 
-// The real TIC files kept beside the project (public sources; see their SOURCES.md).
-const std::string kRealTics = std::string(NORKEL_SOURCE_DIR) + "/../shared/fixtures/real-tic";
+// Real TIC files from public sources (see their SOURCES.md).
+const std::string kRealTics = std::string(NORKEL_SOURCE_DIR) + "/tests/fixtures/real-tic";
 
 std::string WithCrLf(const std::string& lf) {
   std::string out;
@@ -280,9 +280,6 @@ std::string WithCrLf(const std::string& lf) {
 
 // LF-only as stored, or CR LF: each as README's rules have it.
 TEST(ProcessTicFile, RealTicFiles) {
-  if (!std::filesystem::exists(kRealTics))
-    GTEST_SKIP() << "skipped: no " << kRealTics
-                 << " here (the shared fixtures are not beside this checkout)";
   for (const char* folder : {"fidogate", "wwiv"}) {
     ScratchDir asStored, crlf;
     std::vector<std::string> tics;
