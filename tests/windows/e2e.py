@@ -354,8 +354,8 @@ class Planted(ScratchTest):
                 r = run(d.path)
                 self.assertEqual(r.status, 5)
                 self.assertTrue(r.console().startswith(
-                    (status_line("A.TIC") + "\r" + SQUARE + " Cannot create NORKEL.TM! (error 005)"
-                     "\r\n").encode()), r.console())
+                    (status_line("A.TIC") + " -> A.ZIP\r\r" + SQUARE +
+                     " Cannot create NORKEL.TM! (error 005)\r\n").encode()), r.console())
                 self.assertEqual(d.read("A.TIC"), WRONG_TIC)
                 self.assertEqual(sorted(os.listdir(elsewhere.path)), ["secret"])
                 self.assertEqual(elsewhere.read("secret"), b"do not touch")
