@@ -1,11 +1,13 @@
-// The CRCs of the data files read so far in the directory being worked on,
+// The CRCs of the data files read lately in the directory being worked on,
 // so that a file named by many FILE lines, in one TIC file or in many, is
-// read once. A file is known again by its stamp (device, inode, size and
-// modification and change times): a file written meanwhile is read again.
-// A name already seen is checked against its file without opening it. What
-// cannot be remembered for lack of memory is simply read again. A memo
-// belongs to one directory's part of the run: the driver makes it fresh for
-// each directory and releases it after.
+// read once. Each remembered file is held open, so that its inode cannot be
+// given to another file while it is remembered: a file is known again by its
+// stamp (device, inode, size and modification and change times), which no
+// other file can then have, however coarse the file system's clock. A name
+// already seen is checked against its file without opening it. At most
+// kCrcsRemembered files are held; the oldest is let go for a new one. A memo
+// belongs to one directory's part of the run: the driver makes it for each
+// directory and releases it after.
 #pragma once
 
 #include <cstddef>
@@ -14,31 +16,34 @@
 #include "platform/files.h"
 #include "text/short_string.h"
 
-struct RememberedCrc;
+constexpr std::size_t kCrcsRemembered = 32;
 
-// The remembered files, with two open-addressing indexes over them (by name
-// and by stamp) whose slots hold an item's number plus one, 0 being free.
-// The indexes are kept at most half full.
-struct CrcMemo {
-  RememberedCrc* items = nullptr;
-  std::size_t count = 0, capacity = 0;
-  std::uint32_t* byName = nullptr;
-  std::uint32_t* byStamp = nullptr;
-  std::size_t slots = 0;  // a power of two
-  unsigned char* names = nullptr;
-  std::size_t namesUsed = 0, namesRoom = 0;
+struct RememberedCrc {
+  ShortString name;
+  FileStamp stamp;
+  HostHandle handle = kNoHandle;  // the file, held open
+  std::uint32_t crc = 0;
+  std::uint64_t age = 0;  // when it was remembered: the smallest goes first
 };
 
-// The CRC of the file that name led to when it was remembered, if the name
-// still leads to that file, unchanged.
-[[nodiscard]] bool RecallCrcByName(const CrcMemo& memo, const ShortString& name,
-                                   std::uint32_t& crc);
+struct CrcMemo {
+  RememberedCrc items[kCrcsRemembered];
+  std::size_t count = 0;
+  std::uint64_t clock = 0;
+};
 
-// The CRC of the file with this stamp, if it was read before under any name.
-[[nodiscard]] bool RecallCrcByStamp(const CrcMemo& memo, const FileStamp& stamp,
-                                    std::uint32_t& crc);
+// The remembered file the name led to, if the name still leads to that
+// file, unchanged; nullptr otherwise.
+[[nodiscard]] const RememberedCrc* RecallCrcByName(const CrcMemo& memo, const ShortString& name);
 
-void RememberCrc(CrcMemo& memo, const ShortString& name, const FileStamp& stamp, std::uint32_t crc);
+// The remembered file with this stamp, read before under any name.
+[[nodiscard]] const RememberedCrc* RecallCrcByStamp(const CrcMemo& memo, const FileStamp& stamp);
 
-// Forgets every file; releases the memory.
-void ReleaseCrcMemo(CrcMemo& memo);
+// Remembers the file read under name, held as handle, which the memo now
+// owns and closes when it lets the file go.
+void RememberCrc(CrcMemo& memo, const ShortString& name, const FileStamp& stamp, HostHandle handle,
+                 std::uint32_t crc);
+
+// Lets go of every file held; false when it held none. For a run out of
+// descriptors, and at the end of a directory.
+bool ReleaseCrcMemo(CrcMemo& memo);

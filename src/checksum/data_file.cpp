@@ -12,7 +12,8 @@ std::uint16_t OpenDataFile(const unsigned char* name, std::size_t length, DataFi
   std::memcpy(path, name, length);
   path[length] = '\0';
   HostHandle handle;
-  if (const std::uint16_t error = HostOpenDataRead(path, handle, file.stamp)) return error;
+  if (const std::uint16_t error = HostOpenDataRead(path, handle, file.stamp, file.found))
+    return error;
   file.handle = handle;
   file.position = 0;
   return 0;
@@ -35,6 +36,12 @@ std::uint16_t ReadDataBlock(DataFile& file, void* buffer, std::size_t count, std
 
 bool DataAtEnd(const DataFile& file) {
   return file.position >= file.stamp.size;
+}
+
+bool DataReadWholeAndUnchanged(const DataFile& file) {
+  FileStamp now;
+  return file.position == file.stamp.size && HostStampOf(file.found, now) == 0 &&
+         SameFileUnchanged(now, file.stamp);
 }
 
 void CloseDataFile(DataFile& file) {

@@ -5,8 +5,9 @@
 // current directory (not by "..", an absolute name or a symbolic link), and
 // where it does not exist as written is found without regard to letter case;
 // a name that leads to no regular file, an empty one, one longer than 255
-// bytes and one holding a NUL byte give 2, any other failure of the open its
-// own DOS number. The size is the one the open found, and reads end there.
+// bytes and one holding a NUL byte give 2, a file another program has open
+// for writing 32, any other failure of the open its own DOS number. The size
+// is the one the open found, and reads end there.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,7 @@ struct DataFile {
   HostHandle handle = kNoHandle;
   std::uint64_t position = 0;
   FileStamp stamp;  // the file the open found, as it was then; its size is where reads end
+  char found[kDataNameRoom] = {};  // the name it was opened by
 };
 
 // Opens the file at its first byte; 0 or the DOS number of the failure.
@@ -31,6 +33,11 @@ struct DataFile {
 
 // Whether the reads have reached the size the open found.
 [[nodiscard]] bool DataAtEnd(const DataFile& file);
+
+// Whether the file was read whole and is, by its name as found, still the
+// file the open found, unchanged: written, cut short or replaced while it was
+// read, it is not.
+[[nodiscard]] bool DataReadWholeAndUnchanged(const DataFile& file);
 
 // Nothing was written to it, so a failing close loses nothing.
 void CloseDataFile(DataFile& file);

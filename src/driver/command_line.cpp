@@ -14,6 +14,8 @@ const char kHelpText[] =
     "                   to FILE ('-' for standard output, without the time)\n"
     "  -n, --check      change nothing; write a line for every TIC file to\n"
     "                   standard output; exit 65 if one would be rewritten\n"
+    "      --fix-size   rewrite a Size line that differs from its payload, rather\n"
+    "                   than keep the TIC file (for payloads known to be whole)\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
     "  --               end the options, for a DIRECTORY whose name begins with '-'\n"
@@ -27,7 +29,7 @@ const char kTryHelpText[] = "Try 'norkel --help'.\n";
 
 namespace {
 
-enum class Option : std::uint8_t { kHelp, kVersion, kQuiet, kCheck, kLog };
+enum class Option : std::uint8_t { kHelp, kVersion, kQuiet, kCheck, kLog, kFixSize };
 
 struct OptionName {
   Option option;
@@ -37,9 +39,13 @@ struct OptionName {
 };
 
 constexpr OptionName kOptions[] = {
-    {Option::kHelp, 'h', "help", false},   {Option::kVersion, 'V', "version", false},
-    {Option::kQuiet, 'q', "quiet", false}, {Option::kCheck, 'n', "check", false},
+    {Option::kHelp, 'h', "help", false},
+    {Option::kVersion, 'V', "version", false},
+    {Option::kQuiet, 'q', "quiet", false},
+    {Option::kCheck, 'n', "check", false},
     {Option::kLog, 'l', "log", true},
+    // A long option alone: no letter matches it.
+    {Option::kFixSize, '\0', "fix-size", false},
 };
 
 // Does word begin with name, followed by its end or by '='?
@@ -94,6 +100,9 @@ bool Apply(CommandLine& line, Option option, const char* argument) {
       break;
     case Option::kLog:
       line.log = argument;
+      break;
+    case Option::kFixSize:
+      line.fixSize = true;
       break;
   }
   return true;

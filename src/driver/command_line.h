@@ -19,6 +19,7 @@ struct CommandLine {
   CommandAction action = CommandAction::kRun;
   bool quiet = false;         // -q: only what needs a person on the console
   bool check = false;         // -n: change nothing, report every TIC file
+  bool fixSize = false;       // --fix-size: mend Size lines rather than keep the TIC file
   const char* log = nullptr;  // -l FILE: the report lines' log, "-" for standard output
   const char* const* directories = nullptr;  // the DIRECTORY words, in order
   int directoryCount = 0;

@@ -151,25 +151,43 @@ void AppendRange(ReportText& line, const TicOutcome& outcome, TextRange range) {
   AppendReportEscaped(line, outcome.text + range.at, range.count);
 }
 
+void AppendNumber(ReportText& line, std::uint64_t value) {
+  char digits[kDecimalDigitsMax];
+  AppendReportBytes(line, digits, PutDecimal(value, 1, digits));
+}
+
+// A Size line's value as a number: its digits without leading zeros.
+void AppendSizeValue(ReportText& line, const TicOutcome& outcome, TextRange digits) {
+  while (digits.count > 1 && outcome.text[digits.at] == '0') {
+    ++digits.at;
+    --digits.count;
+  }
+  AppendRange(line, outcome, digits);
+}
+
 // ", ... (N more)" after a list that had more items than were kept.
 void AppendLeftOut(ReportText& line, std::size_t count) {
   if (count <= kFactsKept) return;
-  char digits[24];
   AppendReportText(line, ", ... (");
-  AppendReportBytes(line, digits,
-                    PutDecimal(static_cast<std::uint32_t>(count - kFactsKept), 1, digits));
+  AppendNumber(line, count - kFactsKept);
   AppendReportText(line, " more)");
 }
 
-// " NAME HEX, ... (old VALUES)": what was written and what was dropped.
+// " NAME HEX size S, ... (old VALUES size S)": what was written and what was
+// dropped, with the Size lines mended.
 void AppendChanges(ReportText& line, const TicOutcome& outcome) {
   const RewriteResult& r = outcome.rewrite;
   for (std::size_t i = 0; i < r.crcCount && i < kFactsKept; ++i) {
+    const WrittenCrc& written = r.crcs[i];
     AppendReportText(line, i == 0 ? " " : ", ");
-    AppendRange(line, outcome, r.crcs[i].name);
+    AppendRange(line, outcome, written.name);
     AppendReportText(line, " ");
-    const ShortString digits = HexString(r.crcs[i].crc, 8);
+    const ShortString digits = HexString(written.crc, 8);
     AppendReportBytes(line, digits.chars, digits.length);
+    for (std::uint32_t n = 0; n < written.sizeLines; ++n) {
+      AppendReportText(line, " size ");
+      AppendNumber(line, written.size);
+    }
   }
   AppendLeftOut(line, r.crcCount);
   AppendReportText(line, " (old");
@@ -183,6 +201,11 @@ void AppendChanges(ReportText& line, const TicOutcome& outcome) {
     }
   }
   AppendLeftOut(line, r.oldCount);
+  for (std::size_t i = 0; i < r.oldSizeCount && i < kFactsKept; ++i) {
+    AppendReportText(line, " size ");
+    AppendSizeValue(line, outcome, r.oldSizes[i]);
+  }
+  AppendLeftOut(line, r.oldSizeCount);
   AppendReportText(line, ")");
 }
 
@@ -199,6 +222,12 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
     case TicVerdict::kMissing:
       verdict = "MISSING ";
       break;
+    case TicVerdict::kSizeDiffers:
+      verdict = "SIZE ";
+      break;
+    case TicVerdict::kChanging:
+      verdict = "CHANGING ";
+      break;
     case TicVerdict::kFailed:
       verdict = "FAILED ";
       break;
@@ -210,27 +239,46 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
       break;
   }
   if (verdict == nullptr) return;
+  const RewriteResult& r = outcome.rewrite;
   ReportText line;
   StartTicReport(line, ticName);
   AppendReportText(line, verdict);
-  if (outcome.verdict == TicVerdict::kRewritten) {
-    AppendChanges(line, outcome);
-  } else if (outcome.verdict == TicVerdict::kMissing) {
-    if (outcome.rewrite.missing.count == 0) {
-      AppendReportText(line, "(no name)");
-    } else {
-      AppendRange(line, outcome, outcome.rewrite.missing);
-    }
-  } else if (outcome.verdict == TicVerdict::kFailed) {
-    AppendReportBytes(line, outcome.failureHead.chars, outcome.failureHead.length);
-    AppendReportEscaped(line, outcome.failureName.chars, outcome.failureName.length);
-    AppendReportBytes(line, outcome.failureTail.chars, outcome.failureTail.length);
+  switch (outcome.verdict) {
+    case TicVerdict::kRewritten:
+      AppendChanges(line, outcome);
+      break;
+    case TicVerdict::kMissing:
+      if (r.keptName.count == 0) {
+        AppendReportText(line, "(no name)");
+      } else {
+        AppendRange(line, outcome, r.keptName);
+      }
+      break;
+    case TicVerdict::kSizeDiffers:
+      AppendRange(line, outcome, r.keptName);
+      AppendReportText(line, " ");
+      AppendNumber(line, r.size);
+      AppendReportText(line, " (TIC says ");
+      AppendSizeValue(line, outcome, r.sizeWanted);
+      AppendReportText(line, ")");
+      break;
+    case TicVerdict::kChanging:
+      AppendRange(line, outcome, r.keptName);
+      break;
+    case TicVerdict::kFailed:
+      AppendReportBytes(line, outcome.failureHead.chars, outcome.failureHead.length);
+      AppendReportEscaped(line, outcome.failureName.chars, outcome.failureName.length);
+      AppendReportBytes(line, outcome.failureTail.chars, outcome.failureTail.length);
+      break;
+    default:
+      break;
   }
   SendLine(line);
 }
 
 // Returns whether a TIC file was (or, in a check, would be) rewritten.
-bool ScanTicFiles(bool check, CrcMemo& memo) {
+bool ScanTicFiles(const CommandLine& command, CrcMemo& memo) {
+  const bool check = command.check;
   NameTable names;
   if (!CollectTicNames(names)) return false;
   if (names.count == 0) {
@@ -240,6 +288,7 @@ bool ScanTicFiles(bool check, CrcMemo& memo) {
   }
   TicRun run;
   run.check = check;
+  run.fixSize = command.fixSize;
   run.memo = &memo;
   bool rewritten = false;
   for (std::size_t at = 0; at < names.used; at += 1 + std::size_t{names.pool[at]}) {
@@ -272,7 +321,9 @@ struct DirectoryWork {
 // One directory's part of the run: the directory given (nullptr for the one
 // the run started in) and its handle, opened before the run began. Returns
 // whether a TIC file was (or would be) rewritten.
-bool WorkInDirectory(const char* given, HostHandle* handle, bool several, bool check) {
+bool WorkInDirectory(const char* given, HostHandle* handle, bool several,
+                     const CommandLine& command) {
+  const bool check = command.check;
   // Set first: a stop while entering the directory is this directory's.
   SetReportDirectory(given);
   if (handle != nullptr) {
@@ -282,7 +333,7 @@ bool WorkInDirectory(const char* given, HostHandle* handle, bool several, bool c
   }
   if (several) Go(ConsoleBeginDirectory(given));
   DirectoryWork work;
-  const bool rewritten = LockDirectory(check) && ScanTicFiles(check, work.memo);
+  const bool rewritten = LockDirectory(check) && ScanTicFiles(command, work.memo);
   BlankLine();
   HostFlushDirectory();
   HostReleaseDirectory();
@@ -338,11 +389,10 @@ void RunProgram(const CommandLine& line) {
   ShowBanner();
   bool rewritten = false;
   if (directories == nullptr) {
-    rewritten = WorkInDirectory(nullptr, nullptr, false, line.check);
+    rewritten = WorkInDirectory(nullptr, nullptr, false, line);
   } else {
     for (int i = 0; i < line.directoryCount; ++i) {
-      if (WorkInDirectory(line.directories[i], &directories[i], line.directoryCount > 1,
-                          line.check))
+      if (WorkInDirectory(line.directories[i], &directories[i], line.directoryCount > 1, line))
         rewritten = true;
     }
     HostRelease(directories);

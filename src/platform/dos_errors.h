@@ -10,6 +10,7 @@
 
 constexpr std::uint16_t kDosFileNotFound = 2;
 constexpr std::uint16_t kDosPathNotFound = 3;
+constexpr std::uint16_t kDosTooManyOpenFiles = 4;
 constexpr std::uint16_t kDosAccessDenied = 5;
 constexpr std::uint16_t kDosOutOfMemory = 8;
 constexpr std::uint16_t kDosNoMoreFiles = 18;

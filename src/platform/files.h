@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "platform/host_handle.h"
+#include "text/data_name.h"
 #include "text/file_stamp.h"
 
 // Opens an existing regular file for reading only; anything else, a symbolic
@@ -48,7 +49,13 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
 // DOS number (5 access denied, 4 no descriptor left). The host is told that
 // a file larger than its read-ahead window will be read once from start to
 // end.
-std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp);
+// found receives the name the file was opened by (the one found without
+// regard to letter case, where the name as written was not there), for
+// looking at it again (HostStampOf). A file that another process holds open
+// for writing at this moment gives 32 (seen by a read lease, where the host
+// allows one: the file's owner, or root), and is not opened.
+std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
+                               char (&found)[kDataNameRoom]);
 
 // The stamp of the file a data name leads to now (collapsed as for
 // HostOpenDataRead), links followed, without opening it; 2 when there is

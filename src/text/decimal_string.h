@@ -6,5 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Writes the digits to out (room for 10) and returns their number.
-std::size_t PutDecimal(std::uint32_t value, std::size_t minDigits, char* out);
+// The most digits a value has.
+constexpr std::size_t kDecimalDigitsMax = 20;
+
+// Writes the digits to out (room for kDecimalDigitsMax, or minDigits when
+// more) and returns their number.
+std::size_t PutDecimal(std::uint64_t value, std::size_t minDigits, char* out);

@@ -20,58 +20,119 @@ DataAnswer Stop(DataLookupState& state, RunStop why) {
   return Answer(DataKind::kStop);
 }
 
+DataAnswer Found(std::uint32_t crc, std::uint64_t size) {
+  DataAnswer answer = Answer(DataKind::kFound);
+  answer.crc = crc;
+  answer.size = size;
+  return answer;
+}
+
+// A payload whose size a Size line does not give is not read.
+bool SizeDiffers(const DataLookupState& state, const SizeClaims& claims, std::uint64_t size) {
+  return !state.fixSize && !SizeAgrees(claims, size);
+}
+
+DataAnswer Differs(std::uint64_t size) {
+  DataAnswer answer = Answer(DataKind::kSizeDiffers);
+  answer.size = size;
+  return answer;
+}
+
+// Opens the data file; a run out of descriptors first lets go of the files
+// the memo holds.
+std::uint16_t Open(DataLookupState& state, const unsigned char* name, std::size_t length,
+                   DataFile& data) {
+  const std::uint16_t error = OpenDataFile(name, length, data);
+  if (error != kDosTooManyOpenFiles || !ReleaseCrcMemo(*state.memo)) return error;
+  return OpenDataFile(name, length, data);
+}
+
 // The CRC of the data file named, from the memo or read now.
-DataAnswer DataFileCrc(DataLookupState& state, const unsigned char* name, std::size_t length) {
+DataAnswer DataFileCrc(DataLookupState& state, const unsigned char* name, std::size_t length,
+                       const SizeClaims& claims) {
   if (length > kShortStringCapacity) return Answer(DataKind::kNotFound);
   const ShortString held = MakeShortString(name, length);
-  DataAnswer answer = Answer(DataKind::kFound);
-  if (RecallCrcByName(*state.memo, held, answer.crc)) return answer;
+  if (const RememberedCrc* known = RecallCrcByName(*state.memo, held)) {
+    if (SizeDiffers(state, claims, known->stamp.size)) return Differs(known->stamp.size);
+    return Found(known->crc, known->stamp.size);
+  }
   DataFile data;
-  if (const std::uint16_t error = OpenDataFile(name, length, data))
-    return Answer(error == kDosFileNotFound ? DataKind::kNotFound : DataKind::kFailed, error);
-  answer.size = data.stamp.size;
-  if (!RecallCrcByStamp(*state.memo, data.stamp, answer.crc)) {
+  switch (const std::uint16_t error = Open(state, name, length, data)) {
+    case 0:
+      break;
+    case kDosFileNotFound:
+      return Answer(DataKind::kNotFound);
+    case kDosSharingViolation:
+      // Open for writing by its receiver: not yet the sender's whole file.
+      return Answer(DataKind::kChanging);
+    default:
+      return Answer(DataKind::kFailed, error);
+  }
+  const std::uint64_t size = data.stamp.size;
+  if (SizeDiffers(state, claims, size)) {
+    CloseDataFile(data);
+    return Differs(size);
+  }
+  std::uint32_t crc = 0;
+  if (const RememberedCrc* known = RecallCrcByStamp(*state.memo, data.stamp)) {
+    crc = known->crc;
+  } else {
     const FileCrc computed = ComputeFileCrc(data);
+    if (computed.stop != CrcStop::kNone) CloseDataFile(data);
     switch (computed.stop) {
       case CrcStop::kNone:
-        answer.crc = computed.crc;
         break;
       case CrcStop::kReadFailed:
-        CloseDataFile(data);
         return Answer(DataKind::kFailed, computed.code);
       case CrcStop::kNoMemory:
-        CloseDataFile(data);
         // Behind the name on the status line; the TIC file keeps its old text.
         (void)ConsoleShowMessage(MessageStart::AtCursor,
                                  MakeShortString("Not enough memory for CRC check !"), nullptr, 0,
                                  ShortString{});
         return Stop(state, RunStop::kNoMemory);
       case CrcStop::kBreakKey:
-        CloseDataFile(data);
-        if (!ConsoleCheckBreakKey()) return Stop(state, RunStop::kInterrupted);
-        answer.crc = computed.crc;
-        break;
+        (void)ConsoleCheckBreakKey();
+        return Stop(state, RunStop::kInterrupted);
     }
+    if (!DataReadWholeAndUnchanged(data)) {
+      CloseDataFile(data);
+      return Answer(DataKind::kChanging);
+    }
+    crc = computed.crc;
   }
-  RememberCrc(*state.memo, held, data.stamp, answer.crc);
-  CloseDataFile(data);
-  return answer;
+  RememberCrc(*state.memo, held, data.stamp, data.handle, crc);
+  return Found(crc, size);
+}
+
+// What the status line shows after the name, for a TIC file kept for it.
+const char* KeptFor(DataKind kind) {
+  switch (kind) {
+    case DataKind::kNotFound:
+      return " (not found!)\r\n";
+    case DataKind::kSizeDiffers:
+      return " (size differs!)\r\n";
+    case DataKind::kChanging:
+      return " (changing!)\r\n";
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace
 
-DataAnswer AskDataFile(void* context, const unsigned char* name, std::size_t length, bool lookUp) {
+DataAnswer AskDataFile(void* context, const unsigned char* name, std::size_t length,
+                       const SizeClaims& claims, bool lookUp) {
   DataLookupState& state = *static_cast<DataLookupState*>(context);
   if (!ConsoleWriteWithName(MakeShortString(" -> "), name, length))
     return Stop(state, RunStop::kInterrupted);
-  // The TIC file will be kept as it is: the names after a missing one are
-  // shown, and neither looked up nor read.
+  // The TIC file will be kept as it is: the names after the one that
+  // decided it are shown, and neither looked up nor read.
   if (!lookUp)
     return ConsoleWriteChar(kCr) ? Answer(DataKind::kNotFound) : Stop(state, RunStop::kInterrupted);
-  const DataAnswer answer = DataFileCrc(state, name, length);
+  const DataAnswer answer = DataFileCrc(state, name, length, claims);
   bool goOn = true;
   if (answer.kind == DataKind::kFound) goOn = ConsoleWriteChar(kCr);
-  // A line end, not a CR: what is missing stays on the screen.
-  if (answer.kind == DataKind::kNotFound) goOn = ConsoleWrite(MakeShortString(" (not found!)\r\n"));
+  // A line end, not a CR: what kept the TIC file stays on the screen.
+  if (const char* kept = KeptFor(answer.kind)) goOn = ConsoleWrite(MakeShortString(kept));
   return goOn ? answer : Stop(state, RunStop::kInterrupted);
 }

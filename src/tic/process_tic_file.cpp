@@ -101,13 +101,18 @@ TicVerdict Process(const ShortString& ticName, const char* name, HostHandle& han
   }
   DataLookupState state;
   state.memo = run.memo;
+  state.fixSize = run.fixSize;
   const DataLookup lookup{AskDataFile, &state};
   RewriteResult& r = outcome.rewrite;
-  switch (RewriteTicText(outcome.text, outcome.textSize, lookup, r)) {
+  switch (RewriteTicText(outcome.text, outcome.textSize, lookup, run.fixSize, r)) {
     case RewriteVerdict::kRight:
       return Decide(outcome, TicVerdict::kRight);
     case RewriteVerdict::kMissing:
       return Decide(outcome, TicVerdict::kMissing);
+    case RewriteVerdict::kSizeDiffers:
+      return Decide(outcome, TicVerdict::kSizeDiffers);
+    case RewriteVerdict::kChanging:
+      return Decide(outcome, TicVerdict::kChanging);
     case RewriteVerdict::kStopped:
       outcome.stop = state.stop;
       return Decide(outcome, TicVerdict::kStopped);
@@ -130,7 +135,10 @@ TicVerdict ProcessTicFile(const ShortString& ticName, const TicRun& run, TicOutc
   if (!ToCString(ticName, name)) return Decide(outcome, TicVerdict::kLeftAlone);
   HostHandle handle = kNoHandle;
   FileStamp stamp;
-  const std::uint16_t openError = HostOpenRead(name, handle, stamp);
+  std::uint16_t openError = HostOpenRead(name, handle, stamp);
+  // Out of descriptors: the data files the memo holds are let go first.
+  if (openError == kDosTooManyOpenFiles && ReleaseCrcMemo(*run.memo))
+    openError = HostOpenRead(name, handle, stamp);
   // Taken away since the search, or open for writing by the one who is
   // writing it: the next run sees it whole.
   if (openError == kDosFileNotFound) return Decide(outcome, TicVerdict::kLeftAlone);

@@ -16,17 +16,19 @@
 #include "tic/rewrite.h"
 
 enum class TicVerdict : std::uint8_t {
-  kRight,      // its text is right as it is: untouched
-  kRewritten,  // replaced by its new text (or, in a check, it would be)
-  kMissing,    // kept as it is: a data file named is not there
-  kFailed,     // kept as it is: the failure was shown
-  kLeftAlone,  // taken away, changed or replaced meanwhile: the next run sees it
-  kBusy,       // another program has it open for writing: the next run sees it
-  kStopped,    // the run is to stop before the TIC file is done (stop says why)
+  kRight,        // its text is right as it is: untouched
+  kRewritten,    // replaced by its new text (or, in a check, it would be)
+  kMissing,      // kept as it is: a data file named is not there
+  kSizeDiffers,  // kept as it is: a payload's size is not what a Size line gives
+  kChanging,     // kept as it is: a payload was being written or changed while it was read
+  kFailed,       // kept as it is: the failure was shown
+  kLeftAlone,    // taken away, changed or replaced meanwhile: the next run sees it
+  kBusy,         // another program has it open for writing: the next run sees it
+  kStopped,      // the run is to stop before the TIC file is done (stop says why)
 };
 
-// What became of a TIC file. For kRewritten and kMissing the report's facts
-// are ranges of text; for kFailed the message shown, without its glyph.
+// What became of a TIC file. For kRewritten and the kept ones the report's
+// facts are ranges of text; for kFailed the message shown, without its glyph.
 struct TicOutcome {
   TicVerdict verdict = TicVerdict::kRight;
   RunStop stop = RunStop::kNone;  // the run is to stop after this TIC file
@@ -39,6 +41,7 @@ struct TicOutcome {
 
 struct TicRun {
   bool check = false;       // decide only: nothing is created, written or renamed
+  bool fixSize = false;     // Size lines that differ are mended, not a reason to keep the TIC
   CrcMemo* memo = nullptr;  // the directory's data files read so far
 };
 

@@ -5,25 +5,46 @@
 #include "platform/dos_errors.h"
 #include "platform/memory.h"
 #include "text/ascii.h"
+#include "text/decimal_string.h"
 #include "text/hex_string.h"
 
 namespace {
 
 // Receivers compare the CRC as eight hexadecimal digits.
 constexpr std::uint8_t kCrcDigits = 8;
+// A Size line's number: up to 20 digits, which covers every 64-bit size.
+constexpr std::size_t kSizeDigitsMax = kDecimalDigitsMax;
 constexpr unsigned char kLineEnd[] = {kCr, kLf};
 
 bool IsBlankByte(unsigned char c) {
   return c == kSpace || c == kTab;
 }
 
-// The next word at or after at, before end; at is moved past it.
+// A line of the text without its end, and its first two words.
+struct Line {
+  std::size_t start = 0, stop = 0;
+  TextRange first, second;
+};
+
 TextRange NextWord(const unsigned char* text, std::size_t& at, std::size_t end) {
   while (at < end && IsBlankByte(text[at])) ++at;
   TextRange word{at, 0};
   while (at < end && !IsBlankByte(text[at])) ++at;
   word.count = at - word.at;
   return word;
+}
+
+// The line that begins at at; at is moved past its end.
+Line NextLine(const unsigned char* text, std::size_t& at, std::size_t end) {
+  Line line;
+  line.start = at;
+  while (at < end && text[at] != kCr && text[at] != kLf) ++at;
+  line.stop = at;
+  if (at < end && text[at++] == kCr && at < end && text[at] == kLf) ++at;
+  std::size_t scan = line.start;
+  line.first = NextWord(text, scan, line.stop);
+  line.second = NextWord(text, scan, line.stop);
+  return line;
 }
 
 // Whether the word is key (upper case) in any letter case.
@@ -34,6 +55,62 @@ bool IsKey(const unsigned char* text, TextRange word, const char* key) {
     if (UpperCaseChar(text[word.at + i]) != static_cast<unsigned char>(key[i])) return false;
   }
   return true;
+}
+
+// The size a Size line gives, when its second word is one to twenty digits.
+struct SizeLine {
+  bool valid = false;
+  std::uint64_t value = 0;
+  bool tooLarge = false;
+};
+
+SizeLine SizeOf(const unsigned char* text, const Line& line) {
+  SizeLine size;
+  if (!IsKey(text, line.first, "SIZE")) return size;
+  const TextRange digits = line.second;
+  if (digits.count == 0 || digits.count > kSizeDigitsMax) return size;
+  for (std::size_t i = 0; i < digits.count; ++i) {
+    const unsigned char c = text[digits.at + i];
+    if (c < '0' || c > '9') return size;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (size.value > (UINT64_MAX - digit) / 10) size.tooLarge = true;
+    size.value = size.value * 10 + digit;
+  }
+  size.valid = true;
+  return size;
+}
+
+void AddClaim(SizeClaims& claims, const SizeLine& size) {
+  if (size.tooLarge) claims.tooLarge = true;
+  if (claims.count == 0 || size.value < claims.low) claims.low = size.value;
+  if (claims.count == 0 || size.value > claims.high) claims.high = size.value;
+  ++claims.count;
+}
+
+// Adds the claims of the Size lines from at on, up to the next FILE line,
+// and returns where that line begins (end when there is none).
+std::size_t ScanSegment(const unsigned char* text, std::size_t at, std::size_t end,
+                        SizeClaims& claims) {
+  while (at < end) {
+    const std::size_t start = at;
+    const Line line = NextLine(text, at, end);
+    if (IsKey(text, line.first, "FILE")) return start;
+    const SizeLine size = SizeOf(text, line);
+    if (size.valid) AddClaim(claims, size);
+  }
+  return end;
+}
+
+// The value of the first Size line from at up to to that does not give
+// size; none (count 0) when every one does.
+TextRange FirstDiffering(const unsigned char* text, std::size_t at, std::size_t to,
+                         std::uint64_t size) {
+  while (at < to) {
+    const Line line = NextLine(text, at, to);
+    const SizeLine given = SizeOf(text, line);
+    if (given.valid && (given.tooLarge || given.value != size)) return line.second;
+  }
+  return TextRange{};
 }
 
 // Appends to the new text; false when memory ran out.
@@ -55,14 +132,17 @@ bool PutCrcLine(RewriteResult& r, std::uint32_t crc) {
   return Put(r, "CRC ", 4) && PutLine(r, digits.chars, digits.length);
 }
 
-void NoteOld(RewriteResult& r, TextRange value) {
-  if (r.oldCount < kFactsKept) r.olds[r.oldCount] = value;
-  ++r.oldCount;
+// A mended Size line: its first word as written, a space, the size.
+bool PutSizeLine(RewriteResult& r, const unsigned char* text, TextRange key, std::uint64_t size) {
+  char digits[kDecimalDigitsMax];
+  const std::size_t count = PutDecimal(size, 1, digits);
+  return Put(r, text + key.at, key.count) && Put(r, " ", 1) &&
+         PutLine(r, reinterpret_cast<const unsigned char*>(digits), count);
 }
 
-void NoteCrc(RewriteResult& r, TextRange name, std::uint32_t crc) {
-  if (r.crcCount < kFactsKept) r.crcs[r.crcCount] = WrittenCrc{name, crc};
-  ++r.crcCount;
+void Note(TextRange* list, std::size_t& count, TextRange value) {
+  if (count < kFactsKept) list[count] = value;
+  ++count;
 }
 
 RewriteVerdict Decide(RewriteResult& r, RewriteVerdict verdict) {
@@ -75,49 +155,127 @@ RewriteVerdict OutOfMemory(RewriteResult& r) {
   return Decide(r, RewriteVerdict::kFailed);
 }
 
-}  // namespace
+// What became known of each FILE line's payload, for the writing.
+struct Known {
+  std::uint32_t crc;
+  std::uint64_t size;
+};
 
-RewriteVerdict RewriteTicText(const unsigned char* text, std::size_t size, const DataLookup& lookup,
-                              RewriteResult& r) {
-  const void* mark = std::memchr(text, kEndOfText, size);
-  const std::size_t end =
-      mark == nullptr ? size
-                      : static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - text);
-  bool kept = false;  // a data file is missing: the text stays as it is
-  for (std::size_t at = 0; at < end;) {
-    const std::size_t start = at;
-    while (at < end && text[at] != kCr && text[at] != kLf) ++at;
-    const std::size_t stop = at;
-    if (at < end && text[at++] == kCr && at < end && text[at] == kLf) ++at;
-    std::size_t scan = start;
-    const TextRange first = NextWord(text, scan, stop);
-    const TextRange second = NextWord(text, scan, stop);
-    if (IsKey(text, first, "CRC")) {
-      NoteOld(r, second);
-      continue;
-    }
-    if (!kept && !PutLine(r, text + start, stop - start)) return OutOfMemory(r);
-    if (!IsKey(text, first, "FILE")) continue;
-    const DataAnswer answer = lookup.ask(lookup.context, text + second.at, second.count, !kept);
-    if (kept) continue;
+struct KnownList {
+  Known* items = nullptr;
+  std::size_t count = 0, room = 0;
+};
+
+// The first pass: every FILE line's payload asked for in turn, with its
+// Size lines' claims, until one decides that the TIC file is kept. Returns
+// kRewritten when every payload is known.
+RewriteVerdict AskEveryPayload(const unsigned char* text, std::size_t end, const DataLookup& lookup,
+                               bool fixSize, KnownList& known, RewriteResult& r) {
+  SizeClaims lead;
+  const std::size_t firstFile = ScanSegment(text, 0, end, lead);
+  RewriteVerdict kept = RewriteVerdict::kRewritten;
+  for (std::size_t at = firstFile; at < end;) {
+    const std::size_t lineStart = at;
+    const Line line = NextLine(text, at, end);
+    const std::size_t segmentStart = at;
+    const bool first = lineStart == firstFile;
+    SizeClaims claims = first ? lead : SizeClaims{};
+    const std::size_t next = ScanSegment(text, at, end, claims);
+    const bool lookUp = kept == RewriteVerdict::kRewritten;
+    DataAnswer answer =
+        lookup.ask(lookup.context, text + line.second.at, line.second.count, claims, lookUp);
+    at = next;
+    if (!lookUp) continue;
+    if (answer.kind == DataKind::kFound && !fixSize && !SizeAgrees(claims, answer.size))
+      answer.kind = DataKind::kSizeDiffers;
     switch (answer.kind) {
-      case DataKind::kFound:
-        if (!PutCrcLine(r, answer.crc)) return OutOfMemory(r);
-        NoteCrc(r, second, answer.crc);
+      case DataKind::kFound: {
+        void* block = known.items;
+        if (!HostGrow(block, known.room, known.count + 1, sizeof(Known))) return OutOfMemory(r);
+        known.items = static_cast<Known*>(block);
+        known.items[known.count++] = Known{answer.crc, answer.size};
+        if (r.crcCount < kFactsKept)
+          r.crcs[r.crcCount] = WrittenCrc{line.second, answer.crc, 0, answer.size};
+        ++r.crcCount;
         break;
+      }
       case DataKind::kNotFound:
-        kept = true;
-        r.missing = second;
+        kept = RewriteVerdict::kMissing;
+        break;
+      case DataKind::kSizeDiffers:
+        kept = RewriteVerdict::kSizeDiffers;
+        r.size = answer.size;
+        r.sizeWanted = first ? FirstDiffering(text, 0, lineStart, answer.size) : TextRange{};
+        if (r.sizeWanted.count == 0)
+          r.sizeWanted = FirstDiffering(text, segmentStart, next, answer.size);
+        break;
+      case DataKind::kChanging:
+        kept = RewriteVerdict::kChanging;
         break;
       case DataKind::kFailed:
-        r.failedName = second;
+        r.failedName = line.second;
         r.code = answer.code;
         return Decide(r, RewriteVerdict::kFailed);
       case DataKind::kStop:
         return Decide(r, RewriteVerdict::kStopped);
     }
+    if (kept != RewriteVerdict::kRewritten) r.keptName = line.second;
   }
-  if (kept) return Decide(r, RewriteVerdict::kMissing);
+  return kept;
+}
+
+// The second pass: the new text, every payload known.
+RewriteVerdict WriteNewText(const unsigned char* text, std::size_t end, const KnownList& known,
+                            bool fixSize, RewriteResult& r) {
+  // Most new texts are about as long as the old ones.
+  void* block = r.text;
+  if (!HostGrow(block, r.textRoom, end + end / 8 + 64, 1)) return OutOfMemory(r);
+  r.text = static_cast<unsigned char*>(block);
+  std::size_t files = 0;  // FILE lines passed
+  for (std::size_t at = 0; at < end;) {
+    const Line line = NextLine(text, at, end);
+    if (IsKey(text, line.first, "CRC")) {
+      Note(r.olds, r.oldCount, line.second);
+      continue;
+    }
+    if (IsKey(text, line.first, "FILE")) {
+      if (!PutLine(r, text + line.start, line.stop - line.start) ||
+          !PutCrcLine(r, known.items[files].crc))
+        return OutOfMemory(r);
+      ++files;
+      continue;
+    }
+    const SizeLine size = SizeOf(text, line);
+    const std::size_t owner = files == 0 ? 0 : files - 1;
+    if (fixSize && size.valid && known.count > 0 &&
+        (size.tooLarge || size.value != known.items[owner].size)) {
+      if (!PutSizeLine(r, text, line.first, known.items[owner].size)) return OutOfMemory(r);
+      if (owner < kFactsKept) ++r.crcs[owner].sizeLines;
+      Note(r.oldSizes, r.oldSizeCount, line.second);
+      continue;
+    }
+    if (!PutLine(r, text + line.start, line.stop - line.start)) return OutOfMemory(r);
+  }
+  return RewriteVerdict::kRewritten;
+}
+
+}  // namespace
+
+bool SizeAgrees(const SizeClaims& claims, std::uint64_t size) {
+  return claims.count == 0 || (!claims.tooLarge && claims.low == size && claims.high == size);
+}
+
+RewriteVerdict RewriteTicText(const unsigned char* text, std::size_t size, const DataLookup& lookup,
+                              bool fixSize, RewriteResult& r) {
+  const void* mark = std::memchr(text, kEndOfText, size);
+  const std::size_t end =
+      mark == nullptr ? size
+                      : static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - text);
+  KnownList known;
+  RewriteVerdict verdict = AskEveryPayload(text, end, lookup, fixSize, known, r);
+  if (verdict == RewriteVerdict::kRewritten) verdict = WriteNewText(text, end, known, fixSize, r);
+  HostRelease(known.items);
+  if (verdict != RewriteVerdict::kRewritten) return Decide(r, verdict);
   const bool same = r.textUsed == size && (size == 0 || std::memcmp(r.text, text, size) == 0);
   return Decide(r, same ? RewriteVerdict::kRight : RewriteVerdict::kRewritten);
 }

@@ -9,10 +9,17 @@
 // and belong to none. A line whose first word is CRC (any case) is dropped; a
 // line whose first word is FILE is copied and followed by "CRC " and the
 // eight upper-case hexadecimal digits of its data file's CRC-32; every other
-// line is copied. Every line written ends with CR LF. The TIC file is kept as
-// it is when a FILE line's data file is not found (the first one decides:
-// later FILE lines are still handed to the lookup, to be shown, but not looked
-// up); it is right when the new text is its text byte for byte.
+// line is copied. Every line written ends with CR LF. A line whose first word
+// is SIZE and whose second is one to twenty decimal digits gives the sender's
+// size of the payload of the nearest FILE line before it (of the first, when
+// it stands before every FILE line); every such line must agree with that
+// payload's size. The TIC file is kept as it is when a FILE line's data file
+// is not found, has another size than a Size line gives (unless Size lines
+// are to be mended: each differing one then becomes its first word, a space
+// and the payload's size) or changes while it is read; the first such FILE
+// line decides, and the later ones are still handed to the lookup, to be
+// shown, but not looked up. The TIC file is right when the new text is its
+// text byte for byte.
 #pragma once
 
 #include <cstddef>
@@ -24,11 +31,23 @@ struct TextRange {
   std::size_t count = 0;
 };
 
+// What the Size lines of one FILE line say, in sum: every one agrees with a
+// size exactly when there are none, or all give that one number.
+struct SizeClaims {
+  std::size_t count = 0;
+  std::uint64_t low = 0, high = 0;
+  bool tooLarge = false;  // one gives more than any file can have
+};
+
+[[nodiscard]] bool SizeAgrees(const SizeClaims& claims, std::uint64_t size);
+
 enum class DataKind : std::uint8_t {
-  kFound,     // crc and size hold the file's
-  kNotFound,  // the name leads to no file: the TIC file waits for it
-  kFailed,    // the file is there but could not be read: code
-  kStop,      // the run is to stop (the break key, no memory): the caller knows why
+  kFound,        // crc and size hold the file's
+  kNotFound,     // the name leads to no file: the TIC file waits for it
+  kSizeDiffers,  // size holds the file's, which a Size line does not give: not read
+  kChanging,     // the file was written or replaced while it was read, or is being written
+  kFailed,       // the file is there but could not be read: code
+  kStop,         // the run is to stop (the break key, no memory): the caller knows why
 };
 
 struct DataAnswer {
@@ -39,26 +58,32 @@ struct DataAnswer {
 };
 
 // Asked for each FILE line in turn, with its data name (the whole second
-// word, of any length; empty when the line has none). lookUp is false once
-// the TIC file is to be kept: the name is then only to be shown, and the
-// answer is not used.
+// word, of any length; empty when the line has none) and what its Size lines
+// say. lookUp is false once the TIC file is to be kept: the name is then only
+// to be shown, and the answer is not used.
 struct DataLookup {
-  DataAnswer (*ask)(void* context, const unsigned char* name, std::size_t length, bool lookUp);
+  DataAnswer (*ask)(void* context, const unsigned char* name, std::size_t length,
+                    const SizeClaims& claims, bool lookUp);
   void* context;
 };
 
 enum class RewriteVerdict : std::uint8_t {
-  kRight,      // the new text is the old one: nothing to write
-  kRewritten,  // text holds the new text
-  kMissing,    // kept as it is: missing names the first data name not found
-  kFailed,     // kept as it is: failedName could not be read (code), or no memory (code 8)
-  kStopped,    // the lookup said stop
+  kRight,        // the new text is the old one: nothing to write
+  kRewritten,    // text holds the new text
+  kMissing,      // kept as it is: keptName names the first data name not found
+  kSizeDiffers,  // kept as it is: keptName's payload has size, not what sizeWanted gives
+  kChanging,     // kept as it is: keptName's payload changed while it was read
+  kFailed,       // kept as it is: failedName could not be read (code), or no memory (code 8)
+  kStopped,      // the lookup said stop
 };
 
-// A FILE line's data name and the CRC written after it.
+// A FILE line's data name and the CRC written after it; sizeLines of its
+// Size lines were mended to give size.
 struct WrittenCrc {
   TextRange name;
   std::uint32_t crc = 0;
+  std::uint32_t sizeLines = 0;
+  std::uint64_t size = 0;
 };
 
 // The facts kept for a report: the first kFactsKept of each list, and how
@@ -73,8 +98,12 @@ struct RewriteResult {
   std::size_t crcCount = 0;
   TextRange olds[kFactsKept];  // the dropped CRC lines' values (count 0: the line had none)
   std::size_t oldCount = 0;
-  TextRange missing;     // kMissing
-  TextRange failedName;  // kFailed with code other than 8
+  TextRange oldSizes[kFactsKept];  // the mended Size lines' old values, in file order
+  std::size_t oldSizeCount = 0;
+  TextRange keptName;      // kMissing, kSizeDiffers, kChanging
+  std::uint64_t size = 0;  // kSizeDiffers: the payload's
+  TextRange sizeWanted;    // kSizeDiffers: the first Size line's value that differs
+  TextRange failedName;    // kFailed with code other than 8
   std::uint16_t code = 0;
 };
 
@@ -84,7 +113,10 @@ constexpr std::uint64_t kTicTextLimit = 8 * 1024 * 1024;
 
 // Decides the rewrite of text (size bytes) into result, which must be fresh,
 // and returns its verdict; the new text is released by ReleaseRewrite.
+// fixSize: Size lines that differ from their payload are mended rather than
+// keeping the TIC file.
 [[nodiscard]] RewriteVerdict RewriteTicText(const unsigned char* text, std::size_t size,
-                                            const DataLookup& lookup, RewriteResult& result);
+                                            const DataLookup& lookup, bool fixSize,
+                                            RewriteResult& result);
 
 void ReleaseRewrite(RewriteResult& result);

@@ -189,7 +189,7 @@ TEST_F(ComputeFileCrcTest, NoMemoryStopsTheLookup) {
     DataLookupState state;
     state.memo = &memo;
     const DataAnswer answer =
-        AskDataFile(&state, reinterpret_cast<const unsigned char*>("F"), 1, true);
+        AskDataFile(&state, reinterpret_cast<const unsigned char*>("F"), 1, SizeClaims{}, true);
     _exit(answer.kind == DataKind::kStop && state.stop == RunStop::kNoMemory ? 1 : 99);
   }
   waitpid(pid, &status, 0);

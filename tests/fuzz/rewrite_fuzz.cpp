@@ -14,20 +14,21 @@
 
 namespace {
 
-std::optional<std::uint32_t> Known(const std::string& name) {
-  if (name == "A.ZIP") return 0xCBF43926u;
-  if (name == "E.ZIP") return 0u;
-  if (name == "lz.zip") return 0x0035E80Au;
+std::optional<ModelFile> Known(const std::string& name) {
+  if (name == "A.ZIP") return ModelFile{0xCBF43926u, 9};
+  if (name == "E.ZIP") return ModelFile{0u, 0};
+  if (name == "lz.zip") return ModelFile{0x0035E80Au, 4};
   return std::nullopt;
 }
 
-DataAnswer Ask(void*, const unsigned char* name, std::size_t length, bool) {
+DataAnswer Ask(void*, const unsigned char* name, std::size_t length, const SizeClaims&, bool) {
   DataAnswer answer;
-  const std::optional<std::uint32_t> crc =
+  const std::optional<ModelFile> file =
       Known(std::string(reinterpret_cast<const char*>(name), length));
-  if (crc) {
+  if (file) {
     answer.kind = DataKind::kFound;
-    answer.crc = *crc;
+    answer.crc = file->crc;
+    answer.size = file->size;
   }
   return answer;
 }
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const ModelRewrite model = ModelOfRewrite(input, Known);
   RewriteResult result;
-  const RewriteVerdict verdict = RewriteTicText(data, size, DataLookup{Ask, nullptr}, result);
+  const RewriteVerdict verdict =
+      RewriteTicText(data, size, DataLookup{Ask, nullptr}, false, result);
   const std::string text =
       verdict == RewriteVerdict::kRewritten
           ? std::string(reinterpret_cast<const char*>(result.text), result.textUsed)

@@ -186,9 +186,11 @@ TEST(HostileCountsLarge, APayloadNamedTwentyTimesIsReadOnce) {
 
 // The calls a TIC file that is right already costs, beyond the console's
 // writes (none under -q): its open, lease, stat, read and close, and its
-// payload's (named in its own case) open, stat, read and close. Told from
-// the difference between a run over 20 such files and one over 10.
-TEST(CallsPerTic, ARightTicFileCostsNineCalls) {
+// payload's (named in its own case) open, stat, lease taken and given up
+// (which tells whether another program is writing it), read, stat by name
+// after the read, and close. Told from the difference between a run over 20
+// such files and one over 10.
+TEST(CallsPerTic, ARightTicFileCostsTwelveCalls) {
   NEEDS(StraceMissing());
   int calls[2] = {0, 0};
   for (int set = 0; set < 2; ++set) {
@@ -215,7 +217,7 @@ TEST(CallsPerTic, ARightTicFileCostsNineCalls) {
   }
   const int perTic = (calls[1] - calls[0]) / 10;
   std::cout << "calls per right TIC file: " << perTic << "\n";
-  EXPECT_EQ(perTic, 9);
+  EXPECT_EQ(perTic, 12);
 }
 
 }  // namespace

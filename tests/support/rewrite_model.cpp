@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -185,11 +186,39 @@ std::optional<fs::path> Find(const fs::path& root, const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// README: a Size line's second word is one to twenty decimal digits; its
+// number without leading zeros, or nothing for any other line.
+std::optional<std::string> SizeGiven(const std::string& line) {
+  if (Upper(Word(line, 0)) != "SIZE") return std::nullopt;
+  const std::string digits = Word(line, 1);
+  if (digits.empty() || digits.size() > 20 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const std::size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? std::string("0") : digits.substr(first);
+}
+
+}  // namespace
+
 ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup) {
   ModelRewrite m;
+  const std::vector<std::string> lines = Lines(tic);
+  // Each Size line belongs to the nearest FILE line before it, or to the
+  // first FILE line when it stands before every one.
+  std::vector<std::size_t> files;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (Upper(Word(lines[i], 0)) == "FILE") files.push_back(i);
+  std::vector<std::vector<std::string>> sizes(files.size());
+  for (std::size_t i = 0, owner = 0; i < lines.size() && !files.empty(); ++i) {
+    while (owner + 1 < files.size() && files[owner + 1] < i) ++owner;
+    if (const std::optional<std::string> size = SizeGiven(lines[i])) sizes[owner].push_back(*size);
+  }
   std::string text, crcs, olds;
-  std::optional<std::string> missing;
-  for (const std::string& line : Lines(tic)) {
+  std::optional<std::string> kept;  // the verdict of a TIC file kept as it is
+  std::size_t file = 0;
+  for (const std::string& line : lines) {
     const std::string key = Upper(Word(line, 0));
     if (key == "CRC") {
       const std::string value = Word(line, 1);
@@ -199,28 +228,37 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup) {
     text += line + "\r\n";
     if (key != "FILE") continue;
     const std::string name = Word(line, 1);
+    const std::vector<std::string>& given = sizes[file++];
     m.console += " -> " + name;
     // After a missing data file the TIC file is kept: later names are shown
     // and nothing more.
-    if (missing) {
+    if (kept) {
       m.console += "\r";
       continue;
     }
-    std::optional<std::uint32_t> crc;
-    if (!name.empty() && name.size() <= kLongestName) crc = lookup(name);
-    if (!crc) {
+    std::optional<ModelFile> found;
+    if (!name.empty() && name.size() <= kLongestName) found = lookup(name);
+    if (!found) {
       m.console += " (not found!)\r\n";
-      missing = name;
+      kept = "MISSING " + (name.empty() ? std::string("(no name)") : Escaped(name));
+      continue;
+    }
+    const std::string have = std::to_string(found->size);
+    auto differs = std::find_if(given.begin(), given.end(),
+                                [&have](const std::string& want) { return want != have; });
+    if (differs != given.end()) {
+      m.console += " (size differs!)\r\n";
+      kept = "SIZE " + Escaped(name) + " " + have + " (TIC says " + *differs + ")";
       continue;
     }
     m.console += "\r";
-    text += "CRC " + Hex(*crc) + "\r\n";
-    crcs += (crcs.empty() ? " " : ", ") + Escaped(name) + " " + Hex(*crc);
+    text += "CRC " + Hex(found->crc) + "\r\n";
+    crcs += (crcs.empty() ? " " : ", ") + Escaped(name) + " " + Hex(found->crc);
   }
-  if (missing) {
+  if (kept) {
     m.kept = true;
     m.text = tic;
-    m.verdict = "MISSING " + (missing->empty() ? std::string("(no name)") : Escaped(*missing));
+    m.verdict = *kept;
     return m;
   }
   m.text = text;
@@ -231,14 +269,14 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup) {
 
 ModelLookup LookupIn(const std::string& dir) {
   const fs::path root = fs::canonical(dir);  // the links to it are no part of it
-  return [root](const std::string& name) -> std::optional<std::uint32_t> {
+  return [root](const std::string& name) -> std::optional<ModelFile> {
     const std::optional<fs::path> file = Find(root, name);
     if (!file) return std::nullopt;
     std::ifstream in(*file, std::ios::binary);
     if (!in) throw std::runtime_error("the model cannot read " + file->string());
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    return BitwiseCrc(bytes.str());
+    return ModelFile{BitwiseCrc(bytes.str()), bytes.str().size()};
   };
 }
 

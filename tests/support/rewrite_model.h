@@ -1,5 +1,5 @@
 // Test support: the rewrite of one TIC file as README's rules give it ("What
-// a run does" 3 and 4, "Line ends", "Report lines"), written from README and
+// a run does" 3 and 4, "Size lines", "Line ends", "Report lines"), written from README and
 // not from the program, so that the tests hold the program to README: the
 // text the TIC file holds after a run, what its status line shows after
 // "Found: NAME", and the verdict of its report line. Where the two disagree,
@@ -11,15 +11,22 @@
 #include <optional>
 #include <string>
 
-// The CRC-32 of the data file a FILE line names, or nothing when the name
-// finds no file.
-using ModelLookup = std::function<std::optional<std::uint32_t>(const std::string& name)>;
+// The data file a FILE line names: its CRC-32 and its size.
+struct ModelFile {
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+};
+
+// The data file a FILE line names, or nothing when the name finds no file.
+using ModelLookup = std::function<std::optional<ModelFile>(const std::string& name)>;
 
 struct ModelRewrite {
-  bool kept = false;  // left as it is: already right, or a data file still to come
+  bool kept = false;  // left as it is: already right, or a data file still to come or of
+                      // another size than a Size line gives
   std::string text;   // what the TIC file holds after the run
   // The status line after "Found: NAME": for each FILE line " -> " and its
-  // data name, then CR, or " (not found!)" CR LF for the first one missing.
+  // data name, then CR, or " (not found!)" (" (size differs!)") CR LF for
+  // the first one missing (of another size).
   // Names are given as their bytes (the console shows their glyphs).
   std::string console;
   // The verdict of its report line after a run ("FIXED ...", "MISSING ...");

@@ -27,7 +27,8 @@ struct Lookup {
   std::vector<std::pair<std::string, bool>> asked;  // the name, and whether it was looked up
 };
 
-DataAnswer Ask(void* context, const unsigned char* name, std::size_t length, bool lookUp) {
+DataAnswer Ask(void* context, const unsigned char* name, std::size_t length, const SizeClaims&,
+               bool lookUp) {
   Lookup& l = *static_cast<Lookup*>(context);
   const std::string text(reinterpret_cast<const char*>(name), length);
   l.asked.emplace_back(text, lookUp);
@@ -39,10 +40,11 @@ DataAnswer Ask(void* context, const unsigned char* name, std::size_t length, boo
       return answer;
     }
   }
-  const std::optional<std::uint32_t> crc = l.model ? l.model(text) : std::nullopt;
-  if (crc) {
+  const std::optional<ModelFile> file = l.model ? l.model(text) : std::nullopt;
+  if (file) {
     answer.kind = DataKind::kFound;
-    answer.crc = *crc;
+    answer.crc = file->crc;
+    answer.size = file->size;
   }
   return answer;
 }
@@ -53,25 +55,14 @@ struct Decided {
   RewriteResult result;
 };
 
-Decided Rewrite(const std::string& tic, Lookup& lookup) {
+Decided Rewrite(const std::string& tic, Lookup& lookup, bool fixSize = false) {
   Decided d;
   d.verdict = RewriteTicText(reinterpret_cast<const unsigned char*>(tic.data()), tic.size(),
-                             DataLookup{Ask, &lookup}, d.result);
+                             DataLookup{Ask, &lookup}, fixSize, d.result);
   d.text = d.verdict == RewriteVerdict::kRewritten
                ? std::string(reinterpret_cast<const char*>(d.result.text), d.result.textUsed)
                : tic;
   return d;
-}
-
-RewriteVerdict VerdictOfModel(const ModelRewrite& model) {
-  switch (VerdictOf(model)) {
-    case TicVerdict::kRewritten:
-      return RewriteVerdict::kRewritten;
-    case TicVerdict::kMissing:
-      return RewriteVerdict::kMissing;
-    default:
-      return RewriteVerdict::kRight;
-  }
 }
 
 std::string Range(const std::string& tic, TextRange range) {
@@ -88,7 +79,7 @@ TEST(Rewrite, LineRules) {
     EXPECT_EQ(AsShown(model.console), c.console) << "README's rules";
     Lookup lookup{LookupIn(dir.path()), {}, {}};
     Decided d = Rewrite(c.tic, lookup);
-    EXPECT_EQ(d.verdict, VerdictOfModel(model));
+    EXPECT_EQ(d.verdict, VerdictOf(model));
     EXPECT_EQ(d.text, c.rewritten);
     ReleaseRewrite(d.result);
   }
@@ -118,14 +109,16 @@ TEST(Rewrite, WhatTheLookupIsAskedAndWhatItsAnswersDo) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Lookup lookup{[](const std::string&) { return std::optional<std::uint32_t>(0x1234ABCD); },
+    Lookup lookup{[](const std::string&) {
+                    return std::optional<ModelFile>(ModelFile{0x1234ABCD, 1});
+                  },
                   row.special,
                   {}};
     Decided d = Rewrite(tic, lookup);
     EXPECT_EQ(d.verdict, row.verdict);
     EXPECT_EQ(lookup.asked, row.asked);
     if (row.verdict == RewriteVerdict::kMissing) {
-      EXPECT_EQ(Range(tic, d.result.missing), "B");
+      EXPECT_EQ(Range(tic, d.result.keptName), "B");
     }
     if (row.verdict == RewriteVerdict::kFailed) {
       EXPECT_EQ(Range(tic, d.result.failedName), "B");
@@ -140,7 +133,7 @@ TEST(Rewrite, WhatTheLookupIsAskedAndWhatItsAnswersDo) {
 // the first kFactsKept are kept.
 TEST(Rewrite, FactsForTheReport) {
   Lookup lookup{[](const std::string& name) {
-                  return std::optional<std::uint32_t>(name == "A.ZIP" ? 0xCBF43926u : 7u);
+                  return std::optional<ModelFile>(ModelFile{name == "A.ZIP" ? 0xCBF43926u : 7u, 9});
                 },
                 {},
                 {}};
@@ -171,7 +164,11 @@ TEST(Rewrite, FactsForTheReport) {
 // With no memory for the new text the TIC file is kept, as for any failure,
 // with the DOS number for insufficient memory and no data name.
 TEST(Rewrite, NoMemoryForTheNewTextFailsTheTicFile) {
-  Lookup lookup{[](const std::string&) { return std::optional<std::uint32_t>(1u); }, {}, {}};
+  Lookup lookup{[](const std::string&) {
+                  return std::optional<ModelFile>(ModelFile{1u, 1});
+                },
+                {},
+                {}};
   SetMemoryBudgetForTests(16);
   Decided d = Rewrite("FILE A.ZIP\r\nAREA SOME LONGER LINE\r\n", lookup);
   SetMemoryBudgetForTests(-1);

@@ -8,6 +8,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/dos_errors.h"
 #include "platform/host_conventions.h"
 #include "platform/posix/beneath.h"
@@ -17,7 +19,6 @@
 #include "text/data_name.h"
 
 namespace {
-
 
 // The extended attribute that holds a file's POSIX access ACL. Its value is
 // handed on as the kernel gives it; no ACL library is needed for a copy.
@@ -73,15 +74,15 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
   return 0;
 }
 
-std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp) {
+std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
+                               char (&found)[kDataNameRoom]) {
   constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
-  char collapsed[kDataNameRoom];
-  if (!CollapseDataName(name, HostIsPathSeparator, collapsed, sizeof collapsed))
-    return kDosFileNotFound;
+  if (!CollapseDataName(name, HostIsPathSeparator, found, sizeof found)) return kDosFileNotFound;
   int fd = -1;
-  int error = OpenBeneath(AT_FDCWD, collapsed, kFlags, fd);
+  int error = OpenBeneath(AT_FDCWD, found, kFlags, fd);
   if (error == ENOENT) {
-    char found[kDataNameRoom];
+    char collapsed[kDataNameRoom];
+    std::memcpy(collapsed, found, sizeof collapsed);
     std::uint16_t lookup = ResolveDosName(collapsed, found, sizeof found);
     if (lookup != 0) return lookup;
     error = OpenBeneath(AT_FDCWD, found, kFlags, fd);
@@ -93,6 +94,15 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
     const std::uint16_t failure = known ? kDosFileNotFound : LastError();
     close(fd);
     return failure;
+  }
+  // A read lease cannot be had on a file open for writing: a payload its
+  // receiver is still writing. One that is had is given up at once, so that
+  // no writer waits for the run.
+  if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+  } else if (errno == EAGAIN) {
+    close(fd);
+    return kDosSharingViolation;
   }
   stamp = StampOf(st);
   handle = fd;

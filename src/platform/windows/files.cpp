@@ -181,12 +181,23 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
   return 0;
 }
 
-// Letter case is the file system's own. The final path catches a link that
-// leads out, which the name itself cannot show.
-std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp) {
+// Shared for reading and deleting only: a payload that another program has
+// open for writing cannot be opened (32), and none can open it for writing
+// while the run holds it. Letter case is the file system's own, so the name
+// found is the name. The final path catches a link that leads out, which the
+// name itself cannot show.
+std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
+                               char (&found)[kDataNameRoom]) {
   static WidePath path;
   if (!DataPathOf(name, path)) return kDosFileNotFound;
-  HANDLE opened = Open(path, GENERIC_READ, kShareAll, FILE_FLAG_SEQUENTIAL_SCAN);
+  std::size_t length = 0;
+  while (name[length] != '\0' && length + 1 < sizeof found) {
+    found[length] = name[length];
+    ++length;
+  }
+  found[length] = '\0';
+  HANDLE opened =
+      Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_FLAG_SEQUENTIAL_SCAN);
   if (opened == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A directory gives "access denied" without backup semantics.

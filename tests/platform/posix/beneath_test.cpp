@@ -311,7 +311,8 @@ TEST(DataNames, DotsAreTakenAwayByTheTextFirst) {
   for (const Row& row : rows) {
     HostHandle handle = kNoHandle;
     FileStamp stamp;
-    const std::uint16_t code = HostOpenDataRead(row.name, handle, stamp);
+    char found[kDataNameRoom];
+    const std::uint16_t code = HostOpenDataRead(row.name, handle, stamp, found);
     if (row.opens == nullptr) {
       EXPECT_EQ(code, kDosFileNotFound) << row.name;
       if (code == 0) HostClose(handle);
@@ -321,6 +322,7 @@ TEST(DataNames, DotsAreTakenAwayByTheTextFirst) {
     struct stat want;
     ASSERT_EQ(stat(tree.In(row.opens).c_str(), &want), 0);
     EXPECT_EQ(stamp.inode, want.st_ino) << row.name;
+    EXPECT_STREQ(found, row.opens) << row.name << ": the name it was opened by";
     EXPECT_EQ(HostClose(handle), 0);
   }
   HostReleaseDirectory();
