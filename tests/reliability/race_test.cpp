@@ -5,9 +5,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 
 #include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/poll.h"
 #include "support/traced_run.h"
 
 namespace {
@@ -200,6 +203,76 @@ TEST(Races, AttributesComeBeforeTheFlush) {
   ASSERT_EQ(flushes.size(), 1u) << run.Log();
   ASSERT_FALSE(attributes.empty()) << run.Log();
   EXPECT_LT(attributes.back(), flushes[0]) << run.Log();
+}
+
+}  // namespace
+
+namespace {
+
+// A payload of three blocks and more, and a TIC file naming it.
+const std::string kPayloadTic = "File P.ZIP\r\nCrc 1\r\n";
+
+void WritePayloadInbound(const ScratchDir& dir) {
+  dir.Write("P.ZIP", std::string(3 * 62000 + 100, 'p'));
+  dir.Write("T.TIC", kPayloadTic);
+}
+
+// The payload is written, cut short or replaced while the run reads it
+// (strace stops the run at its second read of the payload, after the first
+// block): the CRC is of neither file, so none is written, and the TIC file
+// waits for the next run. A payload that another program holds open for
+// writing when the run comes to it (its receiver, still at it) is not read.
+TEST(Races, PayloadChangingDuringItsCrcKeepsTheTic) {
+  NEEDS(StraceMissing());
+  enum class PayloadChange { kCutShort, kWrittenAnew, kReplaced, kHeldForWriting };
+  const struct {
+    const char* what;
+    PayloadChange change;
+  } rows[] = {{"cut short", PayloadChange::kCutShort},
+              {"truncated and written anew", PayloadChange::kWrittenAnew},
+              {"another file renamed over it", PayloadChange::kReplaced},
+              {"open for writing by its receiver", PayloadChange::kHeldForWriting}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ScratchDir dir, logs;
+    WritePayloadInbound(dir);
+    const std::string payload = std::filesystem::canonical(dir.Join("P.ZIP")).string();
+    const std::string log = logs.Join("log");
+    int writer = -1;
+    NorkelCall call{.dir = dir.path(), .args = {"--log=-"}};
+    if (row.change == PayloadChange::kHeldForWriting) {
+      writer = open(payload.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      ASSERT_GE(writer, 0);
+    } else {
+      call.wrapper = {"strace", "-f", "-o",         log,  "-P",
+                      payload,  "-e", "trace=read", "-e", "inject=read:signal=SIGSTOP:when=2"};
+    }
+    StartedRun run(call);
+    if (writer < 0) {
+      ASSERT_TRUE(PollUntil(
+          [&] {
+            return logs.Exists("log") && logs.Read("log").find("SIGSTOP") != std::string::npos;
+          },
+          [&] { return run.Ended(); }));
+      if (row.change == PayloadChange::kCutShort) {
+        ASSERT_EQ(truncate(payload.c_str(), 1000), 0);
+      } else if (row.change == PayloadChange::kWrittenAnew) {
+        WriteWholeFile(payload, "hello");
+      } else {
+        dir.Write("NEW.TMP", std::string(3 * 62000 + 100, 'q'));
+        ASSERT_EQ(rename(dir.Join("NEW.TMP").c_str(), payload.c_str()), 0);
+      }
+      run.Signal(SIGCONT);
+    }
+    RunResult r = run.Finish();
+    if (writer >= 0) close(writer);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "T.TIC: CHANGING P.ZIP\n");
+    EXPECT_EQ(ConsoleAfterBanner(r.err),
+              StatusLine("T.TIC") + " -> P.ZIP (changing!)\r\n" + kClosingLines);
+    EXPECT_EQ(dir.Read("T.TIC"), kPayloadTic);
+    EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
+  }
 }
 
 }  // namespace

@@ -98,6 +98,35 @@ const std::vector<LineRule>& LineRules() {
          "FILE A.ZIP " + x589 + "\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
         {"a 600-byte CRC line", "CRC " + std::string(596, '0') + "\r\nAREA X\r\n", "AREA X\r\n",
          ""},
+        // A.ZIP holds 9 bytes. A payload of another size is not the sender's
+        // whole file: the TIC file waits as for a missing one.
+        {"a Size line that agrees", "FILE A.ZIP\r\nSIZE 9\r\nCRC 1\r\n",
+         "FILE A.ZIP\r\nCRC CBF43926\r\nSIZE 9\r\n", " -> A.ZIP\r"},
+        {"a Size line giving more than the payload has", "FILE A.ZIP\r\nSize 12\r\nCRC 1\r\n",
+         "FILE A.ZIP\r\nSize 12\r\nCRC 1\r\n", " -> A.ZIP (size differs!)\r\n"},
+        {"a Size line giving less", "File A.ZIP\nSize 8\n", "File A.ZIP\nSize 8\n",
+         " -> A.ZIP (size differs!)\r\n"},
+        {"leading zeros in a Size line", "SIZE 0009\r\nFILE A.ZIP\r\n",
+         "SIZE 0009\r\nFILE A.ZIP\r\nCRC CBF43926\r\n", " -> A.ZIP\r"},
+        {"a Size line before every FILE line belongs to the first", "Size 12\r\nFile A.ZIP\r\n",
+         "Size 12\r\nFile A.ZIP\r\n", " -> A.ZIP (size differs!)\r\n"},
+        {"each FILE line its own Size lines",
+         "File A.ZIP\r\nSize 9\r\nFile LZ.ZIP\r\nSize 4\r\nSize 4\r\n",
+         "File A.ZIP\r\nCRC CBF43926\r\nSize 9\r\nFile LZ.ZIP\r\nCRC 0035E80A\r\nSize 4\r\nSize "
+         "4\r\n",
+         " -> A.ZIP\r -> LZ.ZIP\r"},
+        {"every Size line of a FILE line must agree",
+         "File A.ZIP\r\nSize 9\r\nSize 10\r\nFile LZ.ZIP\r\n",
+         "File A.ZIP\r\nSize 9\r\nSize 10\r\nFile LZ.ZIP\r\n",
+         " -> A.ZIP (size differs!)\r\n -> LZ.ZIP\r"},
+        {"Size lines that are no number are ordinary lines",
+         "File A.ZIP\r\nSize 9k\r\nSize\r\nSize " + std::string(21, '1') + "\r\n",
+         "File A.ZIP\r\nCRC CBF43926\r\nSize 9k\r\nSize\r\nSize " + std::string(21, '1') + "\r\n",
+         " -> A.ZIP\r"},
+        {"a size past every file's", "File A.ZIP\r\nSize 18446744073709551625\r\n",
+         "File A.ZIP\r\nSize 18446744073709551625\r\n", " -> A.ZIP (size differs!)\r\n"},
+        {"a Size line of a missing payload", "File NOPE\r\nSize 1\r\n", "File NOPE\r\nSize 1\r\n",
+         " -> NOPE (not found!)\r\n"},
     };
   }();
   return rules;

@@ -309,3 +309,45 @@ TEST(ProcessTicFile, RealTicFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// With --fix-size a differing Size line is mended with the CRC, and the
+// report says what it gave and what it took; a missing payload stays
+// MISSING. A check says the same of what a run would do.
+TEST(ProcessTicFile, FixSizeMendsSizeLines) {
+  struct Row {
+    const char* what;
+    std::string tic, fixed, verdict;
+  };
+  const Row rows[] = {
+      {"a Size line of another size", "File A.ZIP\r\nSize 81234 bytes\r\nCrc 1234ABCD\r\n",
+       "File A.ZIP\r\nCRC CBF43926\r\nSize 9\r\n",
+       "FIXED A.ZIP CBF43926 size 9 (old 1234ABCD size 81234)"},
+      {"no CRC line dropped, a Size line before the FILE line", "SIZE 0012\r\nFile A.ZIP\r\n",
+       "SIZE 9\r\nFile A.ZIP\r\nCRC CBF43926\r\n", "FIXED A.ZIP CBF43926 size 9 (old none size 12)"},
+      {"two mended, one right", "File A.ZIP\r\nSize 1\r\nSize 9\r\nSize 2\r\n",
+       "File A.ZIP\r\nCRC CBF43926\r\nSize 9\r\nSize 9\r\nSize 9\r\n",
+       "FIXED A.ZIP CBF43926 size 9 size 9 (old none size 1 size 2)"},
+      {"a missing payload", "File NOPE\r\nSize 1\r\n", "File NOPE\r\nSize 1\r\n", "MISSING NOPE"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ScratchDir dir;
+    AddLineRuleData(dir);
+    dir.Write("T.TIC", row.tic);
+    RunResult check = RunNorkel({.dir = dir.path(), .args = {"--check", "--fix-size"}});
+    const bool rewritten = row.fixed != row.tic;
+    EXPECT_EQ(check.status, rewritten ? 65 : 0);
+    std::string wrong = row.verdict;
+    if (rewritten) wrong.replace(0, 5, "WRONG");
+    EXPECT_EQ(check.out, "T.TIC: " + wrong + "\n");
+    EXPECT_EQ(dir.Read("T.TIC"), row.tic);
+    RunResult run = RunNorkel({.dir = dir.path(), .args = {"--fix-size", "--log=-"}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "T.TIC: " + row.verdict + "\n");
+    EXPECT_EQ(dir.Read("T.TIC"), row.fixed);
+  }
+}
+
+}  // namespace
