@@ -132,14 +132,17 @@ const std::vector<LineRule>& LineRules() {
   return rules;
 }
 
-void AddLineRuleData(const ScratchDir& dir) {
-  dir.Write("A.ZIP", "123456789");                // CBF43926
-  dir.Write("EMPTY.ZIP", "");                     // 0
-  dir.Write("LZ.ZIP", "lz16");                    // 0035E80A: eight digits, leading zeros kept
-  dir.Write(std::string(250, 'n'), "123456789");  // what a cut-off name would find
-  dir.Write("SP.ZIP  ", "123456789");             // a name with trailing spaces
-  dir.MakeDir("sub");
-  dir.Write("sub/B.ZIP", "123456789");
+const std::vector<LineRuleFile>& LineRuleFiles() {
+  static const std::vector<LineRuleFile> files = {
+      {"A.ZIP", "123456789", 0xCBF43926},
+      {"EMPTY.ZIP", "", 0},
+      {"LZ.ZIP", "lz16", 0x0035E80A},  // eight digits, leading zeros kept
+      // What a cut-off name would find.
+      {std::string(250, 'n'), "123456789", 0xCBF43926},
+      {"SP.ZIP  ", "123456789", 0xCBF43926},  // a name with trailing spaces
+      {"sub/B.ZIP", "123456789", 0xCBF43926},
+  };
+  return files;
 }
 
 std::string AsShown(std::string console) {

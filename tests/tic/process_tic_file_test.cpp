@@ -23,6 +23,16 @@
 namespace {
 
 const std::string kStatus = StatusLine("T.TIC");
+
+// The line rules' data files, in dir.
+void AddLineRuleData(const ScratchDir& dir) {
+  for (const LineRuleFile& f : LineRuleFiles()) {
+    const std::size_t slash = f.name.rfind('/');
+    if (slash != std::string::npos && !dir.Exists(f.name.substr(0, slash)))
+      dir.MakeDir(f.name.substr(0, slash));
+    dir.Write(f.name, f.bytes);
+  }
+}
 const std::string kOldTic = "FILE A.ZIP\r\nCRC 1\r\n";
 const std::string kNewTic = "FILE A.ZIP\r\nCRC CBF43926\r\n";
 
@@ -45,7 +55,10 @@ TEST(ProcessTicFile, LineRulesInOneRun) {
   for (std::size_t i = 0; i < rules.size(); ++i) {
     names.insert("L" + std::to_string(100 + i) + ".TIC");
     dir.Write("L" + std::to_string(100 + i) + ".TIC", rules[i].tic);
-    verdicts.push_back(ModelOfRewrite(rules[i].tic, LookupIn(dir.path())).verdict);
+    const ModelRewrite model = ModelOfRewrite(rules[i].tic, LookupIn(dir.path()));
+    EXPECT_EQ(model.text, rules[i].rewritten) << rules[i].what << ": README's rules";
+    EXPECT_EQ(AsShown(model.console), rules[i].console) << rules[i].what << ": README's rules";
+    verdicts.push_back(model.verdict);
   }
   RunResult r = RunNorkel({.dir = dir.path(), .args = {"--log=" + logs.Join("log")}});
   EXPECT_EQ(r.status, 0);
@@ -325,7 +338,8 @@ TEST(ProcessTicFile, FixSizeMendsSizeLines) {
        "File A.ZIP\r\nCRC CBF43926\r\nSize 9\r\n",
        "FIXED A.ZIP CBF43926 size 9 (old 1234ABCD size 81234)"},
       {"no CRC line dropped, a Size line before the FILE line", "SIZE 0012\r\nFile A.ZIP\r\n",
-       "SIZE 9\r\nFile A.ZIP\r\nCRC CBF43926\r\n", "FIXED A.ZIP CBF43926 size 9 (old none size 12)"},
+       "SIZE 9\r\nFile A.ZIP\r\nCRC CBF43926\r\n",
+       "FIXED A.ZIP CBF43926 size 9 (old none size 12)"},
       {"two mended, one right", "File A.ZIP\r\nSize 1\r\nSize 9\r\nSize 2\r\n",
        "File A.ZIP\r\nCRC CBF43926\r\nSize 9\r\nSize 9\r\nSize 9\r\n",
        "FIXED A.ZIP CBF43926 size 9 size 9 (old none size 1 size 2)"},
