@@ -2,6 +2,7 @@
 // line for every TIC file to standard output and changes nothing, neither in
 // a directory it could write nor on a read-only file system.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +175,23 @@ TEST(Check, GoesOnWithoutALockWhereNoneCanBeHad) {
     EXPECT_EQ(SortedLines(r.out), kCheckCases[0].lines) << planted;
     EXPECT_EQ(dir.Exists("NORKEL.LCK"), planted) << "no lock file made";
   }
+}
+
+// A TIC file that another program has open for writing when the check comes
+// to it gets BUSY, as a run would leave it for the next one; it does not
+// count for 65, and the writer is not held up.
+TEST(Check, ATicFileOpenForWritingIsBusy) {
+  ScratchDir dir;
+  dir.Write("A.ZIP", "123456789");
+  dir.Write("T.TIC", "File A.ZIP\r\nCrc 1\r\n");
+  const int writer = open(dir.Join("T.TIC").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  RunResult r = RunNorkel({.dir = dir.path(), .args = {"--check"}});
+  EXPECT_EQ(write(writer, "Desc d\r\n", 8), 8);
+  close(writer);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "T.TIC: BUSY\n");
+  EXPECT_EQ(dir.Read("T.TIC"), "File A.ZIP\r\nCrc 1\r\nDesc d\r\n");
 }
 
 }  // namespace
