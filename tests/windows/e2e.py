@@ -20,6 +20,7 @@ import random
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -145,6 +146,18 @@ def make_big(directory):
     return "%08X" % crc
 
 
+def make_socket(path):
+    """A Unix socket bound at path and let go of: its file stays. The
+    directory is named through a descriptor, since a socket's address holds
+    about a hundred bytes."""
+    directory = os.open(os.path.dirname(path), os.O_PATH | os.O_DIRECTORY)
+    try:
+        with socket.socket(socket.AF_UNIX) as s:
+            s.bind("/proc/self/fd/%d/%s" % (directory, os.path.basename(path)))
+    finally:
+        os.close(directory)
+
+
 def helper(directory, *args):
     """What the helper writes, its run checked."""
     p = subprocess.run(["wine", HELPER, *args], cwd=directory, stdin=subprocess.DEVNULL,
@@ -256,6 +269,7 @@ class DataNames(ScratchTest):
         os.symlink("sub", d.join("SUBLINK"))
         os.symlink("../OUT.ZIP", d.join("LEAK"))
         os.symlink("..", d.join("UP"))
+        make_socket(d.join("S.DAT"))
         # Names that make paths longer than MAX_PATH.
         d.write("D" * 250, CHECK)
         os.symlink("../OUT.ZIP", d.join("E" * 250))
@@ -267,7 +281,7 @@ class DataNames(ScratchTest):
             "\\\\?\\" + windows_path(out), "\\\\.\\NUL", out, out.replace("/", "\\"),
             "..\\OUT.ZIP", "../OUT.ZIP", "sub\\..\\A.ZIP", "CON", "con.zip", "NUL", "COM1",
             "LPT1.ZIP", "AUX", "A.ZIP.", "a:b", "A.ZIP:stream", "LEAK", "UP\\OUT.ZIP", "A\x7fB",
-            "E" * 250,
+            "E" * 250, "S.DAT",
         ]
         names = found + missing
         for i, name in enumerate(names):

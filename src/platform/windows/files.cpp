@@ -72,6 +72,35 @@ HANDLE Open(const WidePath& path, DWORD access, DWORD share, DWORD flags,
                      disposition, flags, nullptr);
 }
 
+// What stands at a name whose open for reading failed, when it is no file to
+// read: a directory (whose open without backup semantics is refused) or a
+// Unix socket (a reparse point that no file system filter serves).
+bool IsNoFileToRead(const WidePath& path) {
+  HANDLE entry = Open(path, FILE_READ_ATTRIBUTES, kShareAll,
+                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+  if (entry == INVALID_HANDLE_VALUE) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag = {};
+  const bool known = GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag);
+  CloseHandle(entry);
+  const bool socket = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                      tag.ReparseTag == IO_REPARSE_TAG_AF_UNIX;
+  return known && ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || socket);
+}
+
+// ERROR_NO_SUCH_DEVICE of the Windows SDK's winerror.h (mingw-w64's lacks
+// it): wine's answer to an open of a Unix socket.
+constexpr DWORD kNoSuchDevice = 433;
+
+// The DOS number of a failed open for reading: a name that leads to no file
+// to read is not found, as on POSIX.
+std::uint16_t ReadOpenFailure(const WidePath& path) {
+  const DWORD error = GetLastError();
+  const std::uint16_t failure = DosErrorFromWindows(error);
+  const bool nowhere =
+      failure == kDosFileNotFound || failure == kDosPathNotFound || error == kNoSuchDevice;
+  return nowhere || IsNoFileToRead(path) ? kDosFileNotFound : failure;
+}
+
 std::uint16_t Closed(HANDLE handle, std::uint16_t failure) {
   CloseHandle(handle);
   return failure;
@@ -151,17 +180,7 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
   static WidePath path;
   if (!IsDataName(name) || !FullPathOf(name, path)) return kDosFileNotFound;
   HANDLE opened = Open(path, GENERIC_READ, kShareAll, FILE_FLAG_SEQUENTIAL_SCAN);
-  if (opened == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    // A directory gives "access denied" without backup semantics.
-    if (error == ERROR_ACCESS_DENIED) {
-      const DWORD attributes = GetFileAttributesW(path.text);
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return kDosFileNotFound;
-    }
-    const std::uint16_t failure = DosErrorFromWindows(error);
-    return failure == kDosPathNotFound ? kDosFileNotFound : failure;
-  }
+  if (opened == INVALID_HANDLE_VALUE) return ReadOpenFailure(path);
   Facts facts;
   if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
   if (!IsFileReached(facts)) return Closed(opened, kDosFileNotFound);

@@ -28,11 +28,14 @@ TEST(DosErrors, HostErrorsMapToDosNumbers) {
   struct Case {
     int host;
     std::uint16_t dos;
-  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3},    {ELOOP, 3},   {EMFILE, 4},  {EACCES, 5},
-               {EPERM, 5},  {EISDIR, 5},     {EEXIST, 5},  {EBADF, 6},   {ENOMEM, 8},
-               {EXDEV, 17}, {EFBIG, 101},    {EROFS, 150}, {ENXIO, 152}, {ENOMEDIUM, 152},
-               {EIO, 162},  {EOVERFLOW, 162}};
-  for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.host), c.dos) << c.host;
+  } cases[] = {{ENOENT, 2},  {ENOTDIR, 3},     {ELOOP, 3},    {EMFILE, 4},     {EACCES, 5},
+               {EPERM, 5},   {EISDIR, 5},      {EEXIST, 5},   {EBADF, 6},      {ENOMEM, 8},
+               {EXDEV, 17},  {ENOSPC, 101},    {EDQUOT, 101}, {EFBIG, 101},    {EROFS, 150},
+               {ENXIO, 152}, {ENOMEDIUM, 152}, {EIO, 162},    {EOVERFLOW, 162}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DosErrorFromErrno(c.host), c.dos) << c.host;
+    EXPECT_EQ(IsDiskFullErrno(c.host), c.dos == kDosDiskFull) << c.host;
+  }
 }
 
 // A TIC file held open since it was read, with its stamp.
