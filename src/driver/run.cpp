@@ -81,8 +81,9 @@ void ShowBanner() {
   SetConsoleAttribute(kTextAttribute);
 }
 
-void ShowLockFailure(std::uint16_t code) {
-  const char* text = "Cannot lock this directory";
+// A failure of the directory itself rather than of one TIC file: shown,
+// logged as the directory's, and the run's status.
+void ShowDirectoryFailure(const char* text, std::uint16_t code) {
   const ShortString tail = ErrorTail(code);
   ConsoleShowMessage(MessageStart::LineStart, MakeShortString(text), ShortString{}, tail);
   CheckIo();
@@ -115,7 +116,7 @@ bool LockDirectory(bool check) {
       ConsoleCheckBreakKey();
   }
   if (lock == DirectoryLock::Held || check) return true;
-  ShowLockFailure(failure);
+  ShowDirectoryFailure("Cannot lock this directory", failure);
   return false;
 }
 
@@ -218,8 +219,11 @@ bool WorkInDirectory(const char* given, HostHandle* handle, bool several, bool c
   }
   if (several) ConsoleBeginDirectory(given);
   const bool rewritten = LockDirectory(check) && ScanTicFiles(check);
+  // The renames are durable only once the directory is: a failing flush may
+  // lose them all to a crash.
+  if (const std::uint16_t failure = HostFlushDirectory())
+    ShowDirectoryFailure("Cannot flush this directory", failure);
   BlankLine();
-  HostFlushDirectory();
   HostReleaseDirectory();
   ForgetCrcs();
   return rewritten;

@@ -72,11 +72,12 @@ TEST(Faults, FullDiskAndFileSizeLimit) {
 struct StraceFault {
   const char* what;
   std::vector<std::string> strace;
-  int status;             // exit status
-  bool fatal;             // the run ended at once with the fatal report
-  bool tempLeft;          // NORKEL.TM! is still there, holding the new text
-  std::string console;    // after the status line, when the run goes through
-  bool replaced = false;  // the TIC file holds its new text
+  int status;               // exit status
+  bool fatal;               // the run ended at once with the fatal report
+  bool tempLeft;            // NORKEL.TM! is still there, holding the new text
+  std::string console;      // after the status line, when the run goes through
+  bool replaced = false;    // the TIC file holds its new text
+  std::string report = "";  // when given, the report lines a run with --log=- writes
 };
 
 // Host calls made to fail. A data file out of descriptors or denied is in
@@ -129,6 +130,15 @@ TEST(Faults, InjectedHostFailures) {
        false,
        false,
        " -> A.ZIP\r\r" + kSquare + " Cannot write NORKEL.TM! (error 162)\r\n"},
+      // The first flush is NORKEL.TM!'s, the second the directory's.
+      {"flush of the directory fails",
+       {"-e", "inject=fsync:error=EIO:when=2"},
+       162,
+       false,
+       false,
+       " -> A.ZIP\r\r" + kSquare + " Cannot flush this directory (error 162)\r\n",
+       true,
+       "T.TIC: FIXED A.ZIP CBF43926 (old 1)\n.: FAILED Cannot flush this directory (error 162)\n"},
       {"flush fails, then the erase of NORKEL.TM! fails",
        {"-e", "inject=fsync:error=EIO", "-e", "inject=unlink,unlinkat:error=EIO"},
        162,
@@ -140,13 +150,15 @@ TEST(Faults, InjectedHostFailures) {
     ScratchDir dir;
     dir.Write("A.ZIP", "123456789");
     dir.Write("T.TIC", oldText);
-    RunResult r = RunNorkel({.dir = dir.path(), .wrapper = UnderStrace(f.strace)});
+    NorkelCall call = {.dir = dir.path(), .wrapper = UnderStrace(f.strace)};
+    if (!f.report.empty()) call.args = {"--log=-"};
+    RunResult r = RunNorkel(call);
     EXPECT_EQ(r.status, f.status) << f.what;
     EXPECT_EQ(dir.Read("T.TIC"), f.replaced ? newText : oldText) << f.what;
     if (f.fatal) {
       EXPECT_TRUE(IsFatalReport(r.out, f.status)) << f.what << ": " << r.out;
     } else {
-      EXPECT_EQ(r.out, "") << f.what;
+      EXPECT_EQ(r.out, f.report) << f.what;
       EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + f.console + kClosingLines) << f.what;
     }
     if (f.tempLeft) {

@@ -164,17 +164,9 @@ std::uint16_t HostWrite(HostHandle hostHandle, const void* bytes, std::size_t co
 
 std::uint16_t HostSync(HostHandle hostHandle, bool& diskFull) {
   const int handle = Fd(hostHandle);
-  diskFull = false;
-  int rc;
-  do {
-    rc = fsync(handle);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0 || errno == EINVAL || errno == EROFS) return 0;
-  if (IsDiskFullErrno(errno)) {
-    diskFull = true;
-    return 0;
-  }
-  return LastError();
+  const int error = FlushRetrying(handle);
+  diskFull = IsDiskFullErrno(error);
+  return error == 0 || diskFull ? 0 : DosErrorFromErrno(error);
 }
 
 std::uint16_t HostClose(HostHandle hostHandle) {
