@@ -55,9 +55,11 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
 // as written does not exist, it is looked up as DOS would, without regard to
 // letter case (dos_names.h). Only a regular file is opened. A name that
 // leads to nothing, out of the directory, or to something that is not a
-// regular file gives 2; any other failure its own DOS number (5 access
-// denied, 4 no descriptor left). The host is told that a file larger than
-// its read-ahead window will be read once from start to end.
+// regular file (a socket too) gives 2; any other failure its own DOS number
+// (5 access denied, 4 no descriptor left). The file's access time is left as
+// it is where the host allows (the file's owner, or root, on POSIX). The host
+// is told that a file larger than its read-ahead window will be read once
+// from start to end.
 std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp);
 
 // The stamp of the file a name leads to now, links followed, without opening

@@ -1,7 +1,8 @@
 // A TIC file that someone is writing, or changes, or takes away while a run
 // rewrites it is left as that someone made it: the run holds the file open
 // through its rewrite, under a read lease where it may take one, and
-// replaces it only if it is still the file it read, unchanged.
+// replaces it only if it is still the file it read, unchanged. A name that is no longer a TIC file when its turn
+// comes is passed over.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -146,6 +147,43 @@ TEST(Races, TicChangedAfterTheFlushIsLeftAsChanged) {
       EXPECT_EQ(dir.Read("A.TIC"), writtenAgain) << row.what;
       EXPECT_EQ(InodeOf(tic), changed) << row.what << ": nothing was renamed over it";
     }
+  }
+}
+
+// While the run stands after the flush of the first TIC file, the second is
+// replaced by something that is no TIC file: it is passed over without a
+// word, in the log too, and left as it stands. (A link put there:
+// hostile_test.cpp.)
+TEST(Races, TicReplacedAfterTheListingByNoFileIsPassedOver) {
+  NEEDS(StraceMissing());
+  const struct {
+    const char* what;
+    void (*put)(const std::string& at);
+  } rows[] = {
+      {"a FIFO", [](const std::string& at) { EXPECT_EQ(mkfifo(at.c_str(), 0644), 0); }},
+      {"a Unix socket", [](const std::string& at) { MakeSocket(at); }},
+  };
+  for (const auto& row : rows) {
+    ScratchDir dir;
+    dir.Write("A.ZIP", "123456789");
+    dir.Write("A.TIC", kFirstPart);
+    dir.Write("B.TIC", kFirstPart);
+    const std::vector<std::string> order = InDirectoryOrder(dir, {"A.TIC", "B.TIC"});
+    PausedRun run({.dir = dir.path(), .args = {"--log=-"}});
+    ASSERT_TRUE(run.WaitUntilPaused()) << row.what;
+    EXPECT_TRUE(run.PausedAtTheTempFlush()) << row.what;
+    EXPECT_EQ(unlink(dir.Join(order[1]).c_str()), 0) << row.what;
+    row.put(dir.Join(order[1]));
+    RunResult r = run.Finish();
+
+    EXPECT_EQ(r.status, 0) << row.what;
+    EXPECT_EQ(r.out, order[0] + ": FIXED A.ZIP CBF43926 (old 0)\n") << row.what;
+    EXPECT_EQ(ConsoleAfterBanner(r.err),
+              StatusLine(order[0]) + " -> A.ZIP\r" + StatusLine(order[1]) + kClosingLines)
+        << row.what;
+    EXPECT_EQ(dir.Read(order[0]), kRewritten) << row.what;
+    EXPECT_FALSE(S_ISREG(StatOf(dir.Join(order[1])).st_mode)) << row.what;
+    EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << row.what;
   }
 }
 

@@ -47,53 +47,78 @@ FileStamp StampOf(const struct stat& st) {
   return stamp;
 }
 
+// The stamp of a file just opened for reading; one that is no regular file
+// (a FIFO, a directory, a device) is not found, and is closed, as it is on
+// any failure.
+std::uint16_t StampOfRegular(int fd, FileStamp& stamp) {
+  struct stat st;
+  const bool known = fstat(fd, &st) == 0;
+  if (known && S_ISREG(st.st_mode)) {
+    stamp = StampOf(st);
+    return 0;
+  }
+  const std::uint16_t failure = known ? kDosFileNotFound : LastError();
+  close(fd);
+  return failure;
+}
+
 bool NoExtendedAttributes(int error) {
   return error == ENOTSUP || error == ENOSYS;
+}
+
+// An open with O_NOATIME, so that a check or a rerun leaves the access times
+// of the files it reads as they were; the kernel allows it to the file's
+// owner and to root alone (EPERM), and the open is then made without it.
+// open(flags) gives 0 or the errno of its failure.
+template <typename Open>
+int OpenLeavingAccessTime(int flags, Open open) {
+  const int error = open(flags | O_NOATIME);
+  return error == EPERM ? open(flags) : error;
+}
+
+int OpenDataBeneath(const char* name, int& fd) {
+  return OpenLeavingAccessTime(O_RDONLY | O_NOCTTY | O_NONBLOCK, [name, &fd](int flags) {
+    return OpenBeneath(AT_FDCWD, name, flags, fd);
+  });
 }
 
 }  // namespace
 
 std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp) {
-  int fd = OpenAtRetrying(AT_FDCWD, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();
+  constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+  int fd = -1;
+  const int error = OpenLeavingAccessTime(kFlags, [name, &fd](int flags) {
+    fd = OpenAtRetrying(AT_FDCWD, name, flags);
+    return fd < 0 ? errno : 0;
+  });
+  // A link (ELOOP) or a socket (ENXIO) put at the name since the listing is
+  // no TIC file, as a FIFO or a directory is not (below).
+  if (error != 0) return DosErrorFromDataErrno(error);
   // The lease comes before the stamp, so that every write after the stamp
   // breaks it. EACCES (not the owner), EINVAL and ENOSYS (no leases here, as
   // on NFS) leave the stamp's checks alone to find a change.
-  bool leased = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+  const bool leased = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
   if (!leased && errno == EAGAIN) {
     close(fd);
     return kDosSharingViolation;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return kDosAccessDenied;
-  }
-  stamp = StampOf(st);
+  if (const std::uint16_t failure = StampOfRegular(fd, stamp)) return failure;
   stamp.leased = leased;
   handle = fd;
   return 0;
 }
 
 std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp) {
-  constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
   int fd = -1;
-  int error = OpenBeneath(AT_FDCWD, name, kFlags, fd);
+  int error = OpenDataBeneath(name, fd);
   if (error == ENOENT) {
     char found[kNameRoom];
     std::uint16_t lookup = ResolveDosName(name, found, sizeof found);
     if (lookup != 0) return lookup;
-    error = OpenBeneath(AT_FDCWD, found, kFlags, fd);
+    error = OpenDataBeneath(found, fd);
   }
   if (error != 0) return DosErrorFromDataErrno(error);
-  struct stat st;
-  const bool known = fstat(fd, &st) == 0;
-  if (!known || !S_ISREG(st.st_mode)) {
-    const std::uint16_t failure = known ? kDosFileNotFound : LastError();
-    close(fd);
-    return failure;
-  }
-  stamp = StampOf(st);
+  if (const std::uint16_t failure = StampOfRegular(fd, stamp)) return failure;
   handle = fd;
   // Below the kernel's own read-ahead window the advice changes nothing but
   // costs a call per file.

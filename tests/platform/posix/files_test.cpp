@@ -139,16 +139,20 @@ TEST(Files, FileOpenForWritingIsNotTakenAndALeaseBreakShows) {
   EXPECT_EQ(Check(dir, held), kDosFileNotFound);
 }
 
+// Whatever stands at a TIC file's name in its place is no TIC file.
 TEST(Files, OnlyRegularFilesAreOpenedForReading) {
   ScratchDir dir;
+  dir.Write("T", "text");
   mkfifo(dir.Join("FIFO").c_str(), 0644);
   dir.MakeDir("DIR");
+  symlink("T", dir.Join("LINK").c_str());
+  MakeSocket(dir.Join("SOCKET"));
   HostHandle fd = kNoHandle;
   FileStamp stamp;
-  for (const char* name : {"FIFO", "DIR"})
-    EXPECT_EQ(HostOpenRead(dir.Join(name).c_str(), fd, stamp), kDosAccessDenied) << name;
-  EXPECT_EQ(HostOpenRead("/dev/null", fd, stamp), kDosAccessDenied);
-  EXPECT_EQ(HostOpenRead(dir.Join("MISSING").c_str(), fd, stamp), kDosFileNotFound);
+  for (const std::string& name :
+       {dir.Join("FIFO"), dir.Join("DIR"), dir.Join("LINK"), dir.Join("SOCKET"),
+        dir.Join("MISSING"), std::string("/dev/null")})
+    EXPECT_EQ(HostOpenRead(name.c_str(), fd, stamp), kDosFileNotFound) << name;
 }
 
 // Whatever stands at the name is removed by name, never written through; the
