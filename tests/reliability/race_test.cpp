@@ -1,7 +1,8 @@
 // A TIC file that someone is writing, or changes, or takes away while a run
 // rewrites it is left as that someone made it: the run holds the file open
-// through its rewrite, under a read lease where it may take one, and
-// replaces it only if it is still the file it read, unchanged. A name that is no longer a TIC file when its turn
+// through its rewrite, under a read lease where it may take one (and gives
+// the lease up at once to a writer), and replaces it only if it is still the
+// file it read, unchanged. A name that is no longer a TIC file when its turn
 // comes is passed over.
 #include <errno.h>
 #include <fcntl.h>
@@ -9,12 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/poll.h"
 #include "support/traced_run.h"
 
 namespace {
@@ -185,6 +190,57 @@ TEST(Races, TicReplacedAfterTheListingByNoFileIsPassedOver) {
     EXPECT_FALSE(S_ISREG(StatOf(dir.Join(order[1])).st_mode)) << row.what;
     EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << row.what;
   }
+}
+
+// How long the kernel lets a lease's holder take before it breaks the lease by
+// force (fs.lease-break-time), in seconds; 0 when it cannot be read.
+int LeaseBreakSeconds() {
+  std::ifstream in("/proc/sys/fs/lease-break-time");
+  int seconds = 0;
+  in >> seconds;
+  return seconds;
+}
+
+// A tosser opens the TIC file for writing while the run works on its payload:
+// the run gives its lease up at once, so the open returns while the run
+// still stands before the TIC file's replacement, and the tosser's text stays.
+// strace stops the run twice: right after the payload's open (its read-ahead
+// advice, for a payload above 256 KiB), and at the flush of NORKEL.TM!,
+// where it waits for the test; without the answer the writer would wait
+// until the run let go of the file, or until the kernel broke the lease by
+// force.
+TEST(Races, AWriterOfTheTicFileIsLetInAtOnce) {
+  NEEDS(StraceMissing());
+  const int breakSeconds = LeaseBreakSeconds();
+  NEEDS(breakSeconds >= 2 ? "" : "the kernel breaks leases by force within a second here");
+  ScratchDir dir;
+  dir.Write("A.ZIP", "");
+  ASSERT_EQ(truncate(dir.Join("A.ZIP").c_str(), 1 << 20), 0);
+  dir.Write("A.TIC", kFirstPart);
+  TracedRun run({.dir = dir.path()}, "fadvise64,fsync",
+                {"fadvise64:signal=SIGSTOP:when=1", "fsync:signal=SIGSTOP:when=1"});
+  ASSERT_TRUE(run.WaitForStops(1));
+  ASSERT_NE(run.Log().find("fadvise64("), std::string::npos) << run.Log();
+
+  const std::string tic = dir.Join("A.TIC");
+  const std::string tossers = "Area X\r\nFile A.ZIP\r\nDesc the tosser's own\r\n";
+  std::atomic<bool> opened = false;
+  std::thread writer([&] {
+    int fd = open(tic.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    opened = true;
+    EXPECT_EQ(write(fd, tossers.data(), tossers.size()), static_cast<ssize_t>(tossers.size()));
+    close(fd);
+  });
+  run.run().Signal(SIGCONT);
+  const bool inAtOnce = PollUntil([&] { return opened.load(); }, [] { return false; },
+                                  std::chrono::milliseconds(breakSeconds * 1000 / 2));
+  EXPECT_TRUE(inAtOnce) << "the writer still waits";
+  EXPECT_TRUE(run.WaitForStops(2)) << "the run stands at the flush, still holding the TIC file";
+  RunResult r = run.Finish();
+  writer.join();
+
+  ExpectLeftAlone(dir, r, " -> A.ZIP\r", "a writer let in");
+  EXPECT_EQ(dir.Read("A.TIC"), tossers);
 }
 
 }  // namespace

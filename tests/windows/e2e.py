@@ -449,6 +449,25 @@ class KeptTics(ScratchTest):
         self.assertEqual(r.report(), ["A.TIC: MISSING NOPE.ZIP"])
         self.assertEqual(d.read("A.TIC"), b"File NOPE.ZIP\r\nCrc 1234ABCD\r\n")
 
+    def test_a_writer_that_comes_during_a_long_crc_is_let_in(self):
+        """The run holds the TIC file shared for writing: a tosser that opens
+        it meanwhile is not refused, and what it writes stays."""
+        d = self.scratch()
+        with open(d.join("BIG.DAT"), "wb") as f:
+            f.truncate(4 * BIG_SIZE)
+        d.write("A.TIC", b"File BIG.DAT\r\nCrc 1\r\n")
+        logs = self.scratch()
+        tossers = "Area X, the tosser's own"
+        with open(logs.join("out"), "wb") as out, open(logs.join("err"), "wb") as err:
+            p = start(d.path, out, err, "--log=-")
+        wait_for_text(logs.join("err"), b" -> BIG.DAT")
+        helper(d.path, "write", "A.TIC", tossers)
+        self.assertIsNone(p.poll(), "the writer got in while the run worked")
+        self.assertEqual(p.wait(timeout=120), 0)
+        self.assertEqual(logs.read("out"), b"")
+        self.assertEqual(d.read("A.TIC"), tossers.encode())
+        self.assertFalse(d.exists("NORKEL.TM!"))
+
     def test_tic_held_open_for_writing_is_left_for_the_next_run(self):
         d = self.scratch()
         d.write("A.ZIP", CHECK)

@@ -8,10 +8,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+
 #include "platform/dos_errors.h"
 #include "platform/posix/beneath.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
+#include "platform/posix/lease_break.h"
 #include "platform/posix/retried_calls.h"
 
 namespace {
@@ -82,7 +86,23 @@ int OpenDataBeneath(const char* name, int& fd) {
   });
 }
 
+// The TIC file's descriptor that holds the read lease, -1 while none does:
+// the run holds one TIC file at a time. breakSignalled tells HostOpenRead
+// that a SIGIO came while it took the lease.
+volatile std::sig_atomic_t leasedDescriptor = -1;
+volatile std::sig_atomic_t breakSignalled = 0;
+
 }  // namespace
+
+void GiveUpBrokenLease() {
+  const int savedErrno = errno;
+  breakSignalled = 1;
+  const int fd = leasedDescriptor;
+  // A lease being broken reads as the type it is broken to; a SIGIO for
+  // anything else finds the lease whole and leaves it.
+  if (fd >= 0 && fcntl(fd, F_GETLEASE) != F_RDLCK) fcntl(fd, F_SETLEASE, F_UNLCK);
+  errno = savedErrno;
+}
 
 std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp) {
   constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
@@ -97,6 +117,8 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
   // The lease comes before the stamp, so that every write after the stamp
   // breaks it. EACCES (not the owner), EINVAL and ENOSYS (no leases here, as
   // on NFS) leave the stamp's checks alone to find a change.
+  breakSignalled = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   const bool leased = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
   if (!leased && errno == EAGAIN) {
     close(fd);
@@ -105,6 +127,12 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
   if (const std::uint16_t failure = StampOfRegular(fd, stamp)) return failure;
   stamp.leased = leased;
   handle = fd;
+  if (leased) {
+    leasedDescriptor = fd;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // A break signalled before the handler knew the descriptor.
+    if (breakSignalled) GiveUpBrokenLease();
+  }
   return 0;
 }
 
@@ -196,6 +224,8 @@ std::uint16_t HostSync(HostHandle hostHandle, bool& diskFull) {
 
 std::uint16_t HostClose(HostHandle hostHandle) {
   const int handle = Fd(hostHandle);
+  // Forgotten first: the handler must never act on a number reused.
+  if (handle == leasedDescriptor) leasedDescriptor = -1;
   // After an interrupted close the descriptor is gone on Linux: no retry.
   if (close(handle) != 0 && errno != EINTR) return LastError();
   return 0;
@@ -212,8 +242,8 @@ std::uint16_t HostCheckReplaceable(HostHandle hostHeldHandle, const char* name,
   if (fstat(heldHandle, &held) != 0 || held.st_nlink == 0) return kDosFileNotFound;
   FileStamp now = StampOf(held);
   if (!SameFileUnchanged(now, atOpen)) return kDosFileNotFound;
-  // A lease being broken reports the type it is broken to: another process
-  // is opening the file for writing.
+  // Another process is opening the file for writing: the lease is being
+  // broken (it reads as the type it is broken to) or was given up for it.
   if (atOpen.leased && fcntl(heldHandle, F_GETLEASE) != F_RDLCK) return kDosFileNotFound;
   // statx, a call of its own kind, so that strace can slow this check alone.
   struct statx named;

@@ -153,20 +153,26 @@ std::uint16_t RemoveEntry(const WidePath& path, const char* name) {
 
 }  // namespace
 
-// Shared for reading and deleting only: a tosser that holds the TIC file open
-// for writing makes the open fail (32), and none can open it for writing
-// while the run holds it.
+// A tosser that holds the TIC file open for writing when the run comes to it
+// makes it a sharing violation (32), found by an open that shares no writing;
+// the handle the run then holds shares everything, so that a writer who
+// comes later is never refused, and what it writes shows in the checks
+// before the replacement.
 std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp) {
   static WidePath path;
   if (!FullPathOf(name, path)) return kDosFileNotFound;
-  HANDLE opened = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN);
+  constexpr DWORD kFlags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN;
+  HANDLE probe = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, kFlags);
+  if (probe == INVALID_HANDLE_VALUE) return ReadOpenFailure(path);
+  HANDLE opened = Open(path, GENERIC_READ, kShareAll, kFlags);
+  CloseHandle(probe);
   if (opened == INVALID_HANDLE_VALUE) return LastDosError();
   Facts facts;
   if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
-  if (!IsPlainFile(facts)) return Closed(opened, kDosAccessDenied);
-  // A link the listing could not show as one (a POSIX link under wine) is
-  // passed over as the search passes over links: no TIC file is there.
+  // A link, a directory or anything else put at the name since the listing
+  // is passed over as the search passes it over, and so is a link the
+  // listing could not show as one (a POSIX link under wine).
+  if (!IsPlainFile(facts)) return Closed(opened, kDosFileNotFound);
   if (const std::uint16_t place = CheckWorkingDirectoryEntry(Host(opened), name))
     return Closed(opened, place);
   stamp = facts.stamp;
@@ -277,9 +283,11 @@ std::uint16_t HostClose(HostHandle hostHandle) {
   return CloseHandle(Win(hostHandle)) ? 0 : LastDosError();
 }
 
-// The lease of a POSIX host is the sharing of the held handle here: nobody
-// can have opened the file for writing since the run opened it. What is left
-// unseen is the moment between these checks and the move (see
+// There is no lease: a writer may have opened the file since the run did, and
+// what it wrote shows in its size and times, asked of the held handle and of
+// the name (whose answer need not wait for the writer's handle to close). What
+// is left unseen is a writer that holds the file open and has written
+// nothing yet, and the moment between these checks and the move (see
 // HostRenameReplacing).
 std::uint16_t HostCheckReplaceable(HostHandle heldHandle, const char* name, const FileStamp& atOpen,
                                    FileAttributes& attributes) {
@@ -295,8 +303,7 @@ std::uint16_t HostCheckReplaceable(HostHandle heldHandle, const char* name, cons
     return failure == kDosPathNotFound ? kDosFileNotFound : failure;
   }
   Facts now;
-  const bool same = FactsOf(named, now) && IsPlainFile(now) &&
-                    now.stamp.device == held.stamp.device && now.stamp.inode == held.stamp.inode;
+  const bool same = FactsOf(named, now) && IsPlainFile(now) && SameFileUnchanged(now.stamp, atOpen);
   CloseHandle(named);
   if (!same) return kDosFileNotFound;
   // Decided here, from the held file: MoveFileExW would replace it.

@@ -120,7 +120,7 @@ TEST(Files, ReplacementCheckSeesEveryChangeSinceTheOpen) {
 }
 
 TEST(Files, FileOpenForWritingIsNotTakenAndALeaseBreakShows) {
-  // A broken lease is asked for, never signalled.
+  // No handler gives the lease up here: the check alone sees its break.
   signal(SIGIO, SIG_IGN);
   ScratchDir dir;
   dir.Write("T", "text");
