@@ -454,7 +454,7 @@ class KeptTics(ScratchTest):
         it meanwhile is not refused, and what it writes stays."""
         d = self.scratch()
         with open(d.join("BIG.DAT"), "wb") as f:
-            f.truncate(4 * BIG_SIZE)
+            f.truncate(2 * BIG_SIZE)
         d.write("A.TIC", b"File BIG.DAT\r\nCrc 1\r\n")
         logs = self.scratch()
         tossers = "Area X, the tosser's own"
