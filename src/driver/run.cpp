@@ -93,8 +93,8 @@ void SendLine(ReportText& line) {
   Go(goOn);
 }
 
-// A failure of the directory as a whole: shown, logged as the directory's
-// line, and the run's status if it is its first failure.
+// A failure of the directory itself rather than of one TIC file: shown,
+// logged as the directory's, and the run's status if it is its first.
 void ShowDirectoryFailure(const char* text, std::uint16_t code) {
   const ShortString tail = ErrorTail(code);
   Go(ConsoleShowMessage(MessageStart::LineStart, MakeShortString(text), nullptr, 0, tail));
@@ -334,8 +334,11 @@ bool WorkInDirectory(const char* given, HostHandle* handle, bool several,
   if (several) Go(ConsoleBeginDirectory(given));
   DirectoryWork work;
   const bool rewritten = LockDirectory(check) && ScanTicFiles(command, work.memo);
+  // The renames are durable only once the directory is: a failing flush may
+  // lose them all to a crash.
+  if (const std::uint16_t failure = HostFlushDirectory())
+    ShowDirectoryFailure("Cannot flush this directory", failure);
   BlankLine();
-  HostFlushDirectory();
   HostReleaseDirectory();
   ReleaseCrcMemo(work.memo);
   return rewritten;

@@ -42,5 +42,7 @@ void HostReleaseDirectory();
 void HostNoteDirectoryChanged();
 
 // Flushes the directory's entries to stable storage if a rename changed them
-// since the last flush; failures are ignored. Async-signal-safe.
-void HostFlushDirectory();
+// since the last flush: 0, or the DOS number of the flush's failure (the
+// renames since the last flush may then be lost to a crash). A file system
+// that cannot flush a directory has nothing to flush. Async-signal-safe.
+std::uint16_t HostFlushDirectory();

@@ -12,14 +12,14 @@
 //   (ENOSPC, EDQUOT, EFBIG) takes fewer bytes than it was given and reports
 //   no error, as DOS does.
 // The Windows realisation keeps the same promises its own way: a file is
-// read-only by its read-only attribute; the read lease is the held TIC
-// file's sharing (for reading and deleting only), so nobody opens it for
-// writing meanwhile; the stamp is the volume's serial number, the file's
-// index, its size and its last-write and change times; the ACL given on is
-// the DACL, and no owner is given; names keep the rules of
-// windows/data_names.h and are opened as \\?\ full paths, letter case is the
-// file system's, and the opened handle's final path keeps a name inside the
-// directory, where the name alone cannot show a link.
+// read-only by its read-only attribute; there is no read lease: the held TIC
+// file is shared for everything, so a writer is never refused, and what it
+// writes shows in the stamp, by handle and by name; the stamp is the
+// volume's serial number, the file's index, its size and its last-write and
+// change times; the ACL given on is the DACL, and no owner is given; names
+// keep the rules of windows/data_names.h and are opened as \\?\ full paths,
+// letter case is the file system's, and the opened handle's final path keeps
+// a name inside the directory, where the name alone cannot show a link.
 #pragma once
 
 #include <cstddef>
@@ -29,13 +29,15 @@
 #include "text/data_name.h"
 #include "text/file_stamp.h"
 
-// Opens an existing regular file for reading only; anything else, a symbolic
-// link included, gives 5. Where the host allows (the file's owner, or root),
-// a read lease is taken on it, so that another process's open for writing
-// shows in HostCheckReplaceable; a file that some process holds open for
-// writing at this moment gives 32 and is not opened. (On Windows a link that
-// only the opened handle's final path shows gives 2: the search passes links
-// over, and this one it could not see.)
+// Opens an existing regular file (a TIC file) for reading only; anything
+// else, a symbolic link, FIFO, socket or directory put at the name since the
+// search listed it, gives 2, as the search passes such names over. Where the
+// host allows (the file's owner, or root), a read lease is taken on it: a
+// file that some process holds open for writing at this moment gives 32 and
+// is not opened, and one that a process opens for writing meanwhile is let
+// go to it at once (posix/lease_break.h) and shows in HostCheckReplaceable.
+// The file's access time is left as it is where the host allows, as it is
+// for a data file. Only one file opened here is held at a time.
 std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp);
 
 // An open for reading of a data file named by someone else, relative to the
@@ -45,10 +47,11 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
 // (beneath.h), and when it does not exist as written, it is looked up as DOS
 // would, without regard to letter case (dos_names.h). Only a regular file is
 // opened. A name that leads to nothing, out of the directory, or to
-// something that is not a regular file gives 2; any other failure its own
-// DOS number (5 access denied, 4 no descriptor left). The host is told that
-// a file larger than its read-ahead window will be read once from start to
-// end.
+// something that is not a regular file (a socket too) gives 2; any other
+// failure its own DOS number (5 access denied, 4 no descriptor left). The
+// file's access time is left as it is where the host allows (the file's
+// owner, or root, on POSIX). The host is told that a file larger than its
+// read-ahead window will be read once from start to end.
 // found receives the name the file was opened by (the one found without
 // regard to letter case, where the name as written was not there), for
 // looking at it again (HostStampOf). A file that another process holds open

@@ -5,7 +5,8 @@
 // SIGHUP and SIGQUIT are the operating system's interrupt request: the run
 // ends at once with status 255, after the directory's pending flush. SIGINT,
 // SIGHUP and SIGQUIT that the caller had set to be ignored (nohup, background
-// jobs) stay ignored.
+// jobs) stay ignored. SIGIO, the break of a TIC file's read lease, is
+// answered at once (posix/lease_break.h).
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,10 @@
 // norkel --check, end to end: it reads and decides as a run does, writes a
 // line for every TIC file to standard output and changes nothing, neither in
 // a directory it could write nor on a read-only file system.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +142,35 @@ TEST(Check, WorksOnAReadOnlyFileSystem) {
     ASSERT_TRUE(disk.RemountReadOnly());
     ExpectCheckChangesNothing(disk.dir(), c);
   }
+}
+
+// On a file system that records every read's access time, a check, and a
+// rerun over an inbound already right, leave the access times of the TIC and
+// data files as they were (root may read any file so, as its owner may).
+TEST(Check, LeavesTheAccessTimesOfWhatItReads) {
+  NEEDS(RootMissing("to mount a tmpfs that keeps strict access times"));
+  TinyDisk disk(16, 0, MS_STRICTATIME);
+  NEEDS(disk.Missing());
+  const ScratchDir& dir = disk.dir();
+  dir.Write("A.ZIP", "123456789");
+  dir.Write("R.TIC", kTics.at("R.TIC"));
+  dir.Write("W.TIC", kTics.at("W.TIC"));
+  const timespec past[2] = {{1000000000, 0}, {UTIME_OMIT, 0}};
+  auto setPast = [&dir, &past] {
+    for (const char* name : {"A.ZIP", "R.TIC", "W.TIC"})
+      ASSERT_EQ(utimensat(AT_FDCWD, dir.Join(name).c_str(), past, 0), 0) << name;
+  };
+  auto expectPast = [&dir, &past](const char* after) {
+    for (const char* name : {"A.ZIP", "R.TIC", "W.TIC"})
+      EXPECT_EQ(StatOf(dir.Join(name)).st_atim.tv_sec, past[0].tv_sec) << after << ": " << name;
+  };
+  setPast();
+  EXPECT_EQ(RunNorkel({.dir = dir.path(), .args = {"-q", "--check"}}).status, 65);
+  expectPast("a check");
+  EXPECT_EQ(RunNorkel({.dir = dir.path(), .args = {"-q"}}).status, 0);
+  setPast();
+  EXPECT_EQ(RunNorkel({.dir = dir.path(), .args = {"-q"}}).status, 0);
+  expectPast("a rerun");
 }
 
 TEST(Check, WaitsForTheLockAsARunDoes) {

@@ -24,6 +24,7 @@ void AddDataFiles(const ScratchDir& dir) {
   dir.Write("A.ZIP", "123456789");  // CBF43926
   dir.Write("B.ZIP", "lz16");       // 0035E80A
   dir.Write(kHostileData, "123456789");
+  MakeSocket(dir.Join("S.DAT"));
 }
 
 struct VerdictCase {
@@ -63,6 +64,8 @@ const VerdictCase kVerdictCases[] = {
      "A.TIC: MISSING GONE1.ZIP\n", 0},
     {"a FILE line without a name", "A.TIC", "FILE\r\nCRC 1\r\n", "A.TIC: MISSING (no name)\n", 0,
      "A.TIC: MISSING (no name)\n", 0},
+    {"a data name that is a Unix socket", "A.TIC", "FILE S.DAT\r\nCRC 1\r\n",
+     "A.TIC: MISSING S.DAT\n", 0, "A.TIC: MISSING S.DAT\n", 0},
     // A check says what a run would log, and does not count it for 65.
     {"a read-only TIC file is left as it is", "A.TIC", "FILE A.ZIP\r\nCRC 1\r\n",
      "A.TIC: FAILED Cannot rename NORKEL.TM! to A.TIC\n", 0,

@@ -45,11 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       verdict == RewriteVerdict::kRewritten
           ? std::string(reinterpret_cast<const char*>(result.text), result.textUsed)
           : input;
-  const TicVerdict modelVerdict = VerdictOf(model);
-  const RewriteVerdict expected = modelVerdict == TicVerdict::kRight ? RewriteVerdict::kRight
-                                  : modelVerdict == TicVerdict::kMissing
-                                      ? RewriteVerdict::kMissing
-                                      : RewriteVerdict::kRewritten;
+  const RewriteVerdict expected = VerdictOf(model);
   ReleaseRewrite(result);
   if (text != model.text || verdict != expected) {
     fprintf(stderr, "rewrite differs from the model\n");

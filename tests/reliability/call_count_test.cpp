@@ -209,9 +209,11 @@ TEST(CallsPerTic, ARightTicFileCostsTwelveCalls) {
     EXPECT_EQ(r.err, "");
     std::istringstream lines(run.Log());
     for (std::string line; std::getline(lines, line);) {
-      // A call's line, not a signal's or the exit's.
+      // A call's line, not a signal's or the exit's, nor one of memory (a
+      // sanitizer's allocator makes its own).
       if (line.find('(') != std::string::npos && line.find("---") == std::string::npos &&
-          line.find("+++") == std::string::npos)
+          line.find("+++") == std::string::npos &&
+          CountCalls(line, {"mmap", "munmap", "mremap", "madvise", "mprotect", "brk"}) == 0)
         ++calls[set];
     }
   }

@@ -60,8 +60,8 @@ void PrintTo(const Failure& f, std::ostream* os) {
 const Failure kFailures[] = {
     {"ReadOnlyFileSystem", Where::ReadOnlyTmpfs, false, 0, false, 150, false, Shown::CannotCreate,
      Shown::Right},
-    // ENOSPC from a create has no DOS number of its own: general failure.
-    {"NoFreeInodes", Where::TmpfsWithoutInodes, false, 0, false, 162, false, Shown::CannotCreate,
+    // ENOSPC from a create is a full disk too.
+    {"NoFreeInodes", Where::TmpfsWithoutInodes, false, 0, false, 101, false, Shown::CannotCreate,
      Shown::Right},
     {"DirectoryNotWritable", Where::Directory, true, 0555, false, 5, false, Shown::CannotCreate,
      Shown::Right},

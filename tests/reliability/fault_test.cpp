@@ -66,10 +66,11 @@ TEST(Faults, FullDiskAndFileSizeLimit) {
 struct StraceFault {
   const char* what;
   std::vector<std::string> strace;
-  int status;             // exit status
-  bool tempLeft;          // NORKEL.TM! is still there, holding the new text
-  std::string console;    // after the status line
-  bool replaced = false;  // the TIC file holds its new text
+  int status;               // exit status
+  bool tempLeft;            // NORKEL.TM! is still there, holding the new text
+  std::string console;      // after the status line
+  bool replaced = false;    // the TIC file holds its new text
+  std::string report = "";  // when given, the report lines a run with --log=- writes
 };
 
 // Host calls made to fail: none ends the run. A data file out of descriptors
@@ -110,6 +111,11 @@ TEST(Faults, InjectedHostFailures) {
        150,
        false,
        " -> A.ZIP\r\r" + kSquare + " Cannot create NORKEL.TM! (error 150)\r\n"},
+      {"NORKEL.TM! cannot be created: the disk is full",
+       {"-P", "NORKEL.TM!", "-e", "inject=openat:error=ENOSPC"},
+       101,
+       false,
+       " -> A.ZIP\r\r" + kSquare + " Cannot create NORKEL.TM! (error 101)\r\n"},
       // "@" stands for the scratch directory: strace matches a descriptor by
       // its whole path.
       {"writing NORKEL.TM! fails",
@@ -118,6 +124,14 @@ TEST(Faults, InjectedHostFailures) {
        false,
        cannotWrite},
       {"flush of NORKEL.TM! fails", {"-e", "inject=fsync:error=EIO"}, 162, false, cannotWrite},
+      // The first flush is NORKEL.TM!'s, the second the directory's.
+      {"flush of the directory fails",
+       {"-e", "inject=fsync:error=EIO:when=2"},
+       162,
+       false,
+       " -> A.ZIP\r\r" + kSquare + " Cannot flush this directory (error 162)\r\n",
+       true,
+       "T.TIC: FIXED A.ZIP CBF43926 (old 1)\n.: FAILED Cannot flush this directory (error 162)\n"},
       // What is left of it is private again.
       {"flush fails, then the erase of NORKEL.TM! fails",
        {"-e", "inject=fsync:error=EIO", "-e", "inject=unlink,unlinkat:error=EIO"},
@@ -133,10 +147,12 @@ TEST(Faults, InjectedHostFailures) {
     for (std::string& o : options) {
       if (o[0] == '@') o = std::filesystem::canonical(dir.path()).string() + "/" + o.substr(1);
     }
-    RunResult r = RunNorkel({.dir = dir.path(), .wrapper = UnderStrace(options)});
+    NorkelCall call = {.dir = dir.path(), .wrapper = UnderStrace(options)};
+    if (!f.report.empty()) call.args = {"--log=-"};
+    RunResult r = RunNorkel(call);
     EXPECT_EQ(r.status, f.status) << f.what;
     EXPECT_EQ(dir.Read("T.TIC"), f.replaced ? newText : oldText) << f.what;
-    EXPECT_EQ(r.out, "") << f.what;
+    EXPECT_EQ(r.out, f.report) << f.what;
     EXPECT_EQ(ConsoleAfterBanner(r.err), kStatus + f.console + kClosingLines) << f.what;
     if (f.tempLeft) {
       EXPECT_TRUE(dir.Exists("NORKEL.TM!") && dir.Read("NORKEL.TM!") == newText) << f.what;

@@ -204,7 +204,8 @@ TEST(HostileVanish, TicTakenOrReplacedDuringItsRewriteIsLeftAlone) {
 
 // A TIC name turned into a link after the search, before its turn: the link
 // is not read through (its target is a secret of the one who planted it, or
-// root's).
+// root's), and is passed over without a word, as the search passes links
+// over. (A FIFO and a socket put there: race_test.cpp.)
 TEST(HostileVanish, TicTurnedIntoALinkBeforeItsTurnIsNotRead) {
   ScratchDir dir, elsewhere;
   dir.Write("BIG.DAT", "");
@@ -223,16 +224,14 @@ TEST(HostileVanish, TicTurnedIntoALinkBeforeItsTurnIsNotRead) {
   EXPECT_EQ(rename(dir.Join("L.TMP").c_str(), dir.Join(order[1]).c_str()), 0);
   const bool beforeItsTurn = run.HoldsOpenFile(dir.Join("BIG.DAT"));
   RunResult r = run.Finish();
-  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.status, 0);
   ASSERT_TRUE(beforeItsTurn)
       << "the run was past the first TIC already: a larger payload is needed";
   EXPECT_TRUE(S_ISLNK(StatOf(dir.Join(order[1])).st_mode));
   EXPECT_EQ(elsewhere.Read("secret"), "Crc 1\nroot's secret\n");
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
-  EXPECT_NE(r.err.find("Found: " + order[1] + "       \r" + kSquare + " Cannot read " + order[1] +
-                       " (error 005)\r\n"),
-            std::string::npos)
-      << r.err;
+  EXPECT_EQ(ConsoleAfterBanner(r.err),
+            StatusLine(order[0]) + " -> BIG.DAT\r" + StatusLine(order[1]) + kClosingLines);
 }
 
 // A umask that takes the owner's write bit makes NORKEL.TM! read-only; it is

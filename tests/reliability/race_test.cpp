@@ -1,7 +1,9 @@
 // A TIC file that someone is writing, or changes, or takes away while a run
 // rewrites it is left as that someone made it: the run holds the file open
-// through its rewrite, under a read lease where it may take one, and
-// replaces it only if it is still the file it read, unchanged.
+// through its rewrite, under a read lease where it may take one (and gives
+// the lease up at once to a writer), and replaces it only if it is still the
+// file it read, unchanged. A name that is no longer a TIC file when its turn
+// comes is passed over.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -151,6 +156,111 @@ TEST(Races, TicChangedAfterTheFlushIsLeftAsChanged) {
       EXPECT_EQ(InodeOf(tic), changed) << row.what << ": nothing was renamed over it";
     }
   }
+}
+
+// While the run stands after the flush of the first TIC file, the second is
+// replaced by something that is no TIC file: it is passed over without a
+// word, in the log too, and left as it stands. (A link put there:
+// hostile_test.cpp.)
+TEST(Races, TicReplacedAfterTheListingByNoFileIsPassedOver) {
+  NEEDS(StraceMissing());
+  const struct {
+    const char* what;
+    void (*put)(const std::string& at);
+  } rows[] = {
+      {"a FIFO", [](const std::string& at) { EXPECT_EQ(mkfifo(at.c_str(), 0644), 0); }},
+      {"a Unix socket", [](const std::string& at) { MakeSocket(at); }},
+  };
+  for (const auto& row : rows) {
+    ScratchDir dir;
+    dir.Write("A.ZIP", "123456789");
+    dir.Write("A.TIC", kFirstPart);
+    dir.Write("B.TIC", kFirstPart);
+    const std::vector<std::string> order = InDirectoryOrder(dir, {"A.TIC", "B.TIC"});
+    PausedRun run({.dir = dir.path(), .args = {"--log=-"}});
+    ASSERT_TRUE(run.WaitUntilPaused()) << row.what;
+    EXPECT_TRUE(run.PausedAtTheTempFlush()) << row.what;
+    EXPECT_EQ(unlink(dir.Join(order[1]).c_str()), 0) << row.what;
+    row.put(dir.Join(order[1]));
+    RunResult r = run.Finish();
+
+    EXPECT_EQ(r.status, 0) << row.what;
+    EXPECT_EQ(r.out, order[0] + ": FIXED A.ZIP CBF43926 (old 0)\n") << row.what;
+    EXPECT_EQ(ConsoleAfterBanner(r.err),
+              StatusLine(order[0]) + " -> A.ZIP\r" + StatusLine(order[1]) + kClosingLines)
+        << row.what;
+    EXPECT_EQ(dir.Read(order[0]), kRewritten) << row.what;
+    EXPECT_FALSE(S_ISREG(StatOf(dir.Join(order[1])).st_mode)) << row.what;
+    EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << row.what;
+  }
+}
+
+// How long the kernel lets a lease's holder take before it breaks the lease by
+// force (fs.lease-break-time), in seconds; 0 when it cannot be read.
+int LeaseBreakSeconds() {
+  std::ifstream in("/proc/sys/fs/lease-break-time");
+  int seconds = 0;
+  in >> seconds;
+  return seconds;
+}
+
+// A tosser opens the TIC file for writing while the run works on its payload:
+// the run gives its lease up at once, so the open returns while the run
+// still works, and the tosser's text stays. strace, watching the payload
+// alone, stops the run twice: right after the payload's open (its read-ahead
+// advice, for a payload above 256 KiB), and when it lets go of the payload
+// at the end of the directory, where it waits for the test; without the
+// answer the writer would wait until the run let go of the TIC file, or
+// until the kernel broke the lease by force.
+TEST(Races, AWriterOfTheTicFileIsLetInAtOnce) {
+  NEEDS(StraceMissing());
+  const int breakSeconds = LeaseBreakSeconds();
+  NEEDS(breakSeconds >= 2 ? "" : "the kernel breaks leases by force within a second here");
+  ScratchDir dir, logs;
+  dir.Write("A.ZIP", "");
+  ASSERT_EQ(truncate(dir.Join("A.ZIP").c_str(), 1 << 20), 0);
+  dir.Write("A.TIC", kFirstPart);
+  const std::string log = logs.Join("log");
+  StartedRun run(
+      {.dir = dir.path(),
+       .wrapper = {"strace", "-f", "-o", log, "-P",
+                   std::filesystem::canonical(dir.Join("A.ZIP")).string(), "-e",
+                   "trace=fadvise64,close", "-e", "inject=fadvise64:signal=SIGSTOP:when=1", "-e",
+                   "inject=close:signal=SIGSTOP:when=1"}});
+  auto stops = [&](std::size_t times) {
+    return PollUntil(
+        [&] {
+          const std::string text = logs.Exists("log") ? logs.Read("log") : "";
+          std::size_t count = 0;
+          for (std::size_t at = text.find("SIGSTOP"); at != std::string::npos;
+               at = text.find("SIGSTOP", at + 1))
+            ++count;
+          return count >= 2 * times;  // each stop names SIGSTOP twice: sent, then stopped
+        },
+        [&] { return run.Ended(); });
+  };
+  ASSERT_TRUE(stops(1)) << logs.Read("log");
+
+  const std::string tic = dir.Join("A.TIC");
+  const std::string tossers = "Area X\r\nFile A.ZIP\r\nDesc the tosser's own\r\n";
+  std::atomic<bool> opened = false;
+  std::thread writer([&] {
+    int fd = open(tic.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    opened = true;
+    EXPECT_EQ(write(fd, tossers.data(), tossers.size()), static_cast<ssize_t>(tossers.size()));
+    close(fd);
+  });
+  run.Signal(SIGCONT);
+  const bool inAtOnce = PollUntil([&] { return opened.load(); }, [] { return false; },
+                                  std::chrono::milliseconds(breakSeconds * 1000 / 2));
+  EXPECT_TRUE(inAtOnce) << "the writer still waits";
+  EXPECT_TRUE(stops(2)) << "the run stands before its end: " << logs.Read("log");
+  run.Signal(SIGCONT);
+  RunResult r = run.Finish();
+  writer.join();
+
+  ExpectLeftAlone(dir, r, " -> A.ZIP\r", "a writer let in");
+  EXPECT_EQ(dir.Read("A.TIC"), tossers);
 }
 
 }  // namespace

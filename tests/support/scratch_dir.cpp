@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -118,4 +121,23 @@ struct stat StatOf(const std::string& path) {
   struct stat st = {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
   return st;
+}
+
+void MakeSocket(const std::string& path) {
+  // A socket's address holds about a hundred bytes: the directory is named
+  // through a descriptor of it.
+  const std::string::size_type slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+  const int dir = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string named = "/proc/self/fd/" + std::to_string(dir) + "/" + path.substr(slash + 1);
+  const bool fits = named.size() < sizeof address.sun_path;
+  if (fits) std::memcpy(address.sun_path, named.c_str(), named.size() + 1);
+  const bool bound = dir >= 0 && sock >= 0 && fits &&
+                     bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (sock >= 0) close(sock);
+  if (dir >= 0) close(dir);
+  if (!bound) throw std::runtime_error("cannot bind a socket at " + path);
 }

@@ -37,6 +37,9 @@ std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 // Makes the directory and any missing on its way, each of the mode given.
 void MakeDirectory(const std::string& path, mode_t mode = 0755);
+// Binds a Unix socket at the path, in a directory of any path length, and
+// lets go of it: the socket file stays, and opening it fails (ENXIO).
+void MakeSocket(const std::string& path);
 
 // The given names that the directory holds, in the order it lists them (the
 // order a run takes them in).

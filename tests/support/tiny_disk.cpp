@@ -2,10 +2,10 @@
 
 #include <sys/mount.h>
 
-TinyDisk::TinyDisk(int pages, int inodes) {
+TinyDisk::TinyDisk(int pages, int inodes, unsigned long mountFlags) {
   std::string options = "size=" + std::to_string(pages * 4) + "k";
   if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
-  mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", mountFlags, options.c_str()) == 0;
 }
 
 TinyDisk::~TinyDisk() {

@@ -9,8 +9,9 @@
 
 class TinyDisk {
  public:
-  // Pages of 4 KiB; inodes 0 leaves tmpfs's own count.
-  explicit TinyDisk(int pages, int inodes = 0);
+  // Pages of 4 KiB; inodes 0 leaves tmpfs's own count; mountFlags as
+  // mount(2) takes them (MS_STRICTATIME, say).
+  explicit TinyDisk(int pages, int inodes = 0, unsigned long mountFlags = 0);
   ~TinyDisk();
   TinyDisk(const TinyDisk&) = delete;
   TinyDisk& operator=(const TinyDisk&) = delete;

@@ -69,6 +69,16 @@ bool TracedRun::WaitForLog(const std::function<bool(const std::string& log)>& do
   return PollUntil([&] { return done(Log()); }, [this] { return run_.Ended(); });
 }
 
+bool TracedRun::WaitForStops(int times) const {
+  return WaitForLog([times](const std::string& log) {
+    int stops = 0;
+    for (std::size_t at = log.find(kStopped); at != std::string::npos;
+         at = log.find(kStopped, at + 1))
+      ++stops;
+    return stops >= times;
+  });
+}
+
 RunResult TracedRun::Finish() {
   // The run is in strace's session and process group, the only one there to
   // be stopped.
@@ -84,7 +94,7 @@ PausedRun::PausedRun(NorkelCall call, const std::vector<std::string>& injections
       }()) {}
 
 bool PausedRun::WaitUntilPaused() const {
-  return WaitForLog([](const std::string& log) { return log.find(kStopped) != std::string::npos; });
+  return WaitForStops(1);
 }
 
 bool PausedRun::PausedAtTheTempFlush() const {

@@ -30,6 +30,9 @@ class TracedRun {
   std::string Log() const;
   // Waits until done holds for the log; false when the run ends first.
   bool WaitForLog(const std::function<bool(const std::string& log)>& done) const;
+  // Waits until strace has stopped the run so many times in all (a signal
+  // injected as SIGSTOP); false when the run ends first.
+  bool WaitForStops(int times) const;
   StartedRun& run() { return run_; }
   // Lets a stopped run go on and waits for its end.
   RunResult Finish();

@@ -20,6 +20,7 @@ import random
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -145,6 +146,18 @@ def make_big(directory):
     return "%08X" % crc
 
 
+def make_socket(path):
+    """A Unix socket bound at path and let go of: its file stays. The
+    directory is named through a descriptor, since a socket's address holds
+    about a hundred bytes."""
+    directory = os.open(os.path.dirname(path), os.O_PATH | os.O_DIRECTORY)
+    try:
+        with socket.socket(socket.AF_UNIX) as s:
+            s.bind("/proc/self/fd/%d/%s" % (directory, os.path.basename(path)))
+    finally:
+        os.close(directory)
+
+
 def helper(directory, *args):
     """What the helper writes, its run checked."""
     p = subprocess.run(["wine", HELPER, *args], cwd=directory, stdin=subprocess.DEVNULL,
@@ -256,6 +269,7 @@ class DataNames(ScratchTest):
         os.symlink("sub", d.join("SUBLINK"))
         os.symlink("../OUT.ZIP", d.join("LEAK"))
         os.symlink("..", d.join("UP"))
+        make_socket(d.join("S.DAT"))
         # Names that make paths longer than MAX_PATH.
         d.write("D" * 250, CHECK)
         os.symlink("../OUT.ZIP", d.join("E" * 250))
@@ -272,6 +286,7 @@ class DataNames(ScratchTest):
             "..\\OUT.ZIP", "../OUT.ZIP", "..\\in\\A.ZIP", "sub\\..\\..\\OUT.ZIP",
             "Z:\\..\\A.ZIP", "CON\\..\\A.ZIP", "CON", "con.zip", "NUL", "COM1", "LPT1.ZIP",
             "AUX", "A.ZIP.", "a:b", "A.ZIP:stream", "LEAK", "UP\\OUT.ZIP", "A\x7fB", "E" * 250,
+            "S.DAT",
         ]
         names = found + missing
         for i, name in enumerate(names):
@@ -438,6 +453,25 @@ class KeptTics(ScratchTest):
                          .encode() + CLOSING)
         self.assertEqual(r.report(), ["A.TIC: MISSING NOPE.ZIP"])
         self.assertEqual(d.read("A.TIC"), b"File NOPE.ZIP\r\nCrc 1234ABCD\r\n")
+
+    def test_a_writer_that_comes_during_a_long_crc_is_let_in(self):
+        """The run holds the TIC file shared for writing: a tosser that opens
+        it meanwhile is not refused, and what it writes stays."""
+        d = self.scratch()
+        with open(d.join("BIG.DAT"), "wb") as f:
+            f.truncate(2 * BIG_SIZE)
+        d.write("A.TIC", b"File BIG.DAT\r\nCrc 1\r\n")
+        logs = self.scratch()
+        tossers = "Area X, the tosser's own"
+        with open(logs.join("out"), "wb") as out, open(logs.join("err"), "wb") as err:
+            p = start(d.path, out, err, "--log=-")
+        wait_for_text(logs.join("err"), b" -> BIG.DAT")
+        helper(d.path, "write", "A.TIC", tossers)
+        self.assertIsNone(p.poll(), "the writer got in while the run worked")
+        self.assertEqual(p.wait(timeout=120), 0)
+        self.assertEqual(logs.read("out"), b"")
+        self.assertEqual(d.read("A.TIC"), tossers.encode())
+        self.assertFalse(d.exists("NORKEL.TM!"))
 
     def test_tic_held_open_for_writing_is_left_for_the_next_run(self):
         d = self.scratch()

@@ -12,6 +12,9 @@
 //   wine_helper.exe deny DIRECTORY
 //     the same with the directory opened for adding files, denying others
 //     the same, as a process may hold it that would make renames there fail.
+//   wine_helper.exe write FILE TEXT
+//     opens FILE for writing as hold does, puts TEXT (as UTF-8) in place of
+//     what it held, and closes it; fails when it cannot be opened.
 //   wine_helper.exe dacl FILE [SDDL ATTRIBUTES]
 //     writes FILE's DACL in SDDL, a space and its attributes in hexadecimal;
 //     or, given them, puts that DACL (and its protection from inheritance)
@@ -28,6 +31,7 @@
 #include <sddl.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include "platform/windows/directory_mutex.h"
@@ -122,6 +126,21 @@ std::string Utf8(const wchar_t* units, int count) {
   return text;
 }
 
+int WriteText(const wchar_t* path, const wchar_t* text) {
+  HANDLE file =
+      CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "write: cannot open (%lu)\n", GetLastError());
+    return 1;
+  }
+  const std::string bytes = Utf8(text, static_cast<int>(std::wcslen(text)));
+  DWORD written = 0;
+  const BOOL wrote =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  return wrote && written == bytes.size() ? 0 : 1;
+}
+
 int Screen(const wchar_t* report, int argc, wchar_t** argv) {
   std::wstring command;
   for (int i = 0; i < argc; ++i) command += (i > 0 ? L" " : L"") + Quoted(argv[i]);
@@ -178,6 +197,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"hold")
     return Hold(
         CreateFileW(argv[2], GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (argc == 4 && std::wstring(argv[1]) == L"write") return WriteText(argv[2], argv[3]);
   if (argc == 3 && std::wstring(argv[1]) == L"read")
     return Hold(CreateFileW(argv[2], GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -189,10 +209,10 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"dacl") return ShowDacl(argv[2]);
   if (argc == 5 && std::wstring(argv[1]) == L"dacl") return SetDacl(argv[2], argv[3], argv[4]);
   if (argc >= 4 && std::wstring(argv[1]) == L"screen") return Screen(argv[2], argc - 3, argv + 3);
-  std::fprintf(
-      stderr,
-      "usage: wine_helper.exe hold FILE | read FILE | lock DIRECTORY | deny DIRECTORY | dacl FILE "
-      "[SDDL ATTRIBUTES] | "
-      "screen REPORT PROGRAM...\n");
+  std::fprintf(stderr,
+               "usage: wine_helper.exe hold FILE | write FILE TEXT | read FILE | lock DIRECTORY | "
+               "deny DIRECTORY | dacl FILE "
+               "[SDDL ATTRIBUTES] | "
+               "screen REPORT PROGRAM...\n");
   return 2;
 }

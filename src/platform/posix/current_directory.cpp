@@ -130,9 +130,10 @@ void HostNoteDirectoryChanged() {
   changed = 1;
 }
 
-void HostFlushDirectory() {
-  if (!changed || directory < 0) return;
-  fsync(directory);
+std::uint16_t HostFlushDirectory() {
+  if (!changed || directory < 0) return 0;
+  const int error = FlushRetrying(directory);
   // Only once flushed: a signal that ends the run before then flushes it too.
   changed = 0;
+  return error == 0 ? 0 : DosErrorFromErrno(error);
 }

@@ -10,12 +10,15 @@ std::uint16_t DosErrorFromErrno(int hostErrno);
 // part of the way is missing, DOS calls it a path not found.
 std::uint16_t DosErrorFromPathErrno(int hostErrno);
 
-// DOS number for a failure to open a data name or reach a directory on its
-// way: one that says the name leads to no file (nothing there, a component
-// that is no directory, a way out of the directory (beneath.h), a name no
-// file can have) is "not found"; any other is its own number.
+// DOS number for a failure to open a name for reading (a data name, or a TIC
+// name opened without following a link) or reach a directory on its way: one
+// that says the name leads to no file that can be read (nothing there, a
+// component that is no directory, a way out of the directory (beneath.h), a
+// name no file can have, a link not followed, a socket or a device node
+// without its device) is "not found"; any other is its own number.
 std::uint16_t DosErrorFromDataErrno(int hostErrno);
 
-// Whether a write's failure is one a full disk stands for, as on DOS: a full
-// disk, a full quota, the file-size limit (with SIGXFSZ ignored).
+// Whether a write's failure is one a full disk stands for, as on DOS: those
+// the table gives 101 (a full disk, a full quota, the file-size limit with
+// SIGXFSZ ignored).
 bool IsDiskFullErrno(int hostErrno);

@@ -8,6 +8,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstring>
 
 #include "platform/dos_errors.h"
@@ -15,6 +17,7 @@
 #include "platform/posix/beneath.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
+#include "platform/posix/lease_break.h"
 #include "platform/posix/retried_calls.h"
 #include "text/data_name.h"
 
@@ -46,55 +49,105 @@ FileStamp StampOf(const struct stat& st) {
   return stamp;
 }
 
+// The stamp of a file just opened for reading; one that is no regular file
+// (a FIFO, a directory, a device) is not found, and is closed, as it is on
+// any failure.
+std::uint16_t StampOfRegular(int fd, FileStamp& stamp) {
+  struct stat st;
+  const bool known = fstat(fd, &st) == 0;
+  if (known && S_ISREG(st.st_mode)) {
+    stamp = StampOf(st);
+    return 0;
+  }
+  const std::uint16_t failure = known ? kDosFileNotFound : LastError();
+  close(fd);
+  return failure;
+}
+
 bool NoExtendedAttributes(int error) {
   return error == ENOTSUP || error == ENOSYS;
 }
 
+// An open with O_NOATIME, so that a check or a rerun leaves the access times
+// of the files it reads as they were; the kernel allows it to the file's
+// owner and to root alone (EPERM), and the open is then made without it.
+// open(flags) gives 0 or the errno of its failure.
+template <typename Open>
+int OpenLeavingAccessTime(int flags, Open open) {
+  const int error = open(flags | O_NOATIME);
+  return error == EPERM ? open(flags) : error;
+}
+
+int OpenDataBeneath(const char* name, int& fd) {
+  return OpenLeavingAccessTime(O_RDONLY | O_NOCTTY | O_NONBLOCK, [name, &fd](int flags) {
+    return OpenBeneath(AT_FDCWD, name, flags, fd);
+  });
+}
+
+// The TIC file's descriptor that holds the read lease, -1 while none does:
+// the run holds one TIC file at a time. breakSignalled tells HostOpenRead
+// that a SIGIO came while it took the lease.
+volatile std::sig_atomic_t leasedDescriptor = -1;
+volatile std::sig_atomic_t breakSignalled = 0;
+
 }  // namespace
 
+void GiveUpBrokenLease() {
+  const int savedErrno = errno;
+  breakSignalled = 1;
+  const int fd = leasedDescriptor;
+  // A lease being broken reads as the type it is broken to; a SIGIO for
+  // anything else finds the lease whole and leaves it.
+  if (fd >= 0 && fcntl(fd, F_GETLEASE) != F_RDLCK) fcntl(fd, F_SETLEASE, F_UNLCK);
+  errno = savedErrno;
+}
+
 std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp) {
-  int fd = OpenAtRetrying(AT_FDCWD, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();
+  constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+  int fd = -1;
+  const int error = OpenLeavingAccessTime(kFlags, [name, &fd](int flags) {
+    fd = OpenAtRetrying(AT_FDCWD, name, flags);
+    return fd < 0 ? errno : 0;
+  });
+  // A link (ELOOP) or a socket (ENXIO) put at the name since the listing is
+  // no TIC file, as a FIFO or a directory is not (below).
+  if (error != 0) return DosErrorFromDataErrno(error);
   // The lease comes before the stamp, so that every write after the stamp
   // breaks it. EACCES (not the owner), EINVAL and ENOSYS (no leases here, as
   // on NFS) leave the stamp's checks alone to find a change.
-  bool leased = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+  breakSignalled = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const bool leased = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
   if (!leased && errno == EAGAIN) {
     close(fd);
     return kDosSharingViolation;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return kDosAccessDenied;
-  }
-  stamp = StampOf(st);
+  if (const std::uint16_t failure = StampOfRegular(fd, stamp)) return failure;
   stamp.leased = leased;
   handle = fd;
+  if (leased) {
+    leasedDescriptor = fd;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // A break signalled before the handler knew the descriptor.
+    if (breakSignalled) GiveUpBrokenLease();
+  }
   return 0;
 }
 
 std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
                                char (&found)[kDataNameRoom]) {
-  constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
   if (!CollapseDataName(name, HostIsPathSeparator, found, sizeof found)) return kDosFileNotFound;
   int fd = -1;
-  int error = OpenBeneath(AT_FDCWD, found, kFlags, fd);
+  int error = OpenDataBeneath(found, fd);
   if (error == ENOENT) {
     char collapsed[kDataNameRoom];
     std::memcpy(collapsed, found, sizeof collapsed);
     std::uint16_t lookup = ResolveDosName(collapsed, found, sizeof found);
     if (lookup != 0) return lookup;
-    error = OpenBeneath(AT_FDCWD, found, kFlags, fd);
+    error = OpenDataBeneath(found, fd);
   }
   if (error != 0) return DosErrorFromDataErrno(error);
-  struct stat st;
-  const bool known = fstat(fd, &st) == 0;
-  if (!known || !S_ISREG(st.st_mode)) {
-    const std::uint16_t failure = known ? kDosFileNotFound : LastError();
-    close(fd);
-    return failure;
-  }
+  if (const std::uint16_t failure = StampOfRegular(fd, stamp)) return failure;
   // A read lease cannot be had on a file open for writing: a payload its
   // receiver is still writing. One that is had is given up at once, so that
   // no writer waits for the run.
@@ -104,7 +157,6 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
     close(fd);
     return kDosSharingViolation;
   }
-  stamp = StampOf(st);
   handle = fd;
   // Below the kernel's own read-ahead window the advice changes nothing but
   // costs a call per file.
@@ -152,21 +204,15 @@ std::uint16_t HostWrite(HostHandle hostHandle, const void* bytes, std::size_t co
 
 std::uint16_t HostSync(HostHandle hostHandle, bool& diskFull) {
   const int handle = Fd(hostHandle);
-  diskFull = false;
-  int rc;
-  do {
-    rc = fsync(handle);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0 || errno == EINVAL || errno == EROFS) return 0;
-  if (IsDiskFullErrno(errno)) {
-    diskFull = true;
-    return 0;
-  }
-  return LastError();
+  const int error = FlushRetrying(handle);
+  diskFull = IsDiskFullErrno(error);
+  return error == 0 || diskFull ? 0 : DosErrorFromErrno(error);
 }
 
 std::uint16_t HostClose(HostHandle hostHandle) {
   const int handle = Fd(hostHandle);
+  // Forgotten first: the handler must never act on a number reused.
+  if (handle == leasedDescriptor) leasedDescriptor = -1;
   // After an interrupted close the descriptor is gone on Linux: no retry.
   if (close(handle) != 0 && errno != EINTR) return LastError();
   return 0;
@@ -183,8 +229,8 @@ std::uint16_t HostCheckReplaceable(HostHandle hostHeldHandle, const char* name,
   if (fstat(heldHandle, &held) != 0 || held.st_nlink == 0) return kDosFileNotFound;
   FileStamp now = StampOf(held);
   if (!SameFileUnchanged(now, atOpen)) return kDosFileNotFound;
-  // A lease being broken reports the type it is broken to: another process
-  // is opening the file for writing.
+  // Another process is opening the file for writing: the lease is being
+  // broken (it reads as the type it is broken to) or was given up for it.
   if (atOpen.leased && fcntl(heldHandle, F_GETLEASE) != F_RDLCK) return kDosFileNotFound;
   // statx, a call of its own kind, so that strace can slow this check alone.
   struct statx named;

@@ -11,6 +11,7 @@
 #include "platform/break_key.h"
 #include "platform/console_host.h"
 #include "platform/current_directory.h"
+#include "platform/posix/lease_break.h"
 #include "platform/posix/retried_calls.h"
 #include "platform/report_stream.h"
 
@@ -29,6 +30,10 @@ bool ignoredAtStart[NSIG] = {};
 
 void OnBreakKey(int) {
   NoteBreakRequest();
+}
+
+void OnLeaseBreak(int) {
+  GiveUpBrokenLease();
 }
 
 // The end of the run from a signal handler: the async-signal-safe part of
@@ -89,10 +94,10 @@ void OpenStandardDescriptors() {
 void InstallRunHandlers() {
   for (int s : {SIGINT, SIGHUP, SIGQUIT}) NoteIgnored(s);
   SetHandler(SIGPIPE, SIG_IGN);
-  // A broken lease on a TIC file is noticed by asking, not by SIGIO, whose
-  // default would end the run; a file-size limit makes writes fail (and so
-  // shows as a full disk) rather than killing the run with SIGXFSZ.
-  SetHandler(SIGIO, SIG_IGN);
+  // SIGIO is the break of the TIC file's lease, answered at once; it stays
+  // answered until the process ends. A file-size limit makes writes fail
+  // (and so shows as a full disk) rather than killing the run with SIGXFSZ.
+  SetHandler(SIGIO, OnLeaseBreak);
   SetHandler(SIGXFSZ, SIG_IGN);
   SetHandler(SIGINT, OnBreakKey);
   for (int s : kInterruptSignals) SetHandler(s, OnInterruptRequest);

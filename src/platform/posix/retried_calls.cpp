@@ -24,3 +24,12 @@ int WriteAll(int fd, const void* bytes, std::size_t count, std::size_t& written)
   }
   return 0;
 }
+
+int FlushRetrying(int fd) {
+  int rc;
+  do {
+    rc = fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0 || errno == EINVAL || errno == EROFS) return 0;
+  return errno;
+}

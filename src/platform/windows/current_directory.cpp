@@ -103,4 +103,6 @@ void HostReleaseDirectory() {
 // NTFS journals its directories' entries: a rename is durable without a flush.
 void HostNoteDirectoryChanged() {}
 
-void HostFlushDirectory() {}
+std::uint16_t HostFlushDirectory() {
+  return 0;
+}

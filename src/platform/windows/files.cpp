@@ -77,6 +77,35 @@ bool DataPathOf(const char* name, WidePath& path) {
   return OpenableDataName(name, openable, sizeof openable) && FullPathOf(openable, path);
 }
 
+// What stands at a name whose open for reading failed, when it is no file to
+// read: a directory (whose open without backup semantics is refused) or a
+// Unix socket (a reparse point that no file system filter serves).
+bool IsNoFileToRead(const WidePath& path) {
+  HANDLE entry = Open(path, FILE_READ_ATTRIBUTES, kShareAll,
+                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+  if (entry == INVALID_HANDLE_VALUE) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag = {};
+  const bool known = GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag);
+  CloseHandle(entry);
+  const bool socket = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                      tag.ReparseTag == IO_REPARSE_TAG_AF_UNIX;
+  return known && ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || socket);
+}
+
+// ERROR_NO_SUCH_DEVICE of the Windows SDK's winerror.h (mingw-w64's lacks
+// it): wine's answer to an open of a Unix socket.
+constexpr DWORD kNoSuchDevice = 433;
+
+// The DOS number of a failed open for reading: a name that leads to no file
+// to read is not found, as on POSIX.
+std::uint16_t ReadOpenFailure(const WidePath& path) {
+  const DWORD error = GetLastError();
+  const std::uint16_t failure = DosErrorFromWindows(error);
+  const bool nowhere =
+      failure == kDosFileNotFound || failure == kDosPathNotFound || error == kNoSuchDevice;
+  return nowhere || IsNoFileToRead(path) ? kDosFileNotFound : failure;
+}
+
 std::uint16_t Closed(HANDLE handle, std::uint16_t failure) {
   CloseHandle(handle);
   return failure;
@@ -127,9 +156,10 @@ std::uint16_t RemoveEntry(const WidePath& path, const char* name) {
   return 0;
 }
 
-// Whether the name leads to the held file itself (not through a link): 0, 2
-// when it leads to another or to none, or the failure to look.
-std::uint16_t NameLeadsTo(const char* name, const Facts& held) {
+// Whether the name leads to the held file itself (not through a link), and,
+// when unchanged is asked, with the size and times it has: 0, 2 when it
+// leads to another or to none, or the failure to look.
+std::uint16_t NameLeadsTo(const char* name, const Facts& held, bool unchanged = false) {
   static WidePath path;
   if (!FullPathOf(name, path)) return kDosFileNotFound;
   HANDLE named = Open(path, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
@@ -139,7 +169,8 @@ std::uint16_t NameLeadsTo(const char* name, const Facts& held) {
   }
   Facts now;
   const bool same = FactsOf(named, now) && IsPlainFile(now) &&
-                    now.stamp.device == held.stamp.device && now.stamp.inode == held.stamp.inode;
+                    now.stamp.device == held.stamp.device && now.stamp.inode == held.stamp.inode &&
+                    (!unchanged || SameFileUnchanged(now.stamp, held.stamp));
   CloseHandle(named);
   return same ? 0 : kDosFileNotFound;
 }
@@ -160,20 +191,26 @@ void MakePrivateByName(const char* name) {
 
 }  // namespace
 
-// Shared for reading and deleting only: a tosser that holds the TIC file open
-// for writing makes the open fail (32), and none can open it for writing
-// while the run holds it.
+// A tosser that holds the TIC file open for writing when the run comes to it
+// makes it a sharing violation (32), found by an open that shares no writing;
+// the handle the run then holds shares everything, so that a writer who
+// comes later is never refused, and what it writes shows in the checks
+// before the replacement.
 std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp) {
   static WidePath path;
   if (!FullPathOf(name, path)) return kDosFileNotFound;
-  HANDLE opened = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN);
+  constexpr DWORD kFlags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN;
+  HANDLE probe = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, kFlags);
+  if (probe == INVALID_HANDLE_VALUE) return ReadOpenFailure(path);
+  HANDLE opened = Open(path, GENERIC_READ, kShareAll, kFlags);
+  CloseHandle(probe);
   if (opened == INVALID_HANDLE_VALUE) return LastDosError();
   Facts facts;
   if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
-  if (!IsPlainFile(facts)) return Closed(opened, kDosAccessDenied);
-  // A link the listing could not show as one (a POSIX link under wine) is
-  // passed over as the search passes over links: no TIC file is there.
+  // A link, a directory or anything else put at the name since the listing
+  // is passed over as the search passes it over, and so is a link the
+  // listing could not show as one (a POSIX link under wine).
+  if (!IsPlainFile(facts)) return Closed(opened, kDosFileNotFound);
   if (const std::uint16_t place = CheckWorkingDirectoryEntry(Host(opened), name))
     return Closed(opened, place);
   stamp = facts.stamp;
@@ -198,17 +235,7 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
   found[length] = '\0';
   HANDLE opened =
       Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_FLAG_SEQUENTIAL_SCAN);
-  if (opened == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    // A directory gives "access denied" without backup semantics.
-    if (error == ERROR_ACCESS_DENIED) {
-      const DWORD attributes = GetFileAttributesW(path.text);
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return kDosFileNotFound;
-    }
-    const std::uint16_t failure = DosErrorFromWindows(error);
-    return failure == kDosPathNotFound ? kDosFileNotFound : failure;
-  }
+  if (opened == INVALID_HANDLE_VALUE) return ReadOpenFailure(path);
   Facts facts;
   if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
   if (!IsFileReached(facts)) return Closed(opened, kDosFileNotFound);
@@ -282,9 +309,11 @@ std::uint16_t HostClose(HostHandle hostHandle) {
   return CloseHandle(Win(hostHandle)) ? 0 : LastDosError();
 }
 
-// The lease of a POSIX host is the sharing of the held handle here: nobody
-// can have opened the file for writing since the run opened it. What is left
-// unseen is the moment between these checks and the move (see
+// There is no lease: a writer may have opened the file since the run did, and
+// what it wrote shows in its size and times, asked of the held handle and of
+// the name (whose answer need not wait for the writer's handle to close). What
+// is left unseen is a writer that holds the file open and has written
+// nothing yet, and the moment between these checks and the move (see
 // HostRenameReplacing).
 std::uint16_t HostCheckReplaceable(HostHandle heldHandle, const char* name, const FileStamp& atOpen,
                                    FileAttributes& attributes) {
@@ -292,7 +321,7 @@ std::uint16_t HostCheckReplaceable(HostHandle heldHandle, const char* name, cons
   if (!FactsOf(Win(heldHandle), held) || held.links == 0 || held.deletePending ||
       !SameFileUnchanged(held.stamp, atOpen))
     return kDosFileNotFound;
-  if (const std::uint16_t place = NameLeadsTo(name, held)) return place;
+  if (const std::uint16_t place = NameLeadsTo(name, held, true)) return place;
   // Decided here, from the held file: MoveFileExW would replace it.
   if ((held.attributes & FILE_ATTRIBUTE_READONLY) != 0) return kDosAccessDenied;
   attributes.hostAttributes = held.attributes;

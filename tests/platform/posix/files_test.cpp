@@ -28,11 +28,14 @@ TEST(DosErrors, HostErrorsMapToDosNumbers) {
   struct Case {
     int host;
     std::uint16_t dos;
-  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3},    {ELOOP, 3},   {EMFILE, 4},  {EACCES, 5},
-               {EPERM, 5},  {EISDIR, 5},     {EEXIST, 5},  {EBADF, 6},   {ENOMEM, 8},
-               {EXDEV, 17}, {EFBIG, 101},    {EROFS, 150}, {ENXIO, 152}, {ENOMEDIUM, 152},
-               {EIO, 162},  {EOVERFLOW, 162}};
-  for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.host), c.dos) << c.host;
+  } cases[] = {{ENOENT, 2},  {ENOTDIR, 3},     {ELOOP, 3},    {EMFILE, 4},     {EACCES, 5},
+               {EPERM, 5},   {EISDIR, 5},      {EEXIST, 5},   {EBADF, 6},      {ENOMEM, 8},
+               {EXDEV, 17},  {ENOSPC, 101},    {EDQUOT, 101}, {EFBIG, 101},    {EROFS, 150},
+               {ENXIO, 152}, {ENOMEDIUM, 152}, {EIO, 162},    {EOVERFLOW, 162}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DosErrorFromErrno(c.host), c.dos) << c.host;
+    EXPECT_EQ(IsDiskFullErrno(c.host), c.dos == kDosDiskFull) << c.host;
+  }
 }
 
 // A TIC file held open since it was read, with its stamp.
@@ -117,7 +120,7 @@ TEST(Files, ReplacementCheckSeesEveryChangeSinceTheOpen) {
 }
 
 TEST(Files, FileOpenForWritingIsNotTakenAndALeaseBreakShows) {
-  // A broken lease is asked for, never signalled.
+  // No handler gives the lease up here: the check alone sees its break.
   signal(SIGIO, SIG_IGN);
   ScratchDir dir;
   dir.Write("T", "text");
@@ -136,16 +139,20 @@ TEST(Files, FileOpenForWritingIsNotTakenAndALeaseBreakShows) {
   EXPECT_EQ(Check(dir, held), kDosFileNotFound);
 }
 
+// Whatever stands at a TIC file's name in its place is no TIC file.
 TEST(Files, OnlyRegularFilesAreOpenedForReading) {
   ScratchDir dir;
+  dir.Write("T", "text");
   mkfifo(dir.Join("FIFO").c_str(), 0644);
   dir.MakeDir("DIR");
+  symlink("T", dir.Join("LINK").c_str());
+  MakeSocket(dir.Join("SOCKET"));
   HostHandle fd = kNoHandle;
   FileStamp stamp;
-  for (const char* name : {"FIFO", "DIR"})
-    EXPECT_EQ(HostOpenRead(dir.Join(name).c_str(), fd, stamp), kDosAccessDenied) << name;
-  EXPECT_EQ(HostOpenRead("/dev/null", fd, stamp), kDosAccessDenied);
-  EXPECT_EQ(HostOpenRead(dir.Join("MISSING").c_str(), fd, stamp), kDosFileNotFound);
+  for (const std::string& name :
+       {dir.Join("FIFO"), dir.Join("DIR"), dir.Join("LINK"), dir.Join("SOCKET"),
+        dir.Join("MISSING"), std::string("/dev/null")})
+    EXPECT_EQ(HostOpenRead(name.c_str(), fd, stamp), kDosFileNotFound) << name;
 }
 
 // Whatever stands at the name is removed by name, never written through; the
