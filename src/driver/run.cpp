@@ -154,13 +154,12 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
   if (verdict == nullptr) return;
   ReportText line;
   StartTicReport(line, ticName);
-  AppendReportText(line, verdict);
   if (outcome.verdict == TicVerdict::kRewritten) {
-    AppendReportPart(line, outcome.crcs);
-    AppendReportText(line, " (old");
-    if (!AppendReportPart(line, outcome.olds)) AppendReportText(line, " none");
-    AppendReportText(line, ")");
-  } else if (outcome.verdict == TicVerdict::kMissing) {
+    AppendRewriteVerdict(line, verdict, outcome.crcs, outcome.olds);
+  } else {
+    AppendReportText(line, verdict);
+  }
+  if (outcome.verdict == TicVerdict::kMissing) {
     if (!AppendReportPart(line, outcome.missing)) AppendReportText(line, "(no name)");
   } else if (outcome.verdict == TicVerdict::kFailed) {
     AppendReportBytes(line, outcome.failureHead.chars, outcome.failureHead.length);
@@ -197,8 +196,8 @@ bool ScanTicFiles(bool check) {
     ProcessTicFile(name, check, outcome);
     if (outcome.verdict == TicVerdict::kRewritten) rewritten = true;
     if (ReportsWanted()) Report(name, outcome, check);
-    ReleaseReportText(outcome.crcs);
-    ReleaseReportText(outcome.olds);
+    ReleaseReportList(outcome.crcs);
+    ReleaseReportList(outcome.olds);
     ReleaseReportText(outcome.missing);
   }
   HostRelease(names.pool);

@@ -1,7 +1,7 @@
 #include "text/decimal_string.h"
 
-std::size_t PutDecimal(std::uint32_t value, std::size_t minDigits, char* out) {
-  char reversed[10];
+std::size_t PutDecimal(std::uint64_t value, std::size_t minDigits, char* out) {
+  char reversed[20];
   std::size_t n = 0;
   do {
     reversed[n++] = static_cast<char>('0' + value % 10);

@@ -6,5 +6,5 @@
 #include <cstddef>
 #include <cstdint>
 
-// Writes the digits to out (room for 10) and returns their number.
-std::size_t PutDecimal(std::uint32_t value, std::size_t minDigits, char* out);
+// Writes the digits to out (room for 20) and returns their number.
+std::size_t PutDecimal(std::uint64_t value, std::size_t minDigits, char* out);

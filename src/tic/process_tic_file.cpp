@@ -187,16 +187,9 @@ std::uint16_t DataFileCrc(const ShortString& name, std::uint32_t& crc) {
   return 0;
 }
 
-// The name of the first data file not there, for the report.
-void NoteMissing(Rewrite& r, const ShortString& piece, bool /*first*/) {
-  if (ReportsWanted() && !r.dataMissing)
-    AppendReportEscaped(r.outcome->missing, piece.chars, piece.length);
-}
-
-void ShowNamePiece(Rewrite& r, const ShortString& piece, bool first) {
+void ShowNamePiece(Rewrite&, const ShortString& piece, bool first) {
   ConsoleWriteWithName(first ? MakeShortString(" -> ") : ShortString{}, piece);
   CheckIo();
-  NoteMissing(r, piece, first);
 }
 
 // " -> " and a FILE line's data name on the status line: the name held, or,
@@ -227,7 +220,9 @@ bool WriteCrcLine(Rewrite& r, const LineWords& words) {
     // A line end, not a CR: what is missing stays on the screen.
     ConsoleWrite(MakeShortString(" (not found!)\r\n"));
     CheckIo();
-    if (!words.secondCut) NoteMissing(r, dataName, true);
+    // The first data file not there, for the report: its first bytes are
+    // held however long its name.
+    if (ReportsWanted()) AppendReportName(r.outcome->missing, dataName.chars, words.secondLength);
     r.dataMissing = true;
     return true;
   }
@@ -241,35 +236,16 @@ bool WriteCrcLine(Rewrite& r, const LineWords& words) {
   Emit(r, digits, true);
   ConsoleWriteChar(kCr);
   CheckIo();
-  if (ReportsWanted()) {
-    ReportText& crcs = r.outcome->crcs;
-    AppendReportText(crcs, crcs.used == 0 ? " " : ", ");
-    AppendReportEscaped(crcs, dataName.chars, dataName.length);
-    AppendReportText(crcs, " ");
-    AppendReportBytes(crcs, digits.chars, digits.length);
-  }
+  if (ReportsWanted()) AddReportCrc(r.outcome->crcs, dataName.chars, dataName.length, crc);
   r.awaitedCrc = Concat(lead, digits);
   r.crcAwaited = true;
   return true;
 }
 
-void NoteOldCrcPiece(Rewrite& r, const ShortString& piece, bool /*first*/) {
-  AppendReportEscaped(r.outcome->olds, piece.chars, piece.length);
-}
-
-// A dropped CRC line's value, for the report: its second word, whole, or
-// "-". Returns false when a read failed; its code is then pending.
-bool NoteOldCrc(Rewrite& r, std::uint64_t lineStart, const LineWords& words) {
-  if (!ReportsWanted()) return true;
-  ReportText& olds = r.outcome->olds;
-  AppendReportText(olds, " ");
-  if (words.secondCut) return ReadSecondWordAgain(r, lineStart, words, NoteOldCrcPiece);
-  if (words.second.length == 0) {
-    AppendReportText(olds, "-");
-  } else {
-    AppendReportEscaped(olds, words.second.chars, words.second.length);
-  }
-  return true;
+// A dropped CRC line's value, for the report: its second word, of which the
+// first bytes are held however long it is.
+void NoteOldCrc(Rewrite& r, const LineWords& words) {
+  if (ReportsWanted()) AddReportOldValue(r.outcome->olds, words.second.chars, words.secondLength);
 }
 
 // Copies the TIC file into NORKEL.TM! line by line. Returns false when the
@@ -294,7 +270,7 @@ bool CopyLines(Rewrite& r, const ShortString& ticName) {
     if (isCrc) {
       if (!r.crcAwaited || continues || !(line == r.awaitedCrc)) r.changed = true;
       r.crcAwaited = false;
-      if (!NoteOldCrc(r, lineStart, words)) break;
+      NoteOldCrc(r, words);
       continue;
     }
     if (r.crcAwaited) r.changed = true;

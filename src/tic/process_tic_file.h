@@ -22,9 +22,9 @@ enum class TicVerdict : std::uint8_t {
 // when reports are wanted.
 struct TicOutcome {
   TicVerdict verdict = TicVerdict::kRight;
-  ReportText crcs;     // " NAME HEX" for each FILE line, joined by ","
-  ReportText olds;     // the dropped CRC lines' values, each after a space
-  ReportText missing;  // the name of the first data file not there, whole
+  ReportList crcs;                                    // the data name and CRC of each FILE line
+  ReportList olds;                                    // the dropped CRC lines' values
+  ReportText missing;                                 // the name of the first data file not there
   ShortString failureHead, failureName, failureTail;  // the message shown, without its glyph
 };
 

@@ -15,6 +15,7 @@ namespace {
 
 // README: a FILE line whose name itself is longer than 255 bytes names no file.
 constexpr std::size_t kLongestName = 255;
+constexpr std::size_t kShownValue = 64;
 constexpr char kTextEnd = '\x1A';
 
 // The lines of a text: CR, LF and CR LF each end one, the first 0x1A ends the
@@ -84,6 +85,13 @@ std::string Escaped(const std::string& bytes) {
     }
   }
   return out;
+}
+
+// README: a name longer than 255 bytes is reported as its first 255 and
+// "...(N bytes)", an old CRC value past its first 64 bytes the same way.
+std::string Shown(const std::string& bytes, std::size_t most) {
+  if (bytes.size() <= most) return Escaped(bytes);
+  return Escaped(bytes.substr(0, most)) + "...(" + std::to_string(bytes.size()) + " bytes)";
 }
 
 // A name's parts between its slashes, empty ones included: "A.ZIP/" is
@@ -170,7 +178,7 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const DataLookup& lookup) {
     const std::string key = Upper(Word(line, 0));
     if (key == "CRC") {
       const std::string value = Word(line, 1);
-      olds += " " + (value.empty() ? std::string("-") : Escaped(value));
+      olds += " " + (value.empty() ? std::string("-") : Shown(value, kShownValue));
       continue;
     }
     text += line + "\r\n";
@@ -197,7 +205,8 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const DataLookup& lookup) {
   if (missing) {
     m.kept = true;
     m.text = tic;
-    m.verdict = "MISSING " + (missing->empty() ? std::string("(no name)") : Escaped(*missing));
+    m.verdict =
+        "MISSING " + (missing->empty() ? std::string("(no name)") : Shown(*missing, kLongestName));
     return m;
   }
   m.text = text;
