@@ -45,17 +45,18 @@ bool SameFileUnchanged(const FileStamp& a, const FileStamp& b);
 // link included, gives 5. Where the host allows (the file's owner, or root),
 // a read lease is taken on it, so that another process's open for writing
 // shows in HostCheckReplaceable; a file that some process holds open for
-// writing at this moment gives 32 and is not opened. (On Windows a link that
-// only the opened handle's final path shows gives 2: the search passes links
-// over, and this one it could not see.)
+// writing at this moment gives 32 and is not opened. The run's log gives 2
+// (log_file.h), and so, on Windows, does a link that only the opened
+// handle's final path shows: the search passes both over, where it can see
+// them.
 std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp);
 
 // An open for reading of a data file named by someone else, relative to the
 // current directory and never leading out of it (beneath.h); when the name
 // as written does not exist, it is looked up as DOS would, without regard to
 // letter case (dos_names.h). Only a regular file is opened. A name that
-// leads to nothing, out of the directory, or to something that is not a
-// regular file gives 2; any other failure its own DOS number (5 access
+// leads to nothing, out of the directory, to something that is not a
+// regular file, or to the run's log gives 2; any other failure its own DOS number (5 access
 // denied, 4 no descriptor left). The host is told that a file larger than
 // its read-ahead window will be read once from start to end.
 std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/dos_errors.h"
+#include "platform/log_file.h"
 #include "platform/posix/beneath.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
@@ -69,6 +70,11 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
     close(fd);
     return kDosAccessDenied;
   }
+  // The run's log, reached where the search could not tell it, is no TIC file.
+  if (IsLogFile(st.st_dev, st.st_ino)) {
+    close(fd);
+    return kDosFileNotFound;
+  }
   stamp = StampOf(st);
   stamp.leased = leased;
   handle = fd;
@@ -88,7 +94,8 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
   if (error != 0) return DosErrorFromDataErrno(error);
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
-  if (!known || !S_ISREG(st.st_mode)) {
+  // Nor is the run's log a data file, by whatever name it is reached.
+  if (!known || !S_ISREG(st.st_mode) || IsLogFile(st.st_dev, st.st_ino)) {
     const std::uint16_t failure = known ? kDosFileNotFound : LastError();
     close(fd);
     return failure;
