@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/dos_errors.h"
+#include "platform/log_file.h"
 #include "platform/windows/data_names.h"
 #include "platform/windows/file_security.h"
 #include "platform/windows/wide_path.h"
@@ -136,6 +137,7 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
   Facts facts;
   if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
   if (!IsPlainFile(facts)) return Closed(opened, kDosAccessDenied);
+  if (IsLogFile(facts.stamp.device, facts.stamp.inode)) return Closed(opened, kDosFileNotFound);
   // A link the listing could not show as one (a POSIX link under wine) is
   // passed over as the search passes over links: no TIC file is there.
   if (const std::uint16_t place = CheckWorkingDirectoryEntry(Host(opened), name))
@@ -164,7 +166,8 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
   }
   Facts facts;
   if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
-  if (!IsFileReached(facts)) return Closed(opened, kDosFileNotFound);
+  if (!IsFileReached(facts) || IsLogFile(facts.stamp.device, facts.stamp.inode))
+    return Closed(opened, kDosFileNotFound);
   if (const std::uint16_t place = CheckBeneathWorkingDirectory(Host(opened)))
     return Closed(opened, place);
   stamp = facts.stamp;
