@@ -33,8 +33,8 @@ constexpr char kMoreHead[] = "... (";
 constexpr char kMoreTail[] = " more)";
 constexpr char kCrcSeparator[] = ", ";
 constexpr char kValueSeparator[] = " ";
-// The room kept after the CRC items for the shortest old values part, one
-// cut at once: " (old ... (N more))".
+// The room kept after the CRC items for the old values, however many there
+// are: their part is never shorter than " (old ... (N more))".
 constexpr std::size_t kOldsRoomMin =
     sizeof " (old" - 1 + 1 + sizeof kMoreHead - 1 + 20 + sizeof kMoreTail - 1 + 1;
 
@@ -47,8 +47,9 @@ void Reserve(ReportText& text, std::size_t more) {
   if (text.used == 0) text.used = kStampRoom;
 }
 
-// Where a text may be cut at or before at without parting an escape (every
-// one begins with a backslash: \xHH, or \uXXXX for a directory on Windows).
+// The last place at or before at where the text may be cut without parting
+// an escape (each begins with a backslash: \xHH, or \uXXXX for a directory
+// on Windows).
 std::size_t EscapeBoundary(const char* text, std::size_t at) {
   constexpr std::size_t kLongestEscape = 6;
   for (std::size_t back = 1; back < kLongestEscape && back <= at; ++back) {
@@ -152,8 +153,8 @@ std::size_t RoomLeft(const ReportText& line, std::size_t reserve) {
   return taken < kReportLineMax ? kReportLineMax - taken : 0;
 }
 
-// Starts an item unless the list is past what a line could show; then it
-// is only counted. Returns where it starts.
+// Starts an item, start being where it begins; false when the list is past
+// what a line could show, and the item is only counted.
 bool BeginItem(ReportList& list, const char* separator, std::size_t& start) {
   if (list.more > 0) {
     ++list.more;
@@ -164,6 +165,8 @@ bool BeginItem(ReportList& list, const char* separator, std::size_t& start) {
   return true;
 }
 
+// Keeps the item that began at start, or counts it when it goes past what a
+// line could show.
 void EndItem(ReportList& list, std::size_t start) {
   const std::size_t end = list.text.used - kStampRoom;
   if (end > kReportLineMax) {

@@ -25,11 +25,11 @@ volatile long utcOffset = 0;
 // A new log is the run's user's and its group's to read, no one else's.
 constexpr mode_t kNewLogMode = 0640;
 
-// One write of the whole line (a line is shorter than PIPE_BUF, so a pipe
-// takes it whole or not at all). A log that takes part of it (a full disk)
-// is cut back to where the line began, so that no part line stays for the
-// next line to be glued to: with O_APPEND the offset after the write is the
-// end of what it wrote. Async-signal-safe.
+// The whole line in one write: a line is shorter than PIPE_BUF, so a pipe
+// takes it whole or not at all. A log that takes only a part of it (a full
+// disk) is cut back to where the line began, so that no part line stays for
+// the next line to be glued to: with O_APPEND the offset after the write is
+// the end of what it wrote. Async-signal-safe.
 std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
   int error = WriteAll(target, bytes, count, written);
