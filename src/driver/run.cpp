@@ -147,8 +147,10 @@ bool CollectTicNames(NameTable& names) {
   return true;
 }
 
+// A name or value taken from the TIC file's text, as a report shows it:
+// escaped, and past its first 255 bytes cut.
 void AppendRange(ReportText& line, const TicOutcome& outcome, TextRange range) {
-  AppendReportEscaped(line, outcome.text + range.at, range.count);
+  AppendReportName(line, outcome.text + range.at, range.count);
 }
 
 void AppendNumber(ReportText& line, std::uint64_t value) {
@@ -157,56 +159,41 @@ void AppendNumber(ReportText& line, std::uint64_t value) {
 }
 
 // A Size line's value as a number: its digits without leading zeros.
-void AppendSizeValue(ReportText& line, const TicOutcome& outcome, TextRange digits) {
+TextRange SizeDigits(const TicOutcome& outcome, TextRange digits) {
   while (digits.count > 1 && outcome.text[digits.at] == '0') {
     ++digits.at;
     --digits.count;
   }
-  AppendRange(line, outcome, digits);
+  return digits;
 }
 
-// ", ... (N more)" after a list that had more items than were kept.
-void AppendLeftOut(ReportText& line, std::size_t count) {
-  if (count <= kFactsKept) return;
-  AppendReportText(line, ", ... (");
-  AppendNumber(line, count - kFactsKept);
-  AppendReportText(line, " more)");
+void AppendSizeValue(ReportText& line, const TicOutcome& outcome, TextRange digits) {
+  AppendRange(line, outcome, SizeDigits(outcome, digits));
 }
 
-// " NAME HEX size S, ... (old VALUES size S)": what was written and what was
-// dropped, with the Size lines mended.
-void AppendChanges(ReportText& line, const TicOutcome& outcome) {
+// "FIXED NAME HEX size S, ... (old VALUES size S)": what was written and
+// what was dropped, with the Size lines mended, as much of it as a line holds.
+void AppendChanges(ReportText& line, const char* verdict, const TicOutcome& outcome) {
   const RewriteResult& r = outcome.rewrite;
+  ReportList crcs, olds;
   for (std::size_t i = 0; i < r.crcCount && i < kFactsKept; ++i) {
     const WrittenCrc& written = r.crcs[i];
-    AppendReportText(line, i == 0 ? " " : ", ");
-    AppendRange(line, outcome, written.name);
-    AppendReportText(line, " ");
-    const ShortString digits = HexString(written.crc, 8);
-    AppendReportBytes(line, digits.chars, digits.length);
-    for (std::uint32_t n = 0; n < written.sizeLines; ++n) {
-      AppendReportText(line, " size ");
-      AppendNumber(line, written.size);
-    }
+    AddReportCrc(crcs, outcome.text + written.name.at, written.name.count, written.crc,
+                 written.sizeLines, written.size);
   }
-  AppendLeftOut(line, r.crcCount);
-  AppendReportText(line, " (old");
-  if (r.oldCount == 0) AppendReportText(line, " none");
-  for (std::size_t i = 0; i < r.oldCount && i < kFactsKept; ++i) {
-    AppendReportText(line, " ");
-    if (r.olds[i].count == 0) {
-      AppendReportText(line, "-");
-    } else {
-      AppendRange(line, outcome, r.olds[i]);
-    }
-  }
-  AppendLeftOut(line, r.oldCount);
+  if (r.crcCount > kFactsKept) CountReportItems(crcs, r.crcCount - kFactsKept);
+  for (std::size_t i = 0; i < r.oldCount && i < kFactsKept; ++i)
+    AddReportOldValue(olds, outcome.text + r.olds[i].at, r.olds[i].count);
+  if (r.oldCount > kFactsKept) CountReportItems(olds, r.oldCount - kFactsKept);
+  if (r.oldCount == 0 && r.oldSizeCount > 0) AddReportOldNone(olds);
   for (std::size_t i = 0; i < r.oldSizeCount && i < kFactsKept; ++i) {
-    AppendReportText(line, " size ");
-    AppendSizeValue(line, outcome, r.oldSizes[i]);
+    const TextRange digits = SizeDigits(outcome, r.oldSizes[i]);
+    AddReportOldSize(olds, outcome.text + digits.at, digits.count);
   }
-  AppendLeftOut(line, r.oldSizeCount);
-  AppendReportText(line, ")");
+  if (r.oldSizeCount > kFactsKept) CountReportItems(olds, r.oldSizeCount - kFactsKept);
+  AppendRewriteVerdict(line, verdict, crcs, olds);
+  ReleaseReportList(crcs);
+  ReleaseReportList(olds);
 }
 
 // The TIC file's report line, for those that have one.
@@ -242,12 +229,12 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
   const RewriteResult& r = outcome.rewrite;
   ReportText line;
   StartTicReport(line, ticName);
-  AppendReportText(line, verdict);
   switch (outcome.verdict) {
     case TicVerdict::kRewritten:
-      AppendChanges(line, outcome);
+      AppendChanges(line, verdict, outcome);
       break;
     case TicVerdict::kMissing:
+      AppendReportText(line, verdict);
       if (r.keptName.count == 0) {
         AppendReportText(line, "(no name)");
       } else {
@@ -255,6 +242,7 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
       }
       break;
     case TicVerdict::kSizeDiffers:
+      AppendReportText(line, verdict);
       AppendRange(line, outcome, r.keptName);
       AppendReportText(line, " ");
       AppendNumber(line, r.size);
@@ -263,14 +251,17 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
       AppendReportText(line, ")");
       break;
     case TicVerdict::kChanging:
+      AppendReportText(line, verdict);
       AppendRange(line, outcome, r.keptName);
       break;
     case TicVerdict::kFailed:
+      AppendReportText(line, verdict);
       AppendReportBytes(line, outcome.failureHead.chars, outcome.failureHead.length);
-      AppendReportEscaped(line, outcome.failureName.chars, outcome.failureName.length);
+      AppendReportName(line, outcome.failureName.chars, outcome.failureName.length);
       AppendReportBytes(line, outcome.failureTail.chars, outcome.failureTail.length);
       break;
     default:
+      AppendReportText(line, verdict);
       break;
   }
   SendLine(line);

@@ -5,8 +5,19 @@
 // directory was given). Every byte taken from outside (a name, a value of a
 // TIC) is written as text/report_escape.h says, and the directory as the host
 // writes it (host_conventions.h), so nothing read can put a line end or an
-// escape sequence into a log. A directory's own lines (a lock that failed, a
-// run that stopped) have the directory as PATH, "." when none was given.
+// escape sequence into a log, nor a ": " into a PATH. A directory's own lines
+// (a lock that failed, a run that stopped) have the directory as PATH, "."
+// when none was given.
+//
+// Every line stays whole and small whatever a TIC file holds: a line, its
+// time stamp and line end included, is at most kReportLineMax bytes, less
+// than the 4096 (Linux's PIPE_BUF) that one write puts into a pipe in one
+// piece, and the lines of runs sharing a pipe never mix. What could make it
+// longer is cut where it is made: a data name past kReportNameShown bytes
+// and a dropped CRC line's value past kReportValueShown bytes show their
+// first bytes and "...(N bytes)", a PATH past kReportPathMax bytes of its
+// written form the same, and a verdict's list ends with ", ... (N more)"
+// where the line has no room for the rest.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +25,17 @@
 
 #include "text/short_string.h"
 
+constexpr std::size_t kReportLineMax = 4000;
+constexpr std::size_t kReportNameShown = 255;
+constexpr std::size_t kReportValueShown = 64;
+// What a PATH may take: a line's room less the longest verdict that is not a
+// list (a FAILED or MISSING one naming a name of 255 bytes, each written
+// \xHH), its line end and its time stamp.
+constexpr std::size_t kReportPathMax = 2900;
+
 // A line being built, with room for the time stamp in front. Grown as
-// needed; a line that memory cannot hold is lost, and its sending fails
-// as a write of the log would (8).
+// needed; a line that memory cannot hold is lost, and its sending fails as a
+// write of the log would (8).
 struct ReportText {
   char* bytes = nullptr;
   std::size_t used = 0, room = 0;  // used counts the stamp's room too
@@ -27,9 +46,51 @@ void AppendReportText(ReportText& text, const char* plain);
 void AppendReportBytes(ReportText& text, const void* bytes, std::size_t count);
 // The bytes as text/report_escape.h writes them.
 void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count);
+// A data name of length bytes, escaped; one longer than kReportNameShown
+// bytes as its first ones and "...(N bytes)". bytes holds the name's first
+// kReportNameShown bytes at least, or all of a shorter one.
+void AppendReportName(ReportText& text, const void* bytes, std::uint64_t length);
 // Appends what part holds after its stamp room; false when it holds nothing.
 bool AppendReportPart(ReportText& text, const ReportText& part);
 void ReleaseReportText(ReportText& text);
+
+// The items of a FIXED or WRONG verdict in their order: the data name and
+// CRC written for each FILE line, or the value of each CRC line dropped. A
+// list holds as many items as a line could show, and only counts the rest,
+// so that no TIC file makes it large.
+struct ReportList {
+  ReportText text;                // the items held, each after its separator
+  std::uint16_t* ends = nullptr;  // where each item held ends in text
+  std::size_t endsRoom = 0;
+  std::size_t held = 0, more = 0;  // items held, and items after them counted only
+};
+
+// "NAME HEX" for a FILE line: the data name of nameLength bytes and the CRC
+// written for it, then " size S" for each of its sizeLines Size lines mended
+// to give size.
+void AddReportCrc(ReportList& list, const void* name, std::size_t nameLength, std::uint32_t crc,
+                  std::uint32_t sizeLines = 0, std::uint64_t size = 0);
+// "none" among the old values, where no CRC line was dropped but more old
+// values follow.
+void AddReportOldNone(ReportList& list);
+// "size WANT" among the old values: a mended Size line's old number, its
+// digits of length bytes.
+void AddReportOldSize(ReportList& list, const void* digits, std::uint64_t length);
+// Items the list only counts, for those its maker did not keep.
+void CountReportItems(ReportList& list, std::size_t count);
+// A dropped CRC line's value (its second word) of length bytes, written
+// like a name (AppendReportName) but cut past kReportValueShown bytes; "-"
+// for a CRC line with none.
+void AddReportOldValue(ReportList& list, const void* value, std::uint64_t length);
+void ReleaseReportList(ReportList& list);
+
+// Appends the verdict word ("FIXED" or "WRONG"), the CRC items after a space
+// and joined by ", ", then " (old", the old values each after a space or
+// " none", and ")". A list the line has no room for whole ends, after the
+// items that fit, with ", ... (N more)" (for the old values " ... (N more)"),
+// N counting the items left out.
+void AppendRewriteVerdict(ReportText& line, const char* verdict, const ReportList& crcs,
+                          const ReportList& olds);
 
 // Whether report lines go anywhere in this run.
 bool ReportsWanted();
@@ -44,8 +105,8 @@ void SetReportDirectory(const char* directory);
 void StartTicReport(ReportText& line, const ShortString& ticName);
 // Starts the directory's own line: "DIR: ".
 void StartDirectoryReport(ReportText& line);
-// Ends the line with LF, writes it and empties it for the next one. A line
-// that cannot be written shows "Cannot write the log" (the first time) and
-// becomes the run's status if it is its first failure. False when the break
-// key was acted on after that message.
+// Ends the line with LF, writes it in one write and empties it for the next
+// one. A line that cannot be written shows "Cannot write the log" (the first
+// time) and becomes the run's status if it is its first failure; the run
+// goes on. False when the break key was acted on after that message.
 [[nodiscard]] bool SendReport(ReportText& line);

@@ -2,8 +2,9 @@
 // SearchNext yield, in the order the host lists them, the regular files
 // (read-only ones included) whose names match a pattern. Hidden files (names
 // that begin with a dot), directories, symbolic links, devices, FIFOs and
-// sockets are never admitted. Names are those of the host, up to 255 bytes.
-// Patterns are DOS wildcards (text/dos_pattern.h).
+// sockets are never admitted, nor is the run's log (log_file.h). Names are
+// those of the host, up to 255 bytes. Patterns are DOS wildcards
+// (text/dos_pattern.h).
 #pragma once
 
 #include <cstdint>

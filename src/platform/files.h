@@ -31,13 +31,14 @@
 
 // Opens an existing regular file (a TIC file) for reading only; anything
 // else, a symbolic link, FIFO, socket or directory put at the name since the
-// search listed it, gives 2, as the search passes such names over. Where the
-// host allows (the file's owner, or root), a read lease is taken on it: a
-// file that some process holds open for writing at this moment gives 32 and
-// is not opened, and one that a process opens for writing meanwhile is let
-// go to it at once (posix/lease_break.h) and shows in HostCheckReplaceable.
-// The file's access time is left as it is where the host allows, as it is
-// for a data file. Only one file opened here is held at a time.
+// search listed it, gives 2, as the search passes such names over, and so
+// does the run's log (log_file.h). Where the host allows (the file's owner,
+// or root), a read lease is taken on it: a file that some process holds open
+// for writing at this moment gives 32 and is not opened, and one that a
+// process opens for writing meanwhile is let go to it at once
+// (posix/lease_break.h) and shows in HostCheckReplaceable. The file's access
+// time is left as it is where the host allows, as it is for a data file.
+// Only one file opened here is held at a time.
 std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp);
 
 // An open for reading of a data file named by someone else, relative to the
@@ -46,10 +47,10 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
 // (text/data_name.h); what is left is resolved beneath the directory
 // (beneath.h), and when it does not exist as written, it is looked up as DOS
 // would, without regard to letter case (dos_names.h). Only a regular file is
-// opened. A name that leads to nothing, out of the directory, or to
-// something that is not a regular file (a socket too) gives 2; any other
-// failure its own DOS number (5 access denied, 4 no descriptor left). The
-// file's access time is left as it is where the host allows (the file's
+// opened. A name that leads to nothing, out of the directory, to something
+// that is not a regular file (a socket too) or to the run's log gives 2; any
+// other failure its own DOS number (5 access denied, 4 no descriptor left).
+// The file's access time is left as it is where the host allows (the file's
 // owner, or root, on POSIX). The host is told that a file larger than its
 // read-ahead window will be read once from start to end.
 // found receives the name the file was opened by (the one found without

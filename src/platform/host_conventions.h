@@ -22,8 +22,8 @@ constexpr std::size_t HostReportDirectoryRoom(std::size_t length) {
 }
 
 // Writes the directory argument (NUL-terminated) as a report line shows it,
-// and returns the number of bytes written. Its bytes read as every text from
-// outside does (report_escape.h); on Windows the backslash, the separator
+// and returns the number of bytes written. Its bytes read as those of every
+// PATH do (report_escape.h); on Windows the backslash, the separator
 // there, stays itself, and a character outside code page 437 (see
 // arguments.h) is written as \uXXXX, one for each of its UTF-16 units.
 std::size_t HostPutReportDirectory(const char* directory, char* out);

@@ -11,19 +11,24 @@
 #include "text/time_stamp.h"
 
 // Opens the log at path (relative to the current directory) for appending,
-// creating it (mode 0666 less the umask) when missing. Only a regular file is
-// taken: a symbolic link or a FIFO planted at the name is refused. Returns 0,
-// or 3 when a directory on its way is missing, 5 when access is denied or the
-// name is a link or no regular file, or the DOS number of another failure;
-// hostMessage then holds the host's wording of it.
+// creating it (mode 0640 less the umask, never through anything that stands
+// at the name) when missing. Only a log the run alone owns is taken: a
+// regular file with one link, owned by the run's effective user or by root
+// (on Windows by the run's account, SYSTEM or the administrators); a
+// symbolic link, a FIFO, a hard link or another user's file planted at the
+// name is refused. From then on the log is never read as a TIC file or a
+// data file (log_file.h). Returns 0, or 3 when a directory on its way is
+// missing, 5 when access is denied or the name is refused, or the DOS number
+// of another failure; hostMessage then holds the host's wording of it.
 std::uint16_t HostOpenLog(const char* path, const char*& hostMessage);
 
 // Report lines go to standard output from now on.
 void HostReportToStandardOutput();
 
-// Writes a line: line holds kStampRoom bytes of room, then count bytes of
-// text ending in LF. Returns 0, 101 when the target was full, or the DOS
-// number of another failure.
+// Writes a line in one write: line holds kStampRoom bytes of room, then
+// count bytes of text ending in LF. A log that took only a part of it is cut
+// back to where the line began. Returns 0, 101 when the target was full, or
+// the DOS number of another failure.
 std::uint16_t HostWriteReport(char* line, std::size_t count);
 
 // The directory's last line when the run stops early, kept by the caller:

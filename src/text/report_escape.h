@@ -1,7 +1,9 @@
 // How a report line writes a byte taken from outside (a name, a value of a
 // TIC file): printable ASCII as itself, except the backslash, and every other
 // byte as \xHH, so that nothing read can put a line end, an escape sequence
-// or invalid UTF-8 into a log.
+// or invalid UTF-8 into a log. In the PATH in front of a line a colon that a
+// space follows is written \x3A as well, so that the first ": " of a line is
+// always the one that ends its path.
 #pragma once
 
 #include <cstddef>
@@ -12,3 +14,7 @@ constexpr std::size_t kEscapedByteMax = 4;
 // Writes the byte as a report line writes it to out and returns the number
 // of bytes written.
 std::size_t PutEscapedByte(unsigned char byte, char* out);
+
+// The same for a byte of a PATH, next being the byte that follows it there
+// (0 at its end).
+std::size_t PutEscapedPathByte(unsigned char byte, unsigned char next, char* out);

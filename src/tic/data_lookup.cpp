@@ -5,6 +5,7 @@
 #include "io/console.h"
 #include "platform/dos_errors.h"
 #include "text/ascii.h"
+#include "text/decimal_string.h"
 
 namespace {
 
@@ -118,13 +119,26 @@ const char* KeptFor(DataKind kind) {
   }
 }
 
+// " -> " and the name; one longer than any name a file can have (which names
+// none) as its first 255 bytes and "...(N bytes)", so that no TIC file can
+// fill the screen or a log.
+bool ShowName(const unsigned char* name, std::size_t length) {
+  if (length <= kShortStringCapacity)
+    return ConsoleWriteWithName(MakeShortString(" -> "), name, length);
+  char digits[kDecimalDigitsMax];
+  ShortString cut = MakeShortString("...(");
+  AppendBytes(cut, digits, PutDecimal(length, 1, digits));
+  Append(cut, MakeShortString(" bytes)"));
+  return ConsoleWriteWithName(MakeShortString(" -> "), name, kShortStringCapacity) &&
+         ConsoleWrite(cut);
+}
+
 }  // namespace
 
 DataAnswer AskDataFile(void* context, const unsigned char* name, std::size_t length,
                        const SizeClaims& claims, bool lookUp) {
   DataLookupState& state = *static_cast<DataLookupState*>(context);
-  if (!ConsoleWriteWithName(MakeShortString(" -> "), name, length))
-    return Stop(state, RunStop::kInterrupted);
+  if (!ShowName(name, length)) return Stop(state, RunStop::kInterrupted);
   // The TIC file will be kept as it is: the names after the one that
   // decided it are shown, and neither looked up nor read.
   if (!lookUp)

@@ -1,6 +1,7 @@
 // The log (norkel --log=FILE), end to end: its lines stamped with the local
 // time and appended, whole under runs that share it, a log that cannot be
-// opened or written, and the line a run that stops early ends it with.
+// opened or written or that another user planted, the log never read as a
+// TIC or data file, and the line a run that stops early ends it with.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -105,17 +107,110 @@ TEST(Log, LinesAreAppendedStampedWithTheLocalTime) {
   }
 }
 
-TEST(Log, IsCreatedWithTheModeTheUmaskLeaves) {
-  const mode_t mask = 027;
-  ScratchDir dir, logs;
-  FillThreeVerdicts(dir);
-  RunResult r = RunNorkel(
-      {.dir = dir.path(), .args = {"-q", "--log", logs.Join("new.log")}, .setup = {.umask = mask}});
-  EXPECT_EQ(r.status, 0);
-  struct stat st = {};
-  ASSERT_EQ(stat(logs.Join("new.log").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
-  EXPECT_EQ(Lines(logs.Read("new.log")).size(), 2u);
+// Mode 0640, less what a stricter umask takes away.
+TEST(Log, IsCreatedReadableByItsOwnerAndGroupAlone) {
+  const struct { mode_t umask, mode; } cases[] = {{0, 0640}, {022, 0640}, {027, 0640}, {077, 0600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("umask " + std::to_string(c.umask));
+    ScratchDir dir, logs;
+    FillThreeVerdicts(dir);
+    RunResult r = RunNorkel({.dir = dir.path(),
+                             .args = {"-q", "--log", logs.Join("new.log")},
+                             .setup = {.umask = c.umask}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(StatOf(logs.Join("new.log")).st_mode & 07777, c.mode);
+    EXPECT_EQ(Lines(logs.Read("new.log")).size(), 2u);
+  }
+}
+
+// What another user may plant at the log's name in a folder all may write
+// (sticky, as /tmp): a hard link to a file of root's or of the run's own, or
+// a log of the other user's own. Each is refused before anything is done,
+// even for a root run; a log that root owns is still an ordinary user's log.
+TEST(Log, PlantedByAnotherUserIsRefused) {
+  NEEDS(RootMissing("to plant files of other users"));
+  NEEDS(UserMissing(kNobody));
+  struct Plant {
+    const char* what;
+    bool hardLink;       // else the log itself, of mode 0666
+    unsigned owner;      // of the file the name leads to
+    bool asNobody;       // else as root
+    const char* reason;  // nullptr: the log is taken
+  };
+  const Plant plants[] = {
+      {"a hard link to a file only root reads", true, 0, false, "A file with other links"},
+      {"a hard link to the run's user's own file", true, kNobody, true, "A file with other links"},
+      {"another ordinary user's log", false, kNobody, false, "Owned by another user"},
+      {"root's log, for an ordinary run", false, 0, true, nullptr},
+  };
+  const std::string tic = "FILE A.ZIP\r\nCRC 1\r\n", kept = "kept\n";
+  for (const Plant& p : plants) {
+    SCOPED_TRACE(p.what);
+    ScratchDir dir, elsewhere;
+    dir.Write("A.ZIP", "123456789");
+    dir.Write("A.TIC", tic);
+    OrdinaryUserMayWrite(dir);
+    dir.MakeDir("pub", 01777);
+    const std::string log = dir.Join("pub/norkel.log");
+    const std::string target = p.hardLink ? elsewhere.Join("file") : log;
+    WriteWholeFile(target, kept);
+    chmod(target.c_str(), p.hardLink ? 0600 : 0666);
+    ASSERT_EQ(chown(target.c_str(), p.owner, p.owner), 0);
+    if (p.hardLink) {
+      ASSERT_EQ(link(target.c_str(), log.c_str()), 0);
+    }
+    const struct stat before = StatOf(target);
+    RunResult r = RunNorkel({.dir = dir.path(),
+                             .args = {"-q", "--log=" + log},
+                             .user = p.asNobody ? OrdinaryUser() : std::nullopt});
+    if (p.reason == nullptr) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(dir.Read("A.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
+      EXPECT_EQ(Lines(ReadWholeFile(log)).size(), 2u);
+      continue;
+    }
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "norkel: " + log + ": " + p.reason + "\n");
+    EXPECT_EQ(dir.Read("A.TIC"), tic);
+    EXPECT_EQ(ReadWholeFile(target), kept);
+    const struct stat after = StatOf(target);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+}
+
+// A log in the inbound, named as a TIC file or named by one: never read as
+// either, whatever name leads to it, and every line reaches it.
+TEST(Log, InTheInboundIsNeitherATicFileNorADataFile) {
+  // As root, whose run may take a lease on any file, also as nobody.
+  std::vector<std::optional<unsigned>> users = {std::nullopt};
+  if (OrdinaryUser() && OrdinaryUserMissing().empty()) users.push_back(OrdinaryUser());
+  for (const std::optional<unsigned>& user : users) {
+    SCOPED_TRACE(user ? "an ordinary user's run" : "the tests' user's run");
+    ScratchDir dir;
+    dir.Write("A.ZIP", "123456789");
+    dir.Write("A.TIC", "FILE A.ZIP\r\nCRC 1\r\n");
+    dir.Write("B.TIC", "FILE norkel.tic\r\nCRC 1\r\n");
+    dir.Write("C.TIC", "FILE NORKEL.TIC\r\n");
+    dir.Write("D.TIC", "FILE LOG\r\n");
+    // A line the run wrote before, which a rewrite would give a CRC line.
+    const std::string earlier = "FILE A.ZIP\r\n";
+    dir.Write("norkel.tic", earlier);
+    symlink("norkel.tic", dir.Join("LOG").c_str());
+    if (user) OrdinaryUserMayWrite(dir);
+    RunResult r = RunNorkel({.dir = dir.path(), .args = {"--log=norkel.tic"}, .user = user});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Found: norkel.tic"), std::string::npos) << r.err;
+    const std::string log = dir.Read("norkel.tic");
+    ASSERT_EQ(log.substr(0, earlier.size()), earlier);
+    std::vector<std::string> lines = Lines(log.substr(earlier.size()));
+    for (std::string& line : lines) line.erase(0, 20);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"A.TIC: FIXED A.ZIP CBF43926 (old 1)",
+                                               "B.TIC: MISSING norkel.tic",
+                                               "C.TIC: MISSING NORKEL.TIC", "D.TIC: MISSING LOG"}));
+  }
 }
 
 // Two runs started together in two directories, one log: each line is
@@ -280,6 +375,24 @@ TEST(Log, OnAFullDiskIsShownOnceAndTheRunGoesOn) {
       EXPECT_EQ(r.err.find(message, first + 1), std::string::npos) << r.err;
     }
   }
+}
+
+// A line that the disk takes only a part of is cut back: the log ends with
+// the last whole line, and the next line that fits begins a line of its own.
+TEST(Log, PartOfALineOnAFullDiskIsCutBack) {
+  TinyDisk disk(1);
+  NEEDS(disk.Missing());
+  ScratchDir dir;
+  FillThreeVerdicts(dir);
+  // 6 bytes are left of the disk's one page: a part of every line fits.
+  const std::string earlier = std::string(4089, 'e') + "\n";
+  const std::string log = disk.dir().Join("norkel.log");
+  WriteWholeFile(log, earlier);
+  RunResult r = RunNorkel({.dir = dir.path(), .args = {"-q", "--log=" + log}});
+  EXPECT_EQ(r.status, 101);
+  EXPECT_EQ(r.err, kSquare + " Cannot write the log (error 101)\n");
+  EXPECT_EQ(ReadWholeFile(log), earlier);
+  EXPECT_EQ(dir.Read("W.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
 }
 
 // A full disk while NORKEL.TM! is written fails that TIC file alone: its

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/needs.h"
@@ -18,6 +19,8 @@ const std::string kHostileTic = "\x01\x1B\x7F\xE4\\.TIC";
 const std::string kHostileTicShown = "\\x01\\x1B\\x7F\\xE4\\x5C.TIC";
 const std::string kHostileData = "D\x01\x1B\x7F\xE4\\.ZIP";
 const std::string kHostileDataShown = "D\\x01\\x1B\\x7F\\xE4\\x5C.ZIP";
+
+const std::string kValue64 = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
 
 // The data files every case may name.
 void AddDataFiles(const ScratchDir& dir) {
@@ -83,6 +86,23 @@ const VerdictCase kVerdictCases[] = {
     {"a hostile read-only TIC file", kHostileTic, "AREA X\r\nCRC 1\r\n",
      kHostileTicShown + ": FAILED Cannot rename NORKEL.TM! to " + kHostileTicShown + "\n", 0,
      kHostileTicShown + ": FAILED Cannot rename NORKEL.TM! to " + kHostileTicShown + "\n", 0, true},
+    // A name that would forge a second reading of the line: only a colon
+    // before a space is escaped, and only in the PATH.
+    {"a TIC name holding a verdict", "N.TIC: FIXED N.Z23 72BB5382 (old 1) x:y.TIC",
+     "FILE A.ZIP\r\nCRC a:\r\n",
+     "N.TIC\\x3A FIXED N.Z23 72BB5382 (old 1) x:y.TIC: FIXED A.ZIP CBF43926 (old a:)\n", 0,
+     "N.TIC\\x3A FIXED N.Z23 72BB5382 (old 1) x:y.TIC: WRONG A.ZIP CBF43926 (old a:)\n", 65},
+    {"an old value of 64 bytes is whole", "A.TIC", "FILE A.ZIP\r\nCRC " + kValue64 + "\r\n",
+     "A.TIC: FIXED A.ZIP CBF43926 (old " + kValue64 + ")\n", 0,
+     "A.TIC: WRONG A.ZIP CBF43926 (old " + kValue64 + ")\n", 65},
+    {"a longer one shows its first 64 bytes", "A.TIC",
+     "FILE A.ZIP\r\nCRC \x1B" + kValue64 + "\r\nCRC\r\n",
+     "A.TIC: FIXED A.ZIP CBF43926 (old \\x1B" + kValue64.substr(0, 63) + "...(65 bytes) -)\n", 0,
+     "A.TIC: WRONG A.ZIP CBF43926 (old \\x1B" + kValue64.substr(0, 63) + "...(65 bytes) -)\n", 65},
+    {"a missing name of 256 bytes shows its first 255", "A.TIC",
+     "FILE \x01" + std::string(255, 'n') + "\r\n",
+     "A.TIC: MISSING \\x01" + std::string(254, 'n') + "...(256 bytes)\n", 0,
+     "A.TIC: MISSING \\x01" + std::string(254, 'n') + "...(256 bytes)\n", 0},
 };
 
 // Each case as an ordinary user, since a file of mode 000 is unreadable only
@@ -114,8 +134,14 @@ TEST(Report, LineForEachVerdict) {
 
 TEST(Report, PathIsTheDirectoryAsGivenAndTheName) {
   ScratchDir start;
-  const std::string hostileDir = "d\x1B\\";
-  for (const std::string& sub : {std::string("in"), hostileDir}) {
+  const std::string hostileDir = "d\x1B\\", forgingDir = "d: FIXED";
+  // A directory whose PATH is longer than 2900 bytes as written: its first
+  // bytes, and the whole PATH's length.
+  std::string longDir = std::string(199, 'd');
+  while (longDir.size() < 3000) longDir += "/" + std::string(199, 'd');
+  const std::string longPath = longDir + "/A.TIC";
+  const std::string longShown = "...(" + std::to_string(longPath.size()) + " bytes)";
+  for (const std::string& sub : {std::string("in"), hostileDir, forgingDir, longDir}) {
     start.MakeDir(sub);
     start.Write(sub + "/A.TIC", "AREA X\r\nCRC 1\r\n");
   }
@@ -134,6 +160,8 @@ TEST(Report, PathIsTheDirectoryAsGivenAndTheName) {
       {"", "@/in", "@/in/A.TIC"},
       {"", "@/in/", "@/in/A.TIC"},
       {"", hostileDir, "d\\x1B\\x5C/A.TIC"},
+      {"", forgingDir, "d\\x3A FIXED/A.TIC"},
+      {"", longDir, longPath.substr(0, 2900 - longShown.size()) + longShown},
   };
   auto withStart = [&](std::string s) {
     if (!s.empty() && s[0] == '@') s.replace(0, 1, start.path());
@@ -147,6 +175,54 @@ TEST(Report, PathIsTheDirectoryAsGivenAndTheName) {
     EXPECT_EQ(r.status, 65);
     EXPECT_EQ(r.out, withStart(c.path) + ": WRONG (old 1)\n");
   }
+}
+
+// How many items a list of a cut line shows, and how many it says it left
+// out: "ITEM, ITEM, ... (N more)" (separator ", ") or "ITEM ITEM ... (N more)".
+std::pair<std::size_t, std::size_t> ItemsAndLeftOut(const std::string& list,
+                                                    const std::string& separator) {
+  const std::string mark = separator + "... (";
+  const std::size_t at = list.find(mark);
+  if (at == std::string::npos || list.back() != ')') return {0, 0};
+  std::size_t items = 1;
+  for (std::size_t p = list.find(separator); p < at; p = list.find(separator, p + 1)) ++items;
+  const std::string count = list.substr(at + mark.size());
+  return {items, std::stoul(count)};
+}
+
+// A line that would be some 7000 bytes long: at most 4000 with its time
+// stamp and line end, each list cut after whole items, with the count of
+// those left out, and the same text in the log and on standard output.
+TEST(Report, LongLineStaysWithinOnePipeWrite) {
+  constexpr std::size_t kFileLines = 400;
+  ScratchDir dir, copy, logs;
+  std::string tic;
+  for (std::size_t i = 0; i < kFileLines; ++i) tic += "FILE A.ZIP\r\nCRC 1\r\n";
+  for (const ScratchDir* d : {&dir, &copy}) {
+    d->Write("A.ZIP", "123456789");
+    d->Write("A.TIC", tic);
+  }
+  RunResult check = RunNorkel({.dir = dir.path(), .args = {"--check"}});
+  EXPECT_EQ(check.status, 65);
+  RunResult run = RunNorkel({.dir = copy.path(), .args = {"--log=" + logs.Join("log")}});
+  EXPECT_EQ(run.status, 0);
+  const std::string logged = logs.Read("log");
+  ASSERT_GT(logged.size(), 20u);
+  EXPECT_LE(logged.size(), 4000u);
+  EXPECT_EQ(logged.substr(20), "A.TIC: FIXED" + check.out.substr(12));
+
+  const std::string head = "A.TIC: WRONG ", oldHead = " (old ";
+  ASSERT_EQ(check.out.substr(0, head.size()), head) << check.out;
+  const std::size_t olds = check.out.find(oldHead);
+  ASSERT_NE(olds, std::string::npos);
+  const auto crcs = ItemsAndLeftOut(check.out.substr(head.size(), olds - head.size()), ", ");
+  const std::string oldList = check.out.substr(olds + oldHead.size());
+  const auto values = ItemsAndLeftOut(oldList.substr(0, oldList.size() - 2), " ");
+  EXPECT_GT(crcs.first, 100u) << check.out;
+  EXPECT_EQ(crcs.first + crcs.second, kFileLines) << check.out;
+  EXPECT_EQ(values.first + values.second, kFileLines) << check.out;
+  EXPECT_EQ(check.out.substr(head.size(), 16), "A.ZIP CBF43926, ");
+  EXPECT_EQ(oldList.substr(oldList.size() - 3), "))\n");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace {
 
 // README: a FILE line whose name itself is longer than 255 bytes names no file.
 constexpr std::size_t kLongestName = 255;
+constexpr std::size_t kShownValue = 64;
 constexpr char kTextEnd = '\x1A';
 
 // The lines of a text: CR, LF and CR LF each end one, the first 0x1A ends the
@@ -85,6 +86,13 @@ std::string Escaped(const std::string& bytes) {
     }
   }
   return out;
+}
+
+// README: a name longer than 255 bytes is reported as its first 255 and
+// "...(N bytes)", an old CRC value past its first 64 bytes the same way.
+std::string Shown(const std::string& bytes, std::size_t most) {
+  if (bytes.size() <= most) return Escaped(bytes);
+  return Escaped(bytes.substr(0, most)) + "...(" + std::to_string(bytes.size()) + " bytes)";
 }
 
 // A name's parts between its slashes, empty ones included: "A.ZIP/" is
@@ -222,14 +230,19 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup) {
     const std::string key = Upper(Word(line, 0));
     if (key == "CRC") {
       const std::string value = Word(line, 1);
-      olds += " " + (value.empty() ? std::string("-") : Escaped(value));
+      olds += " " + (value.empty() ? std::string("-") : Shown(value, kShownValue));
       continue;
     }
     text += line + "\r\n";
     if (key != "FILE") continue;
     const std::string name = Word(line, 1);
     const std::vector<std::string>& given = sizes[file++];
-    m.console += " -> " + name;
+    // README: a name longer than 255 bytes is shown as its first 255 bytes
+    // and "...(N bytes)".
+    m.console +=
+        " -> " + (name.size() <= kLongestName ? name
+                                              : name.substr(0, kLongestName) + "...(" +
+                                                    std::to_string(name.size()) + " bytes)");
     // After a missing data file the TIC file is kept: later names are shown
     // and nothing more.
     if (kept) {
@@ -240,7 +253,7 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup) {
     if (!name.empty() && name.size() <= kLongestName) found = lookup(name);
     if (!found) {
       m.console += " (not found!)\r\n";
-      kept = "MISSING " + (name.empty() ? std::string("(no name)") : Escaped(name));
+      kept = "MISSING " + (name.empty() ? std::string("(no name)") : Shown(name, kLongestName));
       continue;
     }
     const std::string have = std::to_string(found->size);
@@ -248,7 +261,7 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup) {
                                 [&have](const std::string& want) { return want != have; });
     if (differs != given.end()) {
       m.console += " (size differs!)\r\n";
-      kept = "SIZE " + Escaped(name) + " " + have + " (TIC says " + *differs + ")";
+      kept = "SIZE " + Shown(name, kLongestName) + " " + have + " (TIC says " + *differs + ")";
       continue;
     }
     m.console += "\r";

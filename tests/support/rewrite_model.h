@@ -30,7 +30,8 @@ struct ModelRewrite {
   // Names are given as their bytes (the console shows their glyphs).
   std::string console;
   // The verdict of its report line after a run ("FIXED ...", "MISSING ...");
-  // empty when a run reports nothing, for a TIC file already right.
+  // empty when a run reports nothing, for a TIC file already right. Its
+  // lists are whole: a verdict too long for a line is not modelled.
   std::string verdict;
 };
 

@@ -55,10 +55,10 @@ const std::vector<LineRule>& LineRules() {
         {"names after a missing one are not looked up", "FILE NOPE\r\nFILE A.ZIP\r\nFILE ../x\r\n",
          "FILE NOPE\r\nFILE A.ZIP\r\nFILE ../x\r\n",
          " -> NOPE (not found!)\r\n -> A.ZIP\r -> ../x\r"},
-        // It names no file, and is shown whole.
+        // It names no file, and is shown as its first 255 bytes.
         {"a name longer than 255 bytes", "FILE " + std::string(260, 'n') + "\r\n",
          "FILE " + std::string(260, 'n') + "\r\n",
-         " -> " + std::string(260, 'n') + " (not found!)\r\n"},
+         " -> " + std::string(255, 'n') + "...(260 bytes) (not found!)\r\n"},
         {"a name of 250 bytes and blanks past the first 255",
          "FILE " + std::string(250, 'n') + "   \r\n",
          "FILE " + std::string(250, 'n') + "   \r\nCRC CBF43926\r\n",

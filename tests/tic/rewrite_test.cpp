@@ -98,7 +98,10 @@ TEST(Rewrite, LineRules) {
     EXPECT_EQ(d.text, c.rewritten);
     // Each name a FILE line gives is shown: the console's rows hold them all.
     std::string shown;
-    for (const auto& [name, lookedUp] : lookup.asked) shown += " -> " + name;
+    for (const auto& [name, lookedUp] : lookup.asked)
+      shown += " -> " + (name.size() <= 255 ? name
+                                            : name.substr(0, 255) + "...(" +
+                                                  std::to_string(name.size()) + " bytes)");
     std::string console = c.console;
     for (const char* end : {" (not found!)\r\n", " (size differs!)\r\n", "\r"}) {
       for (std::size_t at; (at = console.find(end)) != std::string::npos;)

@@ -526,6 +526,39 @@ class Options(ScratchTest):
         self.assertFalse(os.path.exists(elsewhere.join("log")))
         self.assertEqual(d.read("A.TIC"), WRONG_TIC)
 
+    def test_log_planted_by_another_user_is_refused(self):
+        cases = [("a hard link", "A file with other links")]
+        if os.geteuid() == 0:
+            cases.append(("another user's file", "Owned by another user"))
+        for what, reason in cases:
+            with self.subTest(what):
+                d = self.inbound()
+                elsewhere = self.scratch()
+                target = elsewhere.write("file", b"kept\n")
+                if what == "a hard link":
+                    os.link(target, d.join("norkel.log"))
+                else:
+                    target = d.write("norkel.log", b"kept\n")
+                    os.chown(target, 65534, 65534)
+                r = run(d.path, "--log=norkel.log")
+                self.assertEqual((r.status, r.out), (5, b""))
+                self.assertEqual(r.err, b"norkel: norkel.log: " + reason.encode() + b"\n")
+                self.assertEqual(d.read("A.TIC"), WRONG_TIC)
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), b"kept\n")
+
+    def test_log_in_the_inbound_is_neither_a_tic_nor_a_data_file(self):
+        d = self.inbound()
+        d.write("B.TIC", b"File NORKEL.TIC\r\n")
+        d.write("norkel.tic", b"File A.ZIP\r\n")
+        r = run(d.path, "--log=norkel.tic")
+        self.assertEqual(r.status, 0, r.err)
+        self.assertNotIn(b"Found: norkel.tic", r.err)
+        text = d.read("norkel.tic").decode()
+        self.assertTrue(text.startswith("File A.ZIP\r\n"), text)
+        self.assertEqual(sorted(line[20:] for line in text[12:].splitlines()),
+                         ["A.TIC: " + FIXED_LINE, "B.TIC: MISSING NORKEL.TIC"])
+
     def test_check_changes_nothing(self):
         d = self.inbound()
         r = run(d.path, "-q", "--check")
@@ -563,6 +596,37 @@ class Options(ScratchTest):
         r = run(d.path, "nodir")
         self.assertEqual((r.status, r.out), (3, b""))
         self.assertTrue(r.err.startswith(b"norkel: nodir: "), r.err)
+
+
+class LongPaths(ScratchTest):
+    """Paths longer than MAX_PATH (260) for the directory, the TIC files, the
+    data files and the log, given relative and full."""
+
+    def test_300_character_paths(self):
+        top = self.scratch()
+        deep = "/".join(["d" * 60] * 5)
+        tic_name = "T" * 40 + ".TIC"
+        data_name = "sub/" + "s" * 60 + "/A.ZIP"
+        inbound = Scratch(top.join(deep))
+        inbound.write(data_name, CHECK)
+        logs = Scratch(top.join("logs/" + deep))
+        self.assertGreater(len(windows_path(inbound.join(data_name))), 400)
+        for given in (deep, windows_path(inbound.path)):
+            with self.subTest(given=given[:20]):
+                inbound.write(tic_name, b"File " + data_name.encode() + b"\r\nCrc 1\r\n")
+                inbound.write("M.TIC", b"File sub/NOPE.ZIP\r\n")
+                r = run(top.path, "--log=" + windows_path(logs.join("norkel.log")), given)
+                self.assertEqual(r.status, 0, r.err[-300:])
+                self.assertEqual(inbound.read(tic_name),
+                                 b"File " + data_name.encode() + b"\r\nCRC CBF43926\r\n")
+                lines = [line[20:] for line in logs.read("norkel.log").decode().splitlines()]
+                shown = given + "\\"
+                self.assertEqual(sorted(lines[-2:]), sorted([
+                    shown + tic_name + ": FIXED " + data_name + " CBF43926 (old 1)",
+                    shown + "M.TIC: MISSING sub/NOPE.ZIP"]))
+        r = run(top.path, "--log=" + deep + "/new.log", deep)
+        self.assertEqual(r.status, 0, r.err[-300:])
+        self.assertEqual(len(inbound.read("new.log").splitlines()), 1, "only M.TIC's line")
 
 
 class Concurrency(ScratchTest):

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/dos_errors.h"
+#include "platform/log_file.h"
 #include "platform/posix/directory_handle.h"
 #include "platform/posix/errno_to_dos.h"
 #include "text/dos_pattern.h"
@@ -17,11 +18,15 @@ namespace {
 bool Admitted(DIR* dir, const struct dirent* d) {
   const char* name = d->d_name;
   if (name[0] == '.') return false;
+  struct stat st;
+  // The run's log, whatever its name, is no TIC file.
+  if (MayBeLogFile(d->d_ino) && fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      IsLogFile(st.st_dev, st.st_ino))
+    return false;
   // The directory already tells the kind of most entries; file systems that
   // do not say are asked. A symbolic link is never followed: its target may lie
   // anywhere, and a run must not copy it into a file of the directory.
   if (d->d_type != DT_UNKNOWN) return d->d_type == DT_REG;
-  struct stat st;
   return fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/host_conventions.h"
+#include "platform/log_file.h"
 #include "platform/posix/beneath.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
@@ -50,12 +51,12 @@ FileStamp StampOf(const struct stat& st) {
 }
 
 // The stamp of a file just opened for reading; one that is no regular file
-// (a FIFO, a directory, a device) is not found, and is closed, as it is on
-// any failure.
+// (a FIFO, a directory, a device), and the run's log, reached by whatever
+// name, are not found, and are closed, as on any failure.
 std::uint16_t StampOfRegular(int fd, FileStamp& stamp) {
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
-  if (known && S_ISREG(st.st_mode)) {
+  if (known && S_ISREG(st.st_mode) && !IsLogFile(st.st_dev, st.st_ino)) {
     stamp = StampOf(st);
     return 0;
   }

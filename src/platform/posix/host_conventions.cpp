@@ -15,6 +15,7 @@ bool HostIsPathSeparator(char c) {
 std::size_t HostPutReportDirectory(const char* directory, char* out) {
   std::size_t n = 0;
   for (const char* p = directory; *p != '\0'; ++p)
-    n += PutEscapedByte(static_cast<unsigned char>(*p), out + n);
+    n += PutEscapedPathByte(static_cast<unsigned char>(p[0]), static_cast<unsigned char>(p[1]),
+                            out + n);
   return n;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/dos_errors.h"
+#include "platform/log_file.h"
 #include "platform/posix/errno_to_dos.h"
 #include "platform/posix/retried_calls.h"
 #include "platform/stop_report.h"
@@ -16,16 +17,57 @@
 namespace {
 
 int target = -1;
-bool stamped = false;
+bool stamped = false;  // the target is the log
 // The local time's distance from UTC when a line was last stamped outside a
 // signal handler, where the C library's conversion may not be called.
 volatile long utcOffset = 0;
 
+// A new log is the run's user's and its group's to read, no one else's.
+constexpr mode_t kNewLogMode = 0640;
+
+// The whole line in one write: a line is shorter than PIPE_BUF, so a pipe
+// takes it whole or not at all. A log that takes only a part of it (a full
+// disk) is cut back to where the line began, so that no part line stays for
+// the next line to be glued to: with O_APPEND the offset after the write is
+// the end of what it wrote. Async-signal-safe.
 std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
   int error = WriteAll(target, bytes, count, written);
-  if (IsDiskFullErrno(error) || (error == 0 && written < count)) return kDosDiskFull;
-  return error == 0 ? 0 : DosErrorFromErrno(error);
+  if (error == 0 && written == count) return 0;
+  if (stamped && written > 0) {
+    const off_t end = lseek(target, 0, SEEK_CUR);
+    if (end >= static_cast<off_t>(written)) {
+      int rc;
+      do {
+        rc = ftruncate(target, end - static_cast<off_t>(written));
+      } while (rc != 0 && errno == EINTR);
+    }
+  }
+  if (error == 0 || IsDiskFullErrno(error)) return kDosDiskFull;
+  return DosErrorFromErrno(error);
+}
+
+// Why the open file at fd is no log of this run, or nullptr when it is one:
+// a regular file with one link, the run's effective user's or root's, so
+// that no other user can plant a file (or a link to one) at its name for
+// the run to write into, nor read what the run writes there.
+const char* NotALog(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return "Not a regular file";
+  if (st.st_nlink != 1) return "A file with other links";
+  if (st.st_uid != geteuid() && st.st_uid != 0) return "Owned by another user";
+  return nullptr;
+}
+
+// The log as it is or, when missing, made afresh (O_EXCL: never through
+// anything planted at the name meanwhile); -1 with errno set.
+int OpenLog(const char* path) {
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  int fd = OpenAtRetrying(AT_FDCWD, path, kFlags);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = OpenAtRetrying(AT_FDCWD, path, kFlags | O_CREAT | O_EXCL, kNewLogMode);
+  // Made by another run just now, or a link planted there.
+  if (fd < 0 && errno == EEXIST) fd = OpenAtRetrying(AT_FDCWD, path, kFlags);
+  return fd;
 }
 
 void NoteUtcOffset(time_t now) {
@@ -43,8 +85,7 @@ std::uint16_t WriteStamped(char* line, std::size_t count, std::int64_t now) {
 }  // namespace
 
 std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
-  int fd = OpenAtRetrying(AT_FDCWD, path,
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
+  int fd = OpenLog(path);
   if (fd < 0) {
     const int failure = errno;
     hostMessage = strerror(failure);
@@ -53,11 +94,18 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
     return DosErrorFromPathErrno(failure);
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    const std::uint16_t failure = DosErrorFromErrno(errno);
+    hostMessage = strerror(errno);
     close(fd);
-    hostMessage = "Not a regular file";
+    return failure;
+  }
+  if (const char* why = NotALog(st)) {
+    close(fd);
+    hostMessage = why;
     return kDosAccessDenied;
   }
+  NoteLogFile(st.st_dev, st.st_ino);
   target = fd;
   stamped = true;
   NoteUtcOffset(time(nullptr));

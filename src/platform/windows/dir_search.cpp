@@ -7,8 +7,10 @@
 
 #include "platform/current_directory.h"
 #include "platform/dos_errors.h"
+#include "platform/log_file.h"
 #include "platform/memory.h"
 #include "platform/windows/data_names.h"
+#include "platform/windows/log_name.h"
 #include "platform/windows/name_text.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/windows_errors.h"
@@ -31,6 +33,21 @@ void End(SearchEntry& entry) {
   entry.directory = nullptr;
 }
 
+// The run's log, which the listing cannot tell by its index: only an entry of
+// the log's name is opened to ask.
+bool IsTheLog(const WIN32_FIND_DATAW& found, const char* name) {
+  static WidePath path;
+  if (!IsLogName(found.cFileName) || !FullPathOf(name, path)) return false;
+  HANDLE opened = OpenToLookAt(path, FILE_READ_ATTRIBUTES);
+  if (opened == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool log = GetFileInformationByHandle(opened, &info) &&
+                   IsLogFile(info.dwVolumeSerialNumber,
+                             std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow);
+  CloseHandle(opened);
+  return log;
+}
+
 // Every entry is listed ("*") and matched on its long name: Windows would
 // match "*.TIC" against the short name too, and so find X.TICKET. A name
 // that code page 437 cannot hold, or that Win32 could not open as written,
@@ -42,7 +59,7 @@ bool Admitted(const WIN32_FIND_DATAW& found, const char* pattern, SearchEntry& e
   const std::size_t length = std::wcslen(found.cFileName);
   if (!NameFromUtf16(found.cFileName, length, entry.name, sizeof entry.name)) return false;
   return entry.name[0] != '.' && IsPortableComponent(entry.name, length) &&
-         MatchesDosPattern(pattern, entry.name);
+         MatchesDosPattern(pattern, entry.name) && !IsTheLog(found, entry.name);
 }
 
 std::uint16_t Advance(SearchEntry& entry) {

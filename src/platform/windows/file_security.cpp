@@ -24,14 +24,24 @@ struct Private {
 
 Private priv;
 
+// The SID of the user the run is, or nullptr when it cannot be told.
+PSID RunUser() {
+  static bool tried = false, known = false;
+  if (!tried) {
+    tried = true;
+    HANDLE token;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+      DWORD size = 0;
+      known = GetTokenInformation(token, TokenUser, priv.user, sizeof priv.user, &size) != FALSE;
+      CloseHandle(token);
+    }
+  }
+  return known ? reinterpret_cast<TOKEN_USER*>(priv.user)->User.Sid : nullptr;
+}
+
 bool MakePrivate() {
-  HANDLE token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  DWORD size = 0;
-  const BOOL known = GetTokenInformation(token, TokenUser, priv.user, sizeof priv.user, &size);
-  CloseHandle(token);
-  if (!known) return false;
-  PSID sid = reinterpret_cast<TOKEN_USER*>(priv.user)->User.Sid;
+  PSID sid = RunUser();
+  if (sid == nullptr) return false;
   auto* acl = reinterpret_cast<ACL*>(priv.acl);
   return InitializeAcl(acl, kAclRoom, ACL_REVISION) &&
          AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) &&
@@ -87,4 +97,18 @@ std::uint16_t GiveFileSecurity(HostHandle handle, HostHandle fromHandle) {
   }
   if (error == ERROR_SUCCESS || NoSecurityHere(error)) return 0;
   return DosErrorFromWindows(error);
+}
+
+bool OwnedByTheRunOrTheSystem(HostHandle handle) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD error = GetSecurityInfo(Win(handle), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                      &owner, nullptr, nullptr, nullptr, &descriptor);
+  if (error != ERROR_SUCCESS) return NoSecurityHere(error);
+  const PSID user = RunUser();
+  const bool owned = owner != nullptr && ((user != nullptr && EqualSid(owner, user)) ||
+                                          IsWellKnownSid(owner, WinLocalSystemSid) ||
+                                          IsWellKnownSid(owner, WinBuiltinAdministratorsSid));
+  LocalFree(descriptor);
+  return owned;
 }

@@ -1,7 +1,8 @@
 // Who may use the run's own files: NORKEL.TM! is made for the user the run is
 // alone (a protected DACL granting that user everything, as a POSIX host
 // makes it 0600), is given the TIC file's DACL just before it replaces it,
-// and is made private again when the replacement fails.
+// and is made private again when the replacement fails; the log is the
+// run's user's or the system's.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +23,9 @@ void MakeFilePrivate(HostHandle handle);
 // other's is. 0, or the DOS number of the failure; a file system without
 // security (FAT) has nothing to give.
 std::uint16_t GiveFileSecurity(HostHandle handle, HostHandle fromHandle);
+
+// Whether the open file (READ_CONTROL) is owned by the run's user, by SYSTEM
+// or by the administrators, who may do anything a run may do anyway: the
+// owners a log may have, as root or the run's own user on a POSIX host. A
+// file system without security (FAT) keeps no owner, and has none to tell.
+bool OwnedByTheRunOrTheSystem(HostHandle handle);

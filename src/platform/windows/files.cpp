@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/dos_errors.h"
+#include "platform/log_file.h"
 #include "platform/windows/data_names.h"
 #include "platform/windows/file_security.h"
 #include "platform/windows/wide_path.h"
@@ -209,8 +210,10 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
   if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
   // A link, a directory or anything else put at the name since the listing
   // is passed over as the search passes it over, and so is a link the
-  // listing could not show as one (a POSIX link under wine).
+  // listing could not show as one (a POSIX link under wine), and the run's
+  // log.
   if (!IsPlainFile(facts)) return Closed(opened, kDosFileNotFound);
+  if (IsLogFile(facts.stamp.device, facts.stamp.inode)) return Closed(opened, kDosFileNotFound);
   if (const std::uint16_t place = CheckWorkingDirectoryEntry(Host(opened), name))
     return Closed(opened, place);
   stamp = facts.stamp;
@@ -238,7 +241,8 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
   if (opened == INVALID_HANDLE_VALUE) return ReadOpenFailure(path);
   Facts facts;
   if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
-  if (!IsFileReached(facts)) return Closed(opened, kDosFileNotFound);
+  if (!IsFileReached(facts) || IsLogFile(facts.stamp.device, facts.stamp.inode))
+    return Closed(opened, kDosFileNotFound);
   if (const std::uint16_t place = CheckBeneathWorkingDirectory(Host(opened)))
     return Closed(opened, place);
   stamp = facts.stamp;

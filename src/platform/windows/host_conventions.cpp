@@ -9,13 +9,14 @@
 
 namespace {
 
-std::size_t PutUnit(std::uint16_t unit, char* out) {
+// next is the unit that follows (0 at the end), for the colon before a space.
+std::size_t PutUnit(std::uint16_t unit, std::uint16_t next, char* out) {
   if (unit == '\\') {
     out[0] = '\\';
     return 1;
   }
   unsigned char byte;
-  if (NameByteOf(unit, byte)) return PutEscapedByte(byte, out);
+  if (NameByteOf(unit, byte)) return PutEscapedPathByte(byte, next == ' ' ? ' ' : 0, out);
   const ShortString hex = HexString(unit, 4);
   out[0] = '\\';
   out[1] = 'u';
@@ -41,10 +42,10 @@ std::size_t HostPutReportDirectory(const char* directory, char* out) {
   std::size_t n = 0;
   if (const wchar_t* units = ArgumentUtf16(directory)) {
     for (const wchar_t* p = units; *p != L'\0'; ++p)
-      n += PutUnit(static_cast<std::uint16_t>(*p), out + n);
+      n += PutUnit(static_cast<std::uint16_t>(p[0]), static_cast<std::uint16_t>(p[1]), out + n);
     return n;
   }
   for (const char* p = directory; *p != '\0'; ++p)
-    n += PutUnit(NameUnitOf(static_cast<unsigned char>(*p)), out + n);
+    n += PutUnit(NameUnitOf(static_cast<unsigned char>(p[0])), p[1] == ' ' ? ' ' : 0, out + n);
   return n;
 }

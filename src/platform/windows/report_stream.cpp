@@ -2,9 +2,14 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 #include "platform/dos_errors.h"
+#include "platform/log_file.h"
 #include "platform/stop_report.h"
+#include "platform/windows/file_security.h"
 #include "platform/windows/host_message.h"
+#include "platform/windows/log_name.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/win_types.h"
 #include "platform/windows/windows_errors.h"
@@ -14,15 +19,37 @@
 namespace {
 
 HANDLE target = INVALID_HANDLE_VALUE;
-bool stamped = false;
+bool stamped = false;  // the target is the log
+// The log's last component, as its path gave it (log_name.h).
+wchar_t logName[MAX_PATH];
+bool logNamed = false;
 
 // FILETIME counts from 1601; the time stamp, seconds from 1970.
 constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The log's last written bytes taken away again, through a handle of the
+// same file that may set its end (the log's own appends only).
+void CutBack(std::size_t written) {
+  HANDLE writer = ReOpenFile(target, GENERIC_WRITE, kShareAll, 0);
+  if (writer == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(writer, &size) && size.QuadPart >= static_cast<LONGLONG>(written)) {
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = size.QuadPart - static_cast<LONGLONG>(written);
+    SetFileInformationByHandle(writer, FileEndOfFileInfo, &end, sizeof end);
+  }
+  CloseHandle(writer);
+}
+
+// A log that took a part of the line (a full disk) is cut back to where the
+// line began, as on POSIX.
 std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
   const std::uint32_t error = WriteAll(Host(target), bytes, count, written);
   if (error == 0 && written == count) return 0;
+  if (stamped && written > 0) CutBack(written);
   return error == 0 ? kDosDiskFull : DosErrorFromWindows(error);
 }
 
@@ -36,18 +63,22 @@ std::int64_t LocalSecondsNow() {
   return (ticks - kTicksFrom1601To1970) / kTicksPerSecond;
 }
 
-HANDLE OpenLogAs(const WidePath& path, DWORD disposition) {
-  return CreateFileW(path.text, FILE_APPEND_DATA | SYNCHRONIZE,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
-                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+// READ_CONTROL for the owner; a log made here may be taken away again.
+HANDLE OpenLogAs(const WidePath& path, DWORD disposition, DWORD access = 0) {
+  return CreateFileW(path.text, FILE_APPEND_DATA | SYNCHRONIZE | READ_CONTROL | access, kShareAll,
+                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                     nullptr);
 }
 
-// The log as it is, or made afresh; never made through a link that leads
-// nowhere (under wine an open follows a POSIX link, and would make its target).
-HANDLE OpenLog(const WidePath& path) {
+// The log as it is, or made afresh (made is then set); never made through a
+// link that leads nowhere (under wine an open follows a POSIX link, and
+// would make its target).
+HANDLE OpenLog(const WidePath& path, bool& made) {
+  made = false;
   HANDLE opened = OpenLogAs(path, OPEN_EXISTING);
   if (opened != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return opened;
-  opened = OpenLogAs(path, CREATE_NEW);
+  opened = OpenLogAs(path, CREATE_NEW, DELETE);
+  made = opened != INVALID_HANDLE_VALUE;
   if (opened != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return opened;
   // Made by another run just now, or a link to nothing.
   opened = OpenLogAs(path, OPEN_EXISTING);
@@ -56,13 +87,29 @@ HANDLE OpenLog(const WidePath& path) {
   return opened;
 }
 
-std::uint16_t Refused(const char*& hostMessage, HANDLE opened, const char* why) {
+// A log refused after this run made it goes again: a refusal leaves nothing.
+std::uint16_t Refused(const char*& hostMessage, HANDLE opened, bool made, const char* why) {
+  if (made) {
+    FILE_DISPOSITION_INFO gone = {TRUE};
+    SetFileInformationByHandle(opened, FileDispositionInfo, &gone, sizeof gone);
+  }
   CloseHandle(opened);
   hostMessage = why;
   return kDosAccessDenied;
 }
 
 }  // namespace
+
+void NoteLogName(const wchar_t* name, std::size_t length) {
+  logNamed = length < MAX_PATH;
+  if (!logNamed) return;
+  std::wmemcpy(logName, name, length);
+  logName[length] = L'\0';
+}
+
+bool IsLogName(const wchar_t* name) {
+  return logNamed && CompareStringOrdinal(name, -1, logName, -1, TRUE) == CSTR_EQUAL;
+}
 
 // Shared with every reader and writer, so that runs in several directories,
 // and the sysop's tools, may all have the log open; each line is one append.
@@ -72,7 +119,8 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
     hostMessage = HostMessageOf(ERROR_PATH_NOT_FOUND);
     return kDosPathNotFound;
   }
-  HANDLE opened = OpenLog(full);
+  bool made = false;
+  HANDLE opened = OpenLog(full, made);
   if (opened == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     hostMessage = HostMessageOf(error);
@@ -81,10 +129,20 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(opened) != FILE_TYPE_DISK || !GetFileInformationByHandle(opened, &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-    return Refused(hostMessage, opened, "Not a regular file");
+    return Refused(hostMessage, opened, made, "Not a regular file");
   // A link the listing does not show as one (a POSIX link under wine) shows
   // in the final path.
-  if (!IsPathItself(Host(opened), full)) return Refused(hostMessage, opened, "A link, not a file");
+  if (!IsPathItself(Host(opened), full))
+    return Refused(hostMessage, opened, made, "A link, not a file");
+  if (info.nNumberOfLinks != 1)
+    return Refused(hostMessage, opened, made, "A file with other links");
+  if (!OwnedByTheRunOrTheSystem(Host(opened)))
+    return Refused(hostMessage, opened, made, "Owned by another user");
+  NoteLogFile(info.dwVolumeSerialNumber,
+              std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow);
+  std::size_t cut = full.length;
+  while (cut > 0 && full.text[cut - 1] != L'\\') --cut;
+  NoteLogName(full.text + cut, full.length - cut);
   target = opened;
   stamped = true;
   return 0;

@@ -20,13 +20,21 @@ constexpr std::size_t kLongPrefixLength = 4;
 WidePath working;
 bool workingKnown = false;
 
-// The working directory's volume: the part of its final path that names the
+// The volumes the run has met: the part of a final path that names the
 // volume ("\\?\C:", "\\?\UNC\server\share") and its serial number. Wine gives
 // no final path longer than MAX_PATH (234), while it gives any file's name on
-// its volume; on the directory's volume the two make the final path.
-WidePath volumePart;
-DWORD volumeSerial = 0;
-bool volumeKnown = false;
+// its volume; on a volume met the two make the final path. Met are the
+// working directory's volume and those of the paths the user gave (the
+// directories, the log), learnt from their roots, whose final paths are short.
+constexpr std::size_t kVolumePartRoom = MAX_PATH;
+constexpr std::size_t kVolumesMet = 8;
+struct Volume {
+  DWORD serial = 0;
+  wchar_t part[kVolumePartRoom] = {};
+  std::size_t length = 0;
+};
+Volume volumes[kVolumesMet];
+std::size_t volumeCount = 0;
 
 bool EndsInSeparator(const WidePath& path) {
   return path.length > 0 && path.text[path.length - 1] == L'\\';
@@ -68,14 +76,6 @@ void DropEndSeparator(WidePath& path) {
   path.text[path.length] = L'\0';
 }
 
-void LearnStartDirectory() {
-  static wchar_t start[kWidePathRoom];
-  const DWORD n = GetCurrentDirectoryW(kWidePathRoom, start);
-  if (n == 0 || n >= kWidePathRoom || !LongFormOf(start, working)) working.length = 0;
-  DropEndSeparator(working);
-  workingKnown = true;
-}
-
 // Whether path begins with prefix and then a separator (or prefix ends in one).
 bool StartsWithDirectory(const WidePath& path, const WidePath& prefix) {
   if (path.length <= prefix.length || std::wmemcmp(path.text, prefix.text, prefix.length) != 0)
@@ -114,18 +114,59 @@ bool NameOnVolume(HANDLE handle, WidePath& out) {
   return AppendUnits(out, name.info.FileName, name.info.FileNameLength / sizeof(wchar_t));
 }
 
-void LearnVolume(HANDLE directory, const WidePath& final) {
-  static WidePath name;
-  volumeKnown = SerialOf(directory, volumeSerial) && NameOnVolume(directory, name) &&
-                name.length > 0 && name.length < final.length &&
-                std::wmemcmp(final.text + final.length - name.length, name.text, name.length) == 0;
-  volumePart.length = 0;
-  if (volumeKnown) volumeKnown = AppendUnits(volumePart, final.text, final.length - name.length);
+const Volume* VolumeOf(DWORD serial) {
+  for (std::size_t i = 0; i < volumeCount; ++i)
+    if (volumes[i].serial == serial) return &volumes[i];
+  return nullptr;
 }
 
-// 0 with the open file's final path in final; 2 when the file lies on
-// another volume than the working directory, and so not beneath it; else the
-// code of the failure to learn where it lies, with the last error set to it.
+// The volume of an open file whose final path is known: that path less the
+// file's name on the volume.
+void LearnVolume(HANDLE opened, const WidePath& final) {
+  static WidePath name;
+  DWORD serial = 0;
+  if (!SerialOf(opened, serial) || VolumeOf(serial) != nullptr || volumeCount == kVolumesMet ||
+      !NameOnVolume(opened, name) || name.length == 0 || name.length >= final.length ||
+      final.length - name.length >= kVolumePartRoom ||
+      std::wmemcmp(final.text + final.length - name.length, name.text, name.length) != 0)
+    return;
+  Volume& volume = volumes[volumeCount++];
+  volume.serial = serial;
+  volume.length = final.length - name.length;
+  std::wmemcpy(volume.part, final.text, volume.length);
+}
+
+// The volume of a path, from its root's final path, which is short.
+void LearnVolumeOfPath(const WidePath& path) {
+  static wchar_t root[kWidePathRoom];
+  static WidePath rootPath, final;
+  if (!GetVolumePathNameW(path.text, root, kWidePathRoom)) return;
+  rootPath.length = 0;
+  if (!AppendUnits(rootPath, root, std::wcslen(root))) return;
+  HANDLE opened = OpenToLookAt(rootPath, FILE_READ_ATTRIBUTES);
+  if (opened == INVALID_HANDLE_VALUE) return;
+  const DWORD n = GetFinalPathNameByHandleW(opened, final.text, kWidePathRoom,
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n != 0 && n < kWidePathRoom) {
+    final.length = n;
+    LearnVolume(opened, final);
+  }
+  CloseHandle(opened);
+}
+
+void LearnStartDirectory() {
+  static wchar_t start[kWidePathRoom];
+  const DWORD n = GetCurrentDirectoryW(kWidePathRoom, start);
+  if (n == 0 || n >= kWidePathRoom || !LongFormOf(start, working)) working.length = 0;
+  DropEndSeparator(working);
+  workingKnown = true;
+  if (working.length > 0) LearnVolumeOfPath(working);
+}
+
+// 0 with the open file's final path in final; 2 when the system gives none
+// and the file lies on a volume the run has not met, and so not beneath the
+// working directory; else the code of the failure to learn where it lies,
+// with the last error set to it.
 std::uint16_t LocateFinal(HANDLE handle, WidePath& final) {
   const DWORD n = GetFinalPathNameByHandleW(handle, final.text, kWidePathRoom,
                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -136,13 +177,14 @@ std::uint16_t LocateFinal(HANDLE handle, WidePath& final) {
   const DWORD error = n == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
   static WidePath name;
   DWORD serial = 0;
-  if (volumeKnown && SerialOf(handle, serial)) {
-    if (serial != volumeSerial) {
+  if (volumeCount > 0 && SerialOf(handle, serial)) {
+    const Volume* volume = VolumeOf(serial);
+    if (volume == nullptr) {
       SetLastError(error);
       return kDosFileNotFound;
     }
     final.length = 0;
-    if (NameOnVolume(handle, name) && AppendUnits(final, volumePart.text, volumePart.length) &&
+    if (NameOnVolume(handle, name) && AppendUnits(final, volume->part, volume->length) &&
         AppendUnits(final, name.text, name.length))
       return 0;
   }
@@ -190,8 +232,9 @@ bool UserPathOf(const char* text, WidePath& out) {
   static WidePath given, full;
   if (!UnitsOfText(text, given) || given.length == 0) return false;
   const DWORD n = GetFullPathNameW(given.text, kWidePathRoom, full.text, nullptr);
-  if (n == 0 || n >= kWidePathRoom) return false;
-  return LongFormOf(full.text, out);
+  if (n == 0 || n >= kWidePathRoom || !LongFormOf(full.text, out)) return false;
+  LearnVolumeOfPath(out);
+  return true;
 }
 
 HANDLE OpenToLookAt(const WidePath& path, DWORD access) {

@@ -17,7 +17,8 @@ std::vector<std::wstring> given = {L"norkel.exe",
                                    L"D:\\\u20AC\\in",
                                    L"\\\\server\\share\\",
                                    L"Z:\\\U0001F600",
-                                   L"--log=C:\\log\\\u20AC.log"};
+                                   L"--log=C:\\log\\\u20AC.log",
+                                   L"C:\\in: FIXED x"};
 
 char** Converted() {
   static std::vector<wchar_t*> pointers;
@@ -56,8 +57,11 @@ TEST(HostConventions, ReportDirectories) {
       {argv[3], "D:\\\\u20AC\\in"},
       {argv[4], "\\\\server\\share\\"},
       {argv[5], "Z:\\\\uD83D\\uDE00"},
+      // A colon before a space, which would end the PATH, and no other.
+      {argv[7], "C:\\in\\x3A FIXED x"},
       // Text that lies in no argument is taken by its bytes.
       {"C:\\sub/x\x01", "C:\\sub/x\\x01"},
+      {"C:\\a: b", "C:\\a\\x3A b"},
   };
   for (const Case& c : cases) EXPECT_EQ(Reported(c.directory), c.shown);
   // Part of an argument, as --log=FILE gives it, keeps its characters.
