@@ -12,12 +12,14 @@
 #include "platform/current_directory.h"
 #include "platform/dir_search.h"
 #include "platform/dos_errors.h"
+#include "platform/lock_wait.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/report_stream.h"
 #include "platform/standard_streams.h"
 #include "platform/working_directory.h"
 #include "text/ascii.h"
+#include "text/decimal_string.h"
 #include "text/words.h"
 #include "tic/process_tic_file.h"
 
@@ -97,24 +99,50 @@ void ShowLockFailure(std::uint16_t code) {
   ReleaseReportText(line);
 }
 
-// Two runs in one directory would share NORKEL.TM!: the second one waits.
-// Returns false when no lock can be had; the run then touches nothing. A
-// check writes nothing, so it goes on without a lock where none can be had.
+// --wait: how long a directory that another process holds is waited for.
+std::uint32_t lockWaitSeconds = kDefaultWaitSeconds;
+
+// Names the holder where the host can tell one that is no NORKEL run; its
+// name is outside text, shown as glyphs.
+void ShowWaitingLine() {
+  LockHolder holder;
+  if (HostLockHolder(holder)) {
+    ShortString head = MakeShortString("Waiting for process ");
+    char digits[10];
+    AppendBytes(head, digits, PutDecimal(holder.process, 1, digits));
+    Append(head, MakeShortString(" ("));
+    ConsoleWriteWithName(head, holder.name);
+    CheckIo();
+    ConsoleWrite(MakeShortString("), which holds this directory."));
+  } else {
+    ConsoleWrite(MakeShortString("Waiting for another NORKEL run in this directory."));
+  }
+  CheckIo();
+  ConsoleWriteLineEnd();
+  CheckIo();
+}
+
+// Two runs in one directory would share NORKEL.TM!: the second one waits,
+// for --wait seconds at most. Returns false when no lock was had; the run
+// then touches nothing. A check writes nothing, so it goes on without a lock
+// where none can be had, though not past a holder it gave up waiting for.
 bool LockDirectory(bool check) {
   // A directory that cannot be read cannot be searched: the run ends as a
   // failed search ends it.
   std::uint16_t failure = HostOpenCurrentDirectory();
   if (failure != 0) FatalStop(failure, LocationOf(__FILE__, __LINE__));
   DirectoryLock lock = HostTryLockCurrentDirectory(failure);
-  if (lock == DirectoryLock::Busy) {
-    ConsoleWrite(MakeShortString("Waiting for another NORKEL run in this directory."));
-    CheckIo();
-    ConsoleWriteLineEnd();
-    CheckIo();
-    while ((lock = HostWaitForDirectoryLock(failure)) == DirectoryLock::Busy)
-      ConsoleCheckBreakKey();
+  if (lock == DirectoryLock::Busy && lockWaitSeconds > 0) {
+    ShowWaitingLine();
+    lock = WaitForDirectoryLock(lockWaitSeconds, failure);
+    // A break request that cut the wait short ends the run here.
+    ConsoleCheckBreakKey();
   }
-  if (lock == DirectoryLock::Held || check) return true;
+  if (lock == DirectoryLock::Busy) {
+    failure = kDosLockViolation;
+  } else if (lock == DirectoryLock::Held || check) {
+    return true;
+  }
   ShowLockFailure(failure);
   return false;
 }
@@ -267,6 +295,7 @@ void RunProgram(const CommandLine& line) {
   OpenReports(line);
   StartChecksum();
   if (line.check) HostLockCreatesNothing();
+  lockWaitSeconds = line.waitSeconds;
   SetConsoleQuiet(line.quiet);
   OpenConsole();
   InstallRunHandlers();

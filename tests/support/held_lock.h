@@ -1,6 +1,7 @@
 // Test support: the lock a run of norkel takes on its directory, held by the
 // test itself. Close-on-exec, so that a run started meanwhile does not
-// inherit (and so share) it.
+// inherit (and so share) it. The test process is no NORKEL run, so a run
+// that waits for it names it.
 #pragma once
 
 #include <fcntl.h>
@@ -8,6 +9,9 @@
 #include <unistd.h>
 
 #include <string>
+
+#include "support/console_text.h"
+#include "support/scratch_dir.h"
 
 class HeldLock {
  public:
@@ -20,6 +24,12 @@ class HeldLock {
   HeldLock& operator=(const HeldLock&) = delete;
 
   bool locked() const { return locked_; }
+  // The waiting line of a run that meets the lock.
+  static std::string WaitingLine() {
+    std::string name = ReadWholeFile("/proc/self/comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return HolderWaitingLine(getpid(), name);
+  }
   void Release() {
     if (fd_ < 0) return;
     flock(fd_, LOCK_UN);
