@@ -219,7 +219,8 @@ TEST(Lock, SignalsIgnoredAtStartDoNotEndTheWait) {
 // Anyone who may read an inbound can hold its lock without end (another
 // user's flock -s): a run waits --wait seconds at most, naming the holder,
 // then passes the directory over with 033 and does the next one; --wait=0
-// does not wait at all, and a failure before it keeps its own code.
+// does not wait at all, a check gives up as a run does, and a failure
+// before it keeps its own code.
 TEST(Lock, AHolderThatIsNoRunIsWaitedForAsLongAsWaitSays) {
   NEEDS(UserMissing(kNobody));
   NEEDS(FlockMissing());
@@ -243,7 +244,7 @@ TEST(Lock, AHolderThatIsNoRunIsWaitedForAsLongAsWaitSays) {
     std::vector<std::string> args;
     int status;
     std::string console;  // after the banner, or all of it under -q
-    std::string out;      // the report lines
+    std::string out;      // the report lines (--log=- unless a check)
     bool waits;
   };
   const Row rows[] = {
@@ -272,24 +273,33 @@ TEST(Lock, AHolderThatIsNoRunIsWaitedForAsLongAsWaitSays) {
            cannotLock + "\n",
        "FAILS/T.TIC: FAILED Cannot create NORKEL.TM! (error 005)\n" + failedLine,
        false},
+      {"a check's",
+       {"-q", "--check", "--wait=0", "HELD", "NEXT"},
+       33,
+       "Directory: HELD\n" + cannotLock + "\n",
+       failedLine + "NEXT/T.TIC: WRONG A.ZIP CBF43926 (old 1)\n",
+       false},
   };
   for (const Row& row : rows) {
     PutOneWrongTic(root.Join("NEXT"));
+    auto given = [&row](const char* word) {
+      return std::find(row.args.begin(), row.args.end(), word) != row.args.end();
+    };
     std::vector<std::string> args = row.args;
-    args.insert(args.begin(), "--log=-");
+    if (!given("--check")) args.insert(args.begin(), "--log=-");
     const auto start = std::chrono::steady_clock::now();
     RunResult r = RunNorkel({.dir = root.path(), .args = args});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.status, row.status) << row.what;
     EXPECT_EQ(r.out, row.out) << row.what;
-    const bool quiet = row.args[0] == "-q";
-    EXPECT_EQ(quiet ? r.err : ConsoleAfterBanner(r.err), row.console) << row.what;
+    EXPECT_EQ(given("-q") ? r.err : ConsoleAfterBanner(r.err), row.console) << row.what;
     if (row.waits) {
       EXPECT_GE(took, milliseconds(1000)) << row.what << ": it waited the second";
     }
     EXPECT_EQ(ReadWholeFile(root.Join("HELD/T.TIC")), kOldTic) << row.what;
-    if (std::find(args.begin(), args.end(), "NEXT") != args.end()) {
-      EXPECT_EQ(ReadWholeFile(root.Join("NEXT/T.TIC")), kNewTic) << row.what;
+    if (given("NEXT")) {
+      EXPECT_EQ(ReadWholeFile(root.Join("NEXT/T.TIC")), given("--check") ? kOldTic : kNewTic)
+          << row.what;
     }
   }
 }
