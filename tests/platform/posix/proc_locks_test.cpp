@@ -10,66 +10,43 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "support/scratch_dir.h"
 
 namespace {
 
-struct LineCase {
-  const char* what;
-  std::string line;
-  bool parsed;
-  LockEntry entry;
-};
+// What a line was read as, in short: the kind, whether it waits, the
+// process, the device and the inode; "-" for no line of the kernel's.
+std::string Reading(const std::string& line) {
+  LockEntry e;
+  if (!ParseLockLine(line.data(), line.size(), e)) return "-";
+  const char* kinds[] = {"flock", "record", "other"};
+  return std::string(kinds[static_cast<int>(e.kind)]) + (e.waiting ? " waiting " : " ") +
+         std::to_string(e.process) + " " + std::to_string(e.major) + ":" + std::to_string(e.minor) +
+         ":" + std::to_string(e.inode);
+}
 
 TEST(ProcLocks, LinesAreReadAsTheKernelWritesThem) {
-  const LineCase cases[] = {
-      {"flock",
-       "1: FLOCK  ADVISORY  READ 24131 fe:00:10953569 0 EOF",
-       true,
-       {LockKind::kFlock, false, 24131, 0xfe, 0, 10953569}},
-      {"POSIX record lock",
-       "12: POSIX  ADVISORY  WRITE 7 103:1a:42 0 EOF",
-       true,
-       {LockKind::kRecord, false, 7, 0x103, 0x1a, 42}},
-      {"open-file-description lock, no process",
-       "3: OFDLCK ADVISORY  WRITE -1 08:01:9 0 EOF",
-       true,
-       {LockKind::kRecord, false, -1, 8, 1, 9}},
-      {"a waiter",
-       "4: -> FLOCK  ADVISORY  WRITE 99 fe:00:5 0 EOF",
-       true,
-       {LockKind::kFlock, true, 99, 0xfe, 0, 5}},
-      {"a waiter, indented",
-       " 4: -> FLOCK  ADVISORY  WRITE 99 fe:00:5 0 EOF",
-       true,
-       {LockKind::kFlock, true, 99, 0xfe, 0, 5}},
-      {"lease",
-       "5: LEASE  ACTIVE    READ 100 00:2d:18446744073709551615 0 EOF",
-       true,
-       {LockKind::kOther, false, 100, 0, 0x2d, 18446744073709551615u}},
-      {"process outside the namespace",
-       "6: FLOCK  ADVISORY  WRITE 0 fe:00:5 0 EOF",
-       true,
-       {LockKind::kFlock, false, 0, 0xfe, 0, 5}},
-      {"no inode", "7: POSIX *NOINODE* WRITE 5 <none>:0 0 EOF", false, {}},
-      {"inode too large", "8: FLOCK  ADVISORY  READ 1 fe:00:18446744073709551616 0 EOF", false, {}},
-      {"upper-case hexadecimal", "9: FLOCK  ADVISORY  READ 1 FE:00:5 0 EOF", false, {}},
-      {"cut short", "10: FLOCK  ADVISORY  READ 1", false, {}},
-      {"no ordinal", "FLOCK  ADVISORY  READ 1 fe:00:5 0 EOF", false, {}},
-      {"empty", "", false, {}},
+  const std::pair<std::string, std::string> cases[] = {
+      {"1: FLOCK  ADVISORY  READ 24131 fe:00:10953569 0 EOF", "flock 24131 254:0:10953569"},
+      {"12: POSIX  ADVISORY  WRITE 7 103:1a:42 0 EOF", "record 7 259:26:42"},
+      // An open-file-description lock has no process.
+      {"3: OFDLCK ADVISORY  WRITE -1 08:01:9 0 EOF", "record -1 8:1:9"},
+      {"4: -> FLOCK  ADVISORY  WRITE 99 fe:00:5 0 EOF", "flock waiting 99 254:0:5"},
+      {" 4: -> FLOCK  ADVISORY  WRITE 99 fe:00:5 0 EOF", "flock waiting 99 254:0:5"},
+      {"5: LEASE  ACTIVE    READ 100 00:2d:18446744073709551615 0 EOF",
+       "other 100 0:45:18446744073709551615"},
+      // A process outside this PID namespace.
+      {"6: FLOCK  ADVISORY  WRITE 0 fe:00:5 0 EOF", "flock 0 254:0:5"},
+      {"7: POSIX *NOINODE* WRITE 5 <none>:0 0 EOF", "-"},
+      {"8: FLOCK  ADVISORY  READ 1 fe:00:18446744073709551616 0 EOF", "-"},
+      {"9: FLOCK  ADVISORY  READ 1 FE:00:5 0 EOF", "-"},
+      {"10: FLOCK  ADVISORY  READ 1", "-"},
+      {"FLOCK  ADVISORY  READ 1 fe:00:5 0 EOF", "-"},
+      {"", "-"},
   };
-  for (const LineCase& c : cases) {
-    LockEntry entry;
-    ASSERT_EQ(ParseLockLine(c.line.data(), c.line.size(), entry), c.parsed) << c.what;
-    if (!c.parsed) continue;
-    EXPECT_EQ(entry.kind, c.entry.kind) << c.what;
-    EXPECT_EQ(entry.waiting, c.entry.waiting) << c.what;
-    EXPECT_EQ(entry.process, c.entry.process) << c.what;
-    EXPECT_EQ(entry.major, c.entry.major) << c.what;
-    EXPECT_EQ(entry.minor, c.entry.minor) << c.what;
-    EXPECT_EQ(entry.inode, c.entry.inode) << c.what;
-  }
+  for (const auto& [line, reading] : cases) EXPECT_EQ(Reading(line), reading) << line;
 }
 
 // A child holds a flock on the directory under the command name given ("" to
