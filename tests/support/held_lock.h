@@ -1,7 +1,7 @@
 // Test support: the lock a run of norkel takes on its directory, held by the
 // test itself. Close-on-exec, so that a run started meanwhile does not
 // inherit (and so share) it. The test process is no NORKEL run, so a run
-// that waits for it names it.
+// that waits for it names it where it can tell.
 #pragma once
 
 #include <fcntl.h>
@@ -24,11 +24,17 @@ class HeldLock {
   HeldLock& operator=(const HeldLock&) = delete;
 
   bool locked() const { return locked_; }
-  // The waiting line of a run that meets the lock.
+  // The waiting line of a run that meets the lock. A run takes a holder
+  // that goes by its own command name for a NORKEL run, and under an
+  // emulator every program goes by the emulator's.
   static std::string WaitingLine() {
-    std::string name = ReadWholeFile("/proc/self/comm");
-    if (!name.empty() && name.back() == '\n') name.pop_back();
-    return HolderWaitingLine(getpid(), name);
+    std::string own = ReadWholeFile("/proc/self/comm");
+    if (!own.empty() && own.back() == '\n') own.pop_back();
+    std::string program = NORKEL_RUNNER;
+    program = program.empty() ? NORKEL_BINARY : program.substr(0, program.find(' '));
+    // The kernel keeps 15 bytes of the program file's name.
+    program = program.substr(program.rfind('/') + 1).substr(0, 15);
+    return own == program ? kWaitingLine : HolderWaitingLine(getpid(), own);
   }
   void Release() {
     if (fd_ < 0) return;
