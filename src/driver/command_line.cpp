@@ -1,5 +1,7 @@
 #include "driver/command_line.h"
 
+#include <cstdint>
+
 #include "norkel_version.h"
 #include "platform/host_conventions.h"
 
@@ -18,6 +20,9 @@ const char kHelpText[] =
     "                   standard output; exit 65 if one would be rewritten\n"
     "      --fix-size   rewrite a Size line that differs from its payload, rather\n"
     "                   than keep the TIC file (for payloads known to be whole)\n"
+    "      --wait=SECONDS\n"
+    "                   wait at most SECONDS (default 60, 0: not at all) for a\n"
+    "                   directory another process holds, then pass it over (33)\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
     "  --               end the options, for a DIRECTORY whose name begins with '-'\n"
@@ -31,11 +36,11 @@ const char kTryHelpText[] = "Try 'norkel --help'.\n";
 
 namespace {
 
-enum class Option : std::uint8_t { kHelp, kVersion, kQuiet, kCheck, kLog, kFixSize };
+enum class Option : std::uint8_t { kHelp, kVersion, kQuiet, kCheck, kLog, kFixSize, kWait };
 
 struct OptionName {
   Option option;
-  char letter;
+  char letter;  // '\0': a long option alone
   const char* name;
   bool takesArgument;
 };
@@ -46,9 +51,23 @@ constexpr OptionName kOptions[] = {
     {Option::kQuiet, 'q', "quiet", false},
     {Option::kCheck, 'n', "check", false},
     {Option::kLog, 'l', "log", true},
-    // A long option alone: no letter matches it.
+    // Long options alone: no letter matches them.
     {Option::kFixSize, '\0', "fix-size", false},
+    {Option::kWait, '\0', "wait", true},
 };
+
+// A whole number of seconds, decimal digits alone, that fits 32 bits.
+bool ReadSeconds(const char* text, std::uint32_t& seconds) {
+  std::uint64_t value = 0;
+  const char* at = text;
+  for (; *at >= '0' && *at <= '9'; ++at) {
+    value = value * 10 + static_cast<std::uint64_t>(*at - '0');
+    if (value > UINT32_MAX) return false;
+  }
+  if (at == text || *at != '\0') return false;
+  seconds = static_cast<std::uint32_t>(value);
+  return true;
+}
 
 // Does word begin with name, followed by its end or by '='?
 bool NamesOption(const char* word, const char* name) {
@@ -105,6 +124,12 @@ bool Apply(CommandLine& line, Option option, const char* argument) {
       break;
     case Option::kFixSize:
       line.fixSize = true;
+      break;
+    case Option::kWait:
+      if (!ReadSeconds(argument, line.waitSeconds)) {
+        Complain(line, "invalid argument '", argument, "' for '--wait'");
+        return false;
+      }
       break;
   }
   return true;

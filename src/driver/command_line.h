@@ -2,8 +2,9 @@
 // Options are read as getopt_long reads them: anywhere before "--", short
 // ones joined in one word ("-qn", "-lFILE"), a long one's argument after "="
 // or as the next word, and no long option abbreviated. Help and version act
-// when they are reached, as does an option that is not understood; a
-// conflict between options is found once the whole line is read. A lone "-"
+// when they are reached, as do an option that is not understood and an
+// argument that is no number of seconds; a conflict between options is found
+// once the whole line is read. A lone "-"
 // is a DIRECTORY. The host's own help word (norkel.exe /? on Windows) is
 // --help; nothing else here asks the host.
 #pragma once
@@ -12,6 +13,10 @@
 
 // EX_USAGE of sysexits.h.
 constexpr std::uint8_t kUsageStatus = 64;
+// How long a run waits for a directory that another process holds, unless
+// --wait says otherwise: long enough for another run over a full inbound,
+// short enough that a lock held without end costs a caller a minute.
+constexpr std::uint32_t kDefaultWaitSeconds = 60;
 
 enum class CommandAction : std::uint8_t { kRun, kShowHelp, kShowVersion, kUsageError };
 
@@ -21,7 +26,8 @@ struct CommandLine {
   bool check = false;         // -n: change nothing, report every TIC file
   bool fixSize = false;       // --fix-size: mend Size lines rather than keep the TIC file
   const char* log = nullptr;  // -l FILE: the report lines' log, "-" for standard output
-  const char* const* directories = nullptr;  // the DIRECTORY words, in order
+  std::uint32_t waitSeconds = kDefaultWaitSeconds;  // --wait=SECONDS, 0: ask for a lock once
+  const char* const* directories = nullptr;         // the DIRECTORY words, in order
   int directoryCount = 0;
   // kUsageError: the reason, which reads before, culprit, after.
   const char* before = "";

@@ -12,6 +12,7 @@
 #include "platform/current_directory.h"
 #include "platform/dir_search.h"
 #include "platform/dos_errors.h"
+#include "platform/lock_wait.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/report_stream.h"
@@ -108,23 +109,47 @@ void ShowDirectoryFailure(const char* text, std::uint16_t code) {
   SendLine(line);
 }
 
-// Two runs in one directory would share NORKEL.TM!: the second one waits.
-// Returns false when no lock can be had; the run then touches nothing. A
-// check writes nothing, so it goes on without a lock where none can be had.
-bool LockDirectory(bool check) {
+// Names the holder where the host can tell one that is no NORKEL run; its
+// name is outside text, shown as glyphs.
+bool ShowWaitingLine() {
+  LockHolder holder;
+  bool goOn = true;
+  if (HostLockHolder(holder)) {
+    ShortString head = MakeShortString("Waiting for process ");
+    char digits[kDecimalDigitsMax];
+    AppendBytes(head, digits, PutDecimal(holder.process, 1, digits));
+    Append(head, MakeShortString(" ("));
+    goOn = ConsoleWriteWithName(head, holder.name) &&
+           ConsoleWrite(MakeShortString("), which holds this directory."));
+  } else {
+    goOn = ConsoleWrite(MakeShortString("Waiting for another NORKEL run in this directory."));
+  }
+  return goOn && ConsoleWriteLineEnd();
+}
+
+// Two runs in one directory would share NORKEL.TM!: the second one waits,
+// for --wait seconds at most. Returns false when no lock was had; the run
+// then touches nothing. A check writes nothing, so it goes on without a lock
+// where none can be had, though not past a holder it gave up waiting for.
+bool LockDirectory(const CommandLine& command) {
+  const bool check = command.check;
   std::uint16_t failure = HostOpenCurrentDirectory();
   if (failure != 0) {
     ShowDirectoryFailure("Cannot read this directory", failure);
     return false;
   }
   DirectoryLock lock = HostTryLockCurrentDirectory(failure);
-  if (lock == DirectoryLock::Busy) {
-    Go(ConsoleWrite(MakeShortString("Waiting for another NORKEL run in this directory.")));
-    Go(ConsoleWriteLineEnd());
-    while ((lock = HostWaitForDirectoryLock(failure)) == DirectoryLock::Busy)
-      Go(ConsoleCheckBreakKey());
+  if (lock == DirectoryLock::Busy && command.waitSeconds > 0) {
+    Go(ShowWaitingLine());
+    lock = WaitForDirectoryLock(command.waitSeconds, failure);
+    // A break request that cut the wait short ends the run here.
+    Go(ConsoleCheckBreakKey());
   }
-  if (lock == DirectoryLock::Held || check) return true;
+  if (lock == DirectoryLock::Busy) {
+    failure = kDosLockViolation;
+  } else if (lock == DirectoryLock::Held || check) {
+    return true;
+  }
   ShowDirectoryFailure("Cannot lock this directory", failure);
   return false;
 }
@@ -314,7 +339,6 @@ struct DirectoryWork {
 // whether a TIC file was (or would be) rewritten.
 bool WorkInDirectory(const char* given, HostHandle* handle, bool several,
                      const CommandLine& command) {
-  const bool check = command.check;
   // Set first: a stop while entering the directory is this directory's.
   SetReportDirectory(given);
   if (handle != nullptr) {
@@ -324,7 +348,7 @@ bool WorkInDirectory(const char* given, HostHandle* handle, bool several,
   }
   if (several) Go(ConsoleBeginDirectory(given));
   DirectoryWork work;
-  const bool rewritten = LockDirectory(check) && ScanTicFiles(command, work.memo);
+  const bool rewritten = LockDirectory(command) && ScanTicFiles(command, work.memo);
   // The renames are durable only once the directory is: a failing flush may
   // lose them all to a crash.
   if (const std::uint16_t failure = HostFlushDirectory())

@@ -5,12 +5,16 @@
 // share their temporary file; and the flush of the directory's entries, made once for all the
 // renames of a run. On POSIX hosts the lock is the host's advisory lock on the directory itself;
 // where the file system does not support that (network and FUSE file systems), a lock on the file
-// NORKEL.LCK in the directory, made when missing and never removed. On
-// Windows it is a named mutex of the directory (windows/directory_mutex.h).
-// The host drops it when the process ends, however it ends.
+// NORKEL.LCK in the directory, made when missing and never removed, and used only while it is a
+// regular file of one link, owned by the run's user and not writable by others, so that no other
+// user can plant one to hold the lock. On Windows it is a named mutex of the directory
+// (windows/directory_mutex.h). The host drops it when the process ends, however it ends. Waiting
+// for it is lock_wait.h's.
 #pragma once
 
 #include <cstdint>
+
+#include "text/short_string.h"
 
 // Opens the run's handle of the current directory, for reading it; 0, or the
 // DOS number of the failure (a directory that may not be read, say).
@@ -24,14 +28,22 @@ void HostLockCreatesNothing();
 
 // Asks for the lock once, without waiting, once the handle is open. Failed:
 // neither lock could be taken for a reason other than another process
-// holding it; failure is then its DOS number.
+// holding it (a NORKEL.LCK planted by another user, say); failure is then
+// its DOS number.
 DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure);
 
-// Waits for the lock, asking as HostTryLockCurrentDirectory does. Returns
-// Held once the lock is held, Failed (with failure set) when an ask failed,
-// and Busy when the wait was cut short by the break key (its request is then
-// pending).
-DirectoryLock HostWaitForDirectoryLock(std::uint16_t& failure);
+// A process that holds the lock: its number and its command name, outside
+// text of any bytes.
+struct LockHolder {
+  std::uint32_t process = 0;
+  ShortString name;
+};
+
+// After an ask found the lock busy: true, with holder set, when the host can
+// tell which process holds it and that process is no NORKEL run (it goes by
+// another command name); false when a NORKEL run holds it or the host cannot
+// tell.
+bool HostLockHolder(LockHolder& holder);
 
 // Lets go of the directory: its lock, its lock file, its handle and what the
 // run learnt of its entries. The next use of the handle opens the current

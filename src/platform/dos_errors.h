@@ -15,6 +15,7 @@ constexpr std::uint16_t kDosAccessDenied = 5;
 constexpr std::uint16_t kDosOutOfMemory = 8;
 constexpr std::uint16_t kDosNoMoreFiles = 18;
 constexpr std::uint16_t kDosSharingViolation = 32;
+constexpr std::uint16_t kDosLockViolation = 33;
 constexpr std::uint16_t kDosFileExists = 80;
 constexpr std::uint16_t kDosDiskFull = 101;
 constexpr std::uint16_t kDosGeneralFailure = 162;

@@ -115,6 +115,7 @@ TextRange FirstDiffering(const unsigned char* text, std::size_t at, std::size_t 
 
 // Appends to the new text; false when memory ran out.
 bool Put(RewriteResult& r, const void* bytes, std::size_t count) {
+  if (count == 0) return true;
   void* block = r.text;
   if (!HostGrow(block, r.textRoom, r.textUsed + count, 1)) return false;
   r.text = static_cast<unsigned char*>(block);

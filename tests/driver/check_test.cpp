@@ -179,7 +179,7 @@ TEST(Check, WaitsForTheLockAsARunDoes) {
   HeldLock lock(dir.path());
   ASSERT_TRUE(lock.locked());
   StartedRun run({.dir = dir.path(), .args = {"--check"}});
-  EXPECT_TRUE(run.WaitForConsole(kWaitingLine)) << run.Console();
+  EXPECT_TRUE(run.WaitForConsole(HeldLock::WaitingLine())) << run.Console();
   EXPECT_EQ(run.Out(), "") << "nothing is read before the lock is held";
   lock.Release();
   RunResult r = run.Finish();

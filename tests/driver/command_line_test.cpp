@@ -39,8 +39,8 @@ std::string HelpText() {
 TEST(CommandLine, HelpTellsUsageOptionsAndManualPage) {
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind("Usage: norkel [OPTION]... [DIRECTORY]...\n", 0), 0u) << help;
-  for (const char* part : {"-q, --quiet", "-l, --log=FILE", "-n, --check", "-h, --help",
-                           "-V, --version", "  --  ", "man norkel", "MIT licence"})
+  for (const char* part : {"-q, --quiet", "-l, --log=FILE", "-n, --check", "--wait=SECONDS",
+                           "-h, --help", "-V, --version", "  --  ", "man norkel", "MIT licence"})
     EXPECT_NE(help.find(part), std::string::npos) << part << " missing from:\n" << help;
   EXPECT_EQ(help.back(), '\n');
 }
@@ -84,6 +84,24 @@ const UsageCase kUsageCases[] = {
      "",
      "norkel: options '--check' and '--log' cannot be used together\n" + kTryHelp},
     {{"-nlx", "-V"}, 0, kVersion, ""},
+    // --wait takes a whole number of seconds that fits 32 bits, and has no letter.
+    {{"--wait=4294967295", "--wait", "0", "-V"}, 0, kVersion, ""},
+    {{"--wait=x"}, 64, "", "norkel: invalid argument 'x' for '--wait'\n" + kTryHelp},
+    {{"--wait="}, 64, "", "norkel: invalid argument '' for '--wait'\n" + kTryHelp},
+    {{"--wait=-1"}, 64, "", "norkel: invalid argument '-1' for '--wait'\n" + kTryHelp},
+    {{"--wait=+5"}, 64, "", "norkel: invalid argument '+5' for '--wait'\n" + kTryHelp},
+    {{"--wait= 5"}, 64, "", "norkel: invalid argument ' 5' for '--wait'\n" + kTryHelp},
+    {{"--wait=1.5"}, 64, "", "norkel: invalid argument '1.5' for '--wait'\n" + kTryHelp},
+    {{"--wait=4294967296"},
+     64,
+     "",
+     "norkel: invalid argument '4294967296' for '--wait'\n" + kTryHelp},
+    {{"--wait", "-V"}, 64, "", "norkel: invalid argument '-V' for '--wait'\n" + kTryHelp},
+    {{"--wait=x", "--help"}, 64, "", "norkel: invalid argument 'x' for '--wait'\n" + kTryHelp},
+    {{"--help", "--wait=x"}, 0, "<help>", ""},
+    {{"@", "--wait"}, 64, "", "norkel: option '--wait' requires an argument\n" + kTryHelp},
+    {{"--wai=1"}, 64, "", "norkel: unrecognized option '--wai=1'\n" + kTryHelp},
+    {{"-w1"}, 64, "", "norkel: invalid option -- 'w'\n" + kTryHelp},
     // Every directory is checked before any is worked in.
     {{"@", "B"}, 3, "", "norkel: B: No such file or directory\n"},
     {{"A", "B", "C"}, 3, "", "norkel: A: No such file or directory\n"},

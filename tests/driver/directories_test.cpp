@@ -52,7 +52,7 @@ TEST(Directories, WaitingLineFollowsTheHeader) {
   HeldLock lock(root.Join("B"));
   ASSERT_TRUE(lock.locked());
   StartedRun run({.dir = root.path(), .args = {"A", "B"}});
-  const std::string expected = RewrittenPart("A") + "Directory: B\r\n" + kWaitingLine;
+  const std::string expected = RewrittenPart("A") + "Directory: B\r\n" + HeldLock::WaitingLine();
   EXPECT_TRUE(run.WaitForConsole(expected)) << run.Console();
   EXPECT_EQ(ReadWholeFile(root.Join("A/T.TIC")), kNewTic) << "A is done before B is waited for";
   lock.Release();

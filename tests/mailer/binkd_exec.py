@@ -136,9 +136,10 @@ def write_config(node, address, extra):
 
 
 def exec_line(norkel_command, log, inbounds):
-    # As README gives it: one command over both inbounds, quiet, with a log.
-    # binkd's masks ignore letter case, so *.tic matches ABC00001.TIC.
-    command = " ".join(norkel_command + ["-q", f"--log={log}"] + inbounds)
+    # As README gives it: one command over both inbounds, quiet, with a short
+    # wait and a log. binkd's masks ignore letter case, so *.tic matches
+    # ABC00001.TIC.
+    command = " ".join(norkel_command + ["-q", "--wait=10", f"--log={log}"] + inbounds)
     return f'exec "{command}" *.tic'
 
 

@@ -1,7 +1,8 @@
 // Where the directory's own lock is not supported (flock failing as on NFS
 // without a lock manager, or FUSE), runs lock the file NORKEL.LCK in it
 // instead and still take turns; where neither lock can be had, the run
-// touches nothing in the directory and says so.
+// touches nothing in the directory and says so. A NORKEL.LCK that another
+// user could hold the lock of without end is refused at once, held or not.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,13 +21,14 @@ namespace {
 
 const std::string kNoFlock = "flock:error=ENOLCK";
 
-enum class Planted { kNothing, kDirectory, kLink };
+enum class Planted { kNothing, kDirectory, kLink, kOthersFile, kOwnFile, kHardLink };
 
 struct LockRow {
   const char* what;
   std::string flockFailure;  // the errno flock is made to fail with
   Planted planted;           // what stands at NORKEL.LCK before the run
   int status;
+  mode_t mode = 0600;  // a planted file's
 };
 
 TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
@@ -35,10 +37,17 @@ TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
       {"flock not supported: NORKEL.LCK is locked instead", "ENOLCK", Planted::kNothing, 0},
       {"flock not supported and a directory at NORKEL.LCK", "ENOLCK", Planted::kDirectory, 5},
       {"flock not supported and a link at NORKEL.LCK", "ENOLCK", Planted::kLink, 5},
+      {"another user's NORKEL.LCK, mode 0666", "ENOLCK", Planted::kOthersFile, 5, 0666},
+      {"another user's NORKEL.LCK, mode 0600", "ENOLCK", Planted::kOthersFile, 5},
+      {"the run's user's NORKEL.LCK, mode 0666", "ENOLCK", Planted::kOwnFile, 5, 0666},
+      {"a NORKEL.LCK hard-linked to a file elsewhere", "ENOLCK", Planted::kHardLink, 5},
       // An I/O error is no sign of a file system without locks.
       {"flock failing otherwise", "EIO", Planted::kNothing, 162},
   };
   for (const LockRow& row : rows) {
+    if (row.planted == Planted::kOthersFile &&
+        SkipRow(row.what, RootMissing("to give NORKEL.LCK to another user")))
+      continue;
     ScratchDir dir, elsewhere;
     PutOneWrongTic(dir.path());
     const std::string lockFile = dir.Join("NORKEL.LCK");
@@ -46,13 +55,29 @@ TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
       MakeDirectory(lockFile, 0700);
     } else if (row.planted == Planted::kLink) {
       ASSERT_EQ(symlink(elsewhere.Join("made").c_str(), lockFile.c_str()), 0);
+    } else if (row.planted == Planted::kHardLink) {
+      elsewhere.Write("target", "");
+      ASSERT_EQ(link(elsewhere.Join("target").c_str(), lockFile.c_str()), 0);
+    } else if (row.planted != Planted::kNothing) {
+      dir.Write("NORKEL.LCK", "");
+      ASSERT_EQ(chmod(lockFile.c_str(), row.mode), 0);
+      if (row.planted == Planted::kOthersFile) {
+        ASSERT_EQ(chown(lockFile.c_str(), kNobody, kNobody), 0);
+      }
     }
-    const std::vector<std::string> before = dir.List();
+    // A planted file is held as its planter would hold it (lockf): a run that
+    // waited for it would end with 033, not 005.
+    const int planted = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (planted >= 0) {
+      ASSERT_EQ(lockf(planted, F_TLOCK, 0), 0);
+    }
+    const std::vector<std::string> before = dir.List(), beforeElsewhere = elsewhere.List();
     const ino_t inode = StatOf(dir.Join("T.TIC")).st_ino;
 
     RunResult r =
         RunNorkel({.dir = dir.path(),
                    .wrapper = UnderStrace({"-e", "inject=flock:error=" + row.flockFailure})});
+    if (planted >= 0) close(planted);
 
     EXPECT_EQ(r.status, row.status) << row.what;
     EXPECT_EQ(r.out, "") << row.what;
@@ -74,7 +99,7 @@ TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
     EXPECT_EQ(dir.List(), before) << row.what << ": nothing made, nothing taken away";
     EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << row.what;
     EXPECT_EQ(StatOf(dir.Join("T.TIC")).st_ino, inode) << row.what;
-    EXPECT_TRUE(elsewhere.List().empty()) << row.what << ": nothing made through the link";
+    EXPECT_EQ(elsewhere.List(), beforeElsewhere) << row.what << ": nothing made through a link";
   }
 }
 

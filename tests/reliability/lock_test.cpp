@@ -1,6 +1,7 @@
 // One run per directory: runs started together take turns, a run that waits
-// says so and can be interrupted while it waits, and runs in other
-// directories never wait for it.
+// says so (naming a holder that is no NORKEL run) and can be interrupted
+// while it waits, a wait ends when --wait says and the directory is then
+// passed over, and runs in other directories never wait for it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/foreign_lock.h"
 #include "support/held_lock.h"
 #include "support/needs.h"
 #include "support/norkel_run.h"
@@ -65,7 +67,7 @@ void ExpectStillWaiting(TracedRun& run, const ScratchDir& dir, const Identity& t
   EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << what;
   EXPECT_TRUE(IdentityOf(dir.Join("T.TIC")) == tic) << what;
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.ZIP", "T.TIC"})) << what;
-  EXPECT_EQ(run.run().Console(), kWaitingLine) << what;
+  EXPECT_EQ(run.run().Console(), HeldLock::WaitingLine()) << what;
 }
 
 std::string RandomBytes(std::mt19937_64& random, std::size_t size) {
@@ -123,6 +125,8 @@ TEST(Lock, RunsStartedTogetherTakeTurns) {
       std::string console = run.Console();
       if (console.compare(0, kWaitingLine.size(), kWaitingLine) == 0) ++waited;
       EXPECT_EQ(console.find(kSquare), std::string::npos) << "round " << round << ": " << console;
+      EXPECT_EQ(console.find("Waiting for process"), std::string::npos)
+          << "round " << round << ": a NORKEL run is not named: " << console;
     }
     for (const auto& [name, text] : expected)
       EXPECT_EQ(dir.Read(name), text) << name << " in round " << round;
@@ -147,13 +151,14 @@ TEST(Lock, WaitingRunShowsItsLineAndGoesOnWhenTheLockIsFreed) {
     NorkelCall call = {.dir = dir.path()};
     if (named) call = {.dir = elsewhere.path(), .args = {dir.path()}};
     TracedRun run(call, "flock");
-    ASSERT_TRUE(run.run().WaitForConsole(kWaitingLine)) << what << ": " << run.run().Console();
+    ASSERT_TRUE(run.run().WaitForConsole(HeldLock::WaitingLine()))
+        << what << ": " << run.run().Console();
     ExpectStillWaiting(run, dir, tic, what);
     lock.Release();
     RunResult r = run.Finish();
     EXPECT_EQ(r.status, 0) << what;
     EXPECT_EQ(r.out, "") << what;
-    EXPECT_EQ(ConsoleAfterBanner(r.err), kWaitingLine + OneTicConsole()) << what;
+    EXPECT_EQ(ConsoleAfterBanner(r.err), HeldLock::WaitingLine() + OneTicConsole()) << what;
     EXPECT_EQ(dir.Read("T.TIC"), kNewTic) << what;
     EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << what;
   }
@@ -173,12 +178,12 @@ TEST(Lock, InterruptWhileWaitingEndsTheRunWith255) {
     HeldLock lock(dir.path());
     ASSERT_TRUE(lock.locked());
     StartedRun run({.dir = dir.path()});
-    ASSERT_TRUE(run.WaitForConsole(kWaitingLine)) << what << ": " << run.Console();
+    ASSERT_TRUE(run.WaitForConsole(HeldLock::WaitingLine())) << what << ": " << run.Console();
     run.Signal(i.sig);
     // The lock is still held: the run ends from inside its wait.
     EXPECT_EQ(StatusWithin(run), 255) << what;
     EXPECT_EQ(run.Out(), "") << what;
-    EXPECT_EQ(run.Console(), kWaitingLine + i.consoleTail) << what;
+    EXPECT_EQ(run.Console(), HeldLock::WaitingLine() + i.consoleTail) << what;
     EXPECT_EQ(dir.Read("T.TIC"), kOldTic) << what;
     EXPECT_TRUE(IdentityOf(dir.Join("T.TIC")) == tic) << what;
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.ZIP", "T.TIC"})) << what;
@@ -196,7 +201,7 @@ TEST(Lock, SignalsIgnoredAtStartDoNotEndTheWait) {
   ASSERT_TRUE(lock.locked());
   TracedRun run({.dir = dir.path(), .setup = {.ignoredSignals = {SIGINT, SIGHUP, SIGQUIT}}},
                 "flock");
-  ASSERT_TRUE(run.run().WaitForConsole(kWaitingLine)) << run.run().Console();
+  ASSERT_TRUE(run.run().WaitForConsole(HeldLock::WaitingLine())) << run.run().Console();
   for (int sig : {SIGINT, SIGHUP, SIGQUIT}) run.run().Signal(sig);
   EXPECT_TRUE(run.WaitForLog([](const std::string& log) {
     return log.find("--- SIGINT") != std::string::npos &&
@@ -207,8 +212,96 @@ TEST(Lock, SignalsIgnoredAtStartDoNotEndTheWait) {
   lock.Release();
   RunResult r = run.Finish();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(ConsoleAfterBanner(r.err), kWaitingLine + OneTicConsole());
+  EXPECT_EQ(ConsoleAfterBanner(r.err), HeldLock::WaitingLine() + OneTicConsole());
   EXPECT_EQ(dir.Read("T.TIC"), kNewTic);
+}
+
+// Anyone who may read an inbound can hold its lock without end (another
+// user's flock -s): a run waits --wait seconds at most, naming the holder,
+// then passes the directory over with 033 and does the next one; --wait=0
+// does not wait at all, a check gives up as a run does, and a failure
+// before it keeps its own code.
+TEST(Lock, AHolderThatIsNoRunIsWaitedForAsLongAsWaitSays) {
+  NEEDS(UserMissing(kNobody));
+  NEEDS(FlockMissing());
+  ScratchDir root;
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  for (const char* sub : {"HELD", "NEXT", "FAILS"}) root.MakeDir(sub);
+  PutOneWrongTic(root.Join("HELD"));
+  PutOneWrongTic(root.Join("FAILS"));
+  root.MakeDir("FAILS/NORKEL.TM!");
+  ForeignLock holder(root.Join("HELD"), kNobody);
+  ASSERT_TRUE(holder.held());
+
+  const std::string cannotLock = kSquare + " Cannot lock this directory (error 033)";
+  const std::string failedLine = "HELD: FAILED Cannot lock this directory (error 033)\n";
+  const std::string heldPart = "Directory: HELD\r\n";
+  const std::string refused = "\r" + cannotLock + "\r\n" + kClosingLines;
+  const std::string nextPart = "Directory: NEXT\r\n" + OneTicConsole();
+  const std::string nextLine = "NEXT/T.TIC: FIXED A.ZIP CBF43926 (old 1)\n";
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string console;  // after the banner, or all of it under -q
+    std::string out;      // the report lines (--log=- unless a check)
+    bool waits;
+  };
+  const Row rows[] = {
+      {"a second's wait",
+       {"--wait=1", "HELD", "NEXT"},
+       33,
+       heldPart + HolderWaitingLine(holder.process(), "flock") + refused + nextPart,
+       failedLine + nextLine,
+       true},
+      {"a quiet run's",
+       {"-q", "--wait", "1", "HELD", "NEXT"},
+       33,
+       "Directory: HELD\n" + cannotLock + "\n",
+       failedLine + nextLine,
+       true},
+      {"no wait",
+       {"--wait=0", "HELD", "NEXT"},
+       33,
+       heldPart + refused + nextPart,
+       failedLine + nextLine,
+       false},
+      {"after an earlier failure",
+       {"-q", "--wait=0", "FAILS", "HELD"},
+       5,
+       "Directory: FAILS\n" + kSquare + " Cannot create NORKEL.TM! (error 005)\nDirectory: HELD\n" +
+           cannotLock + "\n",
+       "FAILS/T.TIC: FAILED Cannot create NORKEL.TM! (error 005)\n" + failedLine,
+       false},
+      {"a check's",
+       {"-q", "--check", "--wait=0", "HELD", "NEXT"},
+       33,
+       "Directory: HELD\n" + cannotLock + "\n",
+       failedLine + "NEXT/T.TIC: WRONG A.ZIP CBF43926 (old 1)\n",
+       false},
+  };
+  for (const Row& row : rows) {
+    PutOneWrongTic(root.Join("NEXT"));
+    auto given = [&row](const char* word) {
+      return std::find(row.args.begin(), row.args.end(), word) != row.args.end();
+    };
+    std::vector<std::string> args = row.args;
+    if (!given("--check")) args.insert(args.begin(), "--log=-");
+    const auto start = std::chrono::steady_clock::now();
+    RunResult r = RunNorkel({.dir = root.path(), .args = args});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.status, row.status) << row.what;
+    EXPECT_EQ(r.out, row.out) << row.what;
+    EXPECT_EQ(given("-q") ? r.err : ConsoleAfterBanner(r.err), row.console) << row.what;
+    if (row.waits) {
+      EXPECT_GE(took, milliseconds(1000)) << row.what << ": it waited the second";
+    }
+    EXPECT_EQ(ReadWholeFile(root.Join("HELD/T.TIC")), kOldTic) << row.what;
+    if (given("NEXT")) {
+      EXPECT_EQ(ReadWholeFile(root.Join("NEXT/T.TIC")), given("--check") ? kOldTic : kNewTic)
+          << row.what;
+    }
+  }
 }
 
 TEST(Lock, RunsInOtherDirectoriesDoNotWait) {

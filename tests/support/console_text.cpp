@@ -10,6 +10,11 @@ const std::string kClosingLines = "\n\r\r\n";
 const std::string kSquare = "\u25A0";
 const std::string kWaitingLine = "Waiting for another NORKEL run in this directory.\r\n";
 
+std::string HolderWaitingLine(long process, const std::string& shownName) {
+  return "Waiting for process " + std::to_string(process) + " (" + shownName +
+         "), which holds this directory.\r\n";
+}
+
 std::string ConsoleAfterBanner(const std::string& err) {
   const std::string head = "\n\r" + kBannerTitle + "\r\n";
   if (err.compare(0, head.size(), head) != 0) return "<banner missing>" + err;

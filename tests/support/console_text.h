@@ -11,6 +11,8 @@ extern const std::string kClosingLines;
 extern const std::string kSquare;
 // The line a run shows while another run holds the directory's lock.
 extern const std::string kWaitingLine;
+// The line it shows while another process holds it, named as the console shows it.
+std::string HolderWaitingLine(long process, const std::string& shownName);
 
 // The console bytes of a run without a terminal after the banner (the notice
 // line's text is ours to word, so tests cut it out).

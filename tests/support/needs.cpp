@@ -30,6 +30,11 @@ std::string SetprivMissing() {
   return there ? "" : "setpriv (util-linux) is not installed: it runs norkel as another user";
 }
 
+std::string FlockMissing() {
+  static const bool there = Runs("flock --version");
+  return there ? "" : "flock (util-linux) is not installed: it holds a lock as another user";
+}
+
 std::string PythonMissing() {
   static const bool there = Runs("python3 -c ''");
   return there ? "" : "python3 is not installed: its zlib gives the CRCs to compare with";

@@ -18,6 +18,7 @@ bool SkipRow(const std::string& row, const std::string& missing);
 
 std::string StraceMissing();
 std::string SetprivMissing();
+std::string FlockMissing();
 std::string PythonMissing();
 // What root is needed for ("to mount a tmpfs", say), when the tests are not root.
 std::string RootMissing(const std::string& forWhat);

@@ -653,6 +653,30 @@ class Concurrency(ScratchTest):
             self.assertEqual(d.read("S%d.TIC" % i), b"File BIG.DAT\r\nCRC %s\r\n" % crc.encode())
 
 
+    def test_a_directory_held_past_the_wait_is_passed_over_with_033(self):
+        top = self.scratch()
+        for name in ("held", "next"):
+            top.write(name + "/A.ZIP", CHECK)
+            top.write(name + "/A.TIC", WRONG_TIC)
+        refused = (SQUARE + " Cannot lock this directory (error 033)").encode()
+        # (the options, the console after the banner or all of it under -q)
+        rows = [(["--wait=1"], b"Directory: held\r\n" + WAITING + b"\r\n\r" + refused + b"\r\n"
+                 + CLOSING + b"Directory: next\r\n" + status_line("A.TIC").encode()
+                 + b" -> A.ZIP\r" + CLOSING),
+                (["-q", "--wait=0"], b"Directory: held\n" + refused + b"\n")]
+        with Held(top.join("held"), "lock", "."):
+            for options, console in rows:
+                top.write("next/A.TIC", WRONG_TIC)
+                r = run(top.path, "--log=-", *options, "held", "next")
+                self.assertEqual(r.status, 33, options)
+                self.assertEqual(r.out.decode("ascii").splitlines(), [
+                    "held: FAILED Cannot lock this directory (error 033)",
+                    "next\\A.TIC: " + FIXED_LINE], options)
+                shown = r.err if "-q" in options else r.console()
+                self.assertEqual(shown, console, options)
+                self.assertEqual(top.read("held/A.TIC"), WRONG_TIC, options)
+                self.assertEqual(top.read("next/A.TIC"), FIXED_TIC, options)
+
     def test_a_directory_held_so_that_no_rename_could_be_made_is_waited_for(self):
         d = self.scratch()
         d.write("A.ZIP", CHECK)

@@ -4,17 +4,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <initializer_list>
 
-#include "platform/break_key.h"
 #include "platform/dos_errors.h"
 #include "platform/posix/directory_handle.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
+#include "platform/posix/proc_locks.h"
 #include "platform/posix/retried_calls.h"
 
 namespace {
@@ -49,10 +48,13 @@ DirectoryLock TryLockFile(int dir, std::uint16_t& failure) {
     int fd = OpenAtRetrying(dir, kLockFileName,
                             O_RDWR | (mayCreate ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
                             0600);
-    // A link or anything but a regular file planted at the name is refused.
+    // A link or anything but a regular file planted at the name is refused,
+    // and so is a file that another user could hold the lock of without end:
+    // one that is theirs, that they may write, or a hard link to one.
     if (fd < 0) return errno == ELOOP ? Failure(failure, kDosAccessDenied) : Failure(failure);
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != geteuid() ||
+        (st.st_mode & S_IWOTH) != 0) {
       close(fd);
       return Failure(failure, kDosAccessDenied);
     }
@@ -68,19 +70,6 @@ DirectoryLock TryLockFile(int dir, std::uint16_t& failure) {
   if (rc == 0) return DirectoryLock::Held;
   if (errno == EAGAIN || errno == EACCES) return DirectoryLock::Busy;
   return Failure(failure);
-}
-
-// One ask for the lock, without waiting.
-DirectoryLock TryLock(std::uint16_t& failure) {
-  int fd = directory;
-  int rc;
-  do {
-    rc = flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return DirectoryLock::Held;
-  if (errno == EWOULDBLOCK) return DirectoryLock::Busy;
-  if (!LockUnsupported(errno)) return Failure(failure);
-  return TryLockFile(fd, failure);
 }
 
 }  // namespace
@@ -101,21 +90,25 @@ void HostLockCreatesNothing() {
 }
 
 DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure) {
-  return TryLock(failure);
+  int rc;
+  do {
+    rc = flock(directory, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return DirectoryLock::Held;
+  if (errno == EWOULDBLOCK) return DirectoryLock::Busy;
+  if (!LockUnsupported(errno)) return Failure(failure);
+  return TryLockFile(directory, failure);
 }
 
-// The lock is asked for again and again rather than waited for in the host:
-// a blocking wait would let a Ctrl-C that comes just before it go unseen,
-// while a pause (which a signal always cuts short) only delays it.
-DirectoryLock HostWaitForDirectoryLock(std::uint16_t& failure) {
-  constexpr long kPauseNanoseconds = 50 * 1000 * 1000;
-  for (;;) {
-    if (BreakRequestPending()) return DirectoryLock::Busy;
-    DirectoryLock ask = TryLock(failure);
-    if (ask != DirectoryLock::Busy) return ask;
-    struct timespec pause = {0, kPauseNanoseconds};
-    nanosleep(&pause, nullptr);
-  }
+// The lock asked for last is the directory's own (flock) or NORKEL.LCK's
+// (an open-file-description lock, which /proc/locks shows without a
+// process: a NORKEL run's; a record lock another program took shows one).
+bool HostLockHolder(LockHolder& holder) {
+  const bool onFile = lockFile >= 0;
+  struct stat st;
+  if (fstat(onFile ? lockFile : directory, &st) != 0) return false;
+  return FindOtherHolder(st.st_dev, st.st_ino, onFile ? LockKind::kRecord : LockKind::kFlock,
+                         holder);
 }
 
 void HostReleaseDirectory() {

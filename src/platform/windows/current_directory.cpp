@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "platform/break_key.h"
 #include "platform/windows/directory_mutex.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/win_types.h"
@@ -29,29 +28,6 @@ bool HeldWithoutWriteSharing() {
   return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-// The mutex is owned by the thread that took it, the run's only one.
-DirectoryLock TryLock(std::uint16_t& failure) {
-  if (mutex == nullptr) {
-    mutex = OpenDirectoryMutex(directory);
-    if (mutex == nullptr) {
-      failure = LastDosError();
-      return DirectoryLock::Failed;
-    }
-  }
-  const DWORD waited = WaitForSingleObject(mutex, 0);
-  if (waited == WAIT_TIMEOUT) return DirectoryLock::Busy;
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    failure = LastDosError();
-    return DirectoryLock::Failed;
-  }
-  if (HeldWithoutWriteSharing()) {
-    ReleaseMutex(mutex);
-    return DirectoryLock::Busy;
-  }
-  owned = true;
-  return DirectoryLock::Held;
-}
-
 }  // namespace
 
 // The run's handle of the directory is shared with everyone; its final path
@@ -75,20 +51,32 @@ std::uint16_t HostOpenCurrentDirectory() {
 // The lock is a mutex: no run makes a file for it.
 void HostLockCreatesNothing() {}
 
+// The mutex is owned by the thread that took it, the run's only one.
 DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure) {
-  return TryLock(failure);
+  if (mutex == nullptr) {
+    mutex = OpenDirectoryMutex(directory);
+    if (mutex == nullptr) {
+      failure = LastDosError();
+      return DirectoryLock::Failed;
+    }
+  }
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_TIMEOUT) return DirectoryLock::Busy;
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    failure = LastDosError();
+    return DirectoryLock::Failed;
+  }
+  if (HeldWithoutWriteSharing()) {
+    ReleaseMutex(mutex);
+    return DirectoryLock::Busy;
+  }
+  owned = true;
+  return DirectoryLock::Held;
 }
 
-// Asked again and again, as on every host, so that the break key is seen
-// between two asks.
-DirectoryLock HostWaitForDirectoryLock(std::uint16_t& failure) {
-  constexpr DWORD kPauseMilliseconds = 50;
-  for (;;) {
-    if (BreakRequestPending()) return DirectoryLock::Busy;
-    DirectoryLock ask = TryLock(failure);
-    if (ask != DirectoryLock::Busy) return ask;
-    Sleep(kPauseMilliseconds);
-  }
+// Windows does not say who owns a mutex, nor who holds the directory open.
+bool HostLockHolder(LockHolder&) {
+  return false;
 }
 
 void HostReleaseDirectory() {
