@@ -271,13 +271,14 @@ TEST(Log, OnAFullDiskIsShownOnceAndTheRunGoesOn) {
     EXPECT_EQ(r.out, "");
     for (const char* name : {"A.TIC", "B.TIC", "C.TIC"})
       EXPECT_EQ(dir.Read(name), "FILE A.ZIP\r\nCRC CBF43926\r\n") << name;
-    const std::string message = kSquare + " Cannot write the log (error 101)";
+    const std::string message = "Cannot write the log (error 101)";
     if (quiet) {
       EXPECT_EQ(r.err, message + "\n");
     } else {
-      std::size_t first = r.err.find(message + "\r\n");
+      const std::string shown = kSquare + " " + message + "\r\n";
+      std::size_t first = r.err.find(shown);
       EXPECT_NE(first, std::string::npos) << r.err;
-      EXPECT_EQ(r.err.find(message, first + 1), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find(shown, first + 1), std::string::npos) << r.err;
     }
   }
 }
