@@ -88,9 +88,10 @@ void ShowBanner() {
 }
 
 void SendLine(ReportText& line) {
-  const bool goOn = SendReport(line);
+  const ReportSent sent = SendReport(line);
   ReleaseReportText(line);
-  Go(goOn);
+  if (sent == ReportSent::kReaderGone) StopForGoneReader();
+  Go(sent == ReportSent::kGoOn);
 }
 
 // A failure of the directory as a whole: shown, logged as the directory's

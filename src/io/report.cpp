@@ -111,17 +111,20 @@ void StartDirectoryReport(ReportText& line) {
   AppendPath(line, nullptr);
 }
 
-bool SendReport(ReportText& line) {
+ReportSent SendReport(ReportText& line) {
   AppendReportText(line, "\n");
   // A line memory could not hold is one the log does not get.
   const std::uint16_t failure =
       line.lost ? kDosOutOfMemory : HostWriteReport(line.bytes, line.used - kStampRoom);
   line.used = 0;
   line.lost = false;
-  if (failure == 0) return true;
+  if (failure == 0) return ReportSent::kGoOn;
+  if (failure == kReportReaderGone) return ReportSent::kReaderGone;
   NoteRunFailure(failure);
-  if (failureShown) return true;
+  if (failureShown) return ReportSent::kGoOn;
   failureShown = true;
   return ConsoleShowMessage(MessageStart::LineStart, MakeShortString("Cannot write the log"),
-                            nullptr, 0, ErrorTail(failure));
+                            nullptr, 0, ErrorTail(failure))
+             ? ReportSent::kGoOn
+             : ReportSent::kInterrupted;
 }

@@ -24,6 +24,7 @@ volatile long utcOffset = 0;
 std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
   int error = WriteAll(target, bytes, count, written);
+  if (error == EPIPE) return kReportReaderGone;
   if (IsDiskFullErrno(error) || (error == 0 && written < count)) return kDosDiskFull;
   return error == 0 ? 0 : DosErrorFromErrno(error);
 }
@@ -67,6 +68,10 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
 void HostReportToStandardOutput() {
   target = STDOUT_FILENO;
   stamped = false;
+}
+
+bool HostReportsToStandardOutput() {
+  return target == STDOUT_FILENO;
 }
 
 std::uint16_t HostWriteReport(char* line, std::size_t count) {

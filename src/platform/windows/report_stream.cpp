@@ -15,6 +15,7 @@ namespace {
 
 HANDLE target = INVALID_HANDLE_VALUE;
 bool stamped = false;
+bool toStandardOutput = false;
 
 // FILETIME counts from 1601; the time stamp, seconds from 1970.
 constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
@@ -23,6 +24,8 @@ std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
   const std::uint32_t error = WriteAll(Host(target), bytes, count, written);
   if (error == 0 && written == count) return 0;
+  // A pipe whose reading end is closed, or one being closed.
+  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return kReportReaderGone;
   return error == 0 ? kDosDiskFull : DosErrorFromWindows(error);
 }
 
@@ -93,6 +96,11 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
 void HostReportToStandardOutput() {
   target = GetStdHandle(STD_OUTPUT_HANDLE);
   stamped = false;
+  toStandardOutput = true;
+}
+
+bool HostReportsToStandardOutput() {
+  return toStandardOutput;
 }
 
 std::uint16_t HostWriteReport(char* line, std::size_t count) {
