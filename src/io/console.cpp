@@ -67,16 +67,20 @@ void ShowPendingHeader() {
   pendingHeader = nullptr;
 }
 
-// False when the break key was pressed: "^C" has then been shown.
+// False when the break key was pressed: "^C" has then been shown. A terminal
+// that echoes control characters has shown it already for a key typed on
+// it, and the run only ends that line.
 bool GoOn() {
-  if (!TakeBreakRequest()) return true;
+  const BreakRequest request = TakeBreakRequest();
+  if (request == BreakRequest::kNone) return true;
   HostConsoleDiscardInput();
+  const bool echoed = request == BreakRequest::kTypedOnTerminal && HostConsoleEchoesBreakKey();
   if (quietConsole) {
-    ShowPendingHeader();
-    const ConsolePiece pieces[] = {Piece("^C"), QuietLineEnd()};
+    if (!echoed) ShowPendingHeader();
+    const ConsolePiece pieces[] = {Piece(echoed ? "" : "^C"), QuietLineEnd()};
     ShowPieces(pieces, 2);
   } else {
-    const ConsolePiece echo = Piece("^C\r\n");
+    const ConsolePiece echo = Piece(echoed ? "\r\n" : "^C\r\n");
     HostConsoleWrite(&echo, 1);
   }
   return false;

@@ -10,6 +10,9 @@
 // message behind its name, a directory's header line before its first one;
 // every other write shows nothing, though the break key is still acted on
 // after it.
+//
+// Where the terminal itself echoed the Ctrl-C that was typed on it (as "^C",
+// with ECHO and ECHOCTL set), only the line end follows it.
 #pragma once
 
 #include <cstddef>

@@ -170,7 +170,8 @@ TEST_F(ComputeFileCrcTest, NoMemoryAndTheBreakKeyStopTheComputation) {
   NoteBreakRequest();
   EXPECT_EQ(ComputeFileCrc(f).stop, CrcStop::kBreakKey);
   EXPECT_EQ(dataReads, std::vector<std::size_t>{62000}) << "one block, then the stop";
-  EXPECT_TRUE(TakeBreakRequest()) << "the request is left for the console to take";
+  EXPECT_EQ(TakeBreakRequest(), BreakRequest::kSent)
+      << "the request is left for the console to take";
   CloseDataFile(f);
 }
 
