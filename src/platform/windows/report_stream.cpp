@@ -24,8 +24,11 @@ std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
   const std::uint32_t error = WriteAll(Host(target), bytes, count, written);
   if (error == 0 && written == count) return 0;
-  // A pipe whose reading end is closed, or one being closed.
-  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return kReportReaderGone;
+  // A pipe whose reader has gone: Windows says ERROR_BROKEN_PIPE or
+  // ERROR_NO_DATA (being closed), and ERROR_PIPE_NOT_CONNECTED where the
+  // other end disconnected, which is also what wine makes of EPIPE.
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED)
+    return kReportReaderGone;
   return error == 0 ? kDosDiskFull : DosErrorFromWindows(error);
 }
 
