@@ -89,9 +89,10 @@ void ShowBanner() {
 }
 
 void SendLine(ReportText& line) {
-  const bool goOn = SendReport(line);
+  const ReportSent sent = SendReport(line);
   ReleaseReportText(line);
-  Go(goOn);
+  if (sent == ReportSent::kReaderGone) StopForGoneReader();
+  Go(sent == ReportSent::kGoOn);
 }
 
 // A failure of the directory itself rather than of one TIC file: shown,

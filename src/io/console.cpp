@@ -27,22 +27,31 @@ ConsolePiece Piece(const char* text) {
                ConsoleText::Controls);
 }
 
-// before, the name as glyphs and the pieces after it (at most two), in as
-// few writes as the pieces' size allows: one for a name of up to a line.
-void ShowWithName(ConsolePiece before, const unsigned char* name, std::size_t length,
-                  const ConsolePiece* after, std::size_t afterCount) {
-  ConsolePiece pieces[kConsolePiecesMax];
-  std::size_t count = 0;
-  if (before.count > 0) pieces[count++] = before;
-  do {
-    const std::size_t part = length < kConsoleWriteMax ? length : kConsoleWriteMax;
-    pieces[count++] = Piece(name, part, ConsoleText::Glyphs);
-    name += part;
-    length -= part;
-    for (std::size_t i = 0; length == 0 && i < afterCount; ++i) pieces[count++] = after[i];
-    HostConsoleWrite(pieces, count);
-    count = 0;
-  } while (length > 0);
+// The pieces in order, in as few writes as their size allows: one for a
+// message whose names fit a line each. A name longer than a write holds is
+// cut into parts of kConsoleWriteMax bytes; empty pieces are passed over.
+void ShowPieces(const ConsolePiece* pieces, std::size_t count) {
+  ConsolePiece write[kConsolePiecesMax];
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char* bytes = pieces[i].bytes;
+    for (std::size_t left = pieces[i].count; left > 0;) {
+      const std::size_t part = left < kConsoleWriteMax ? left : kConsoleWriteMax;
+      write[used++] = Piece(bytes, part, pieces[i].kind);
+      bytes += part;
+      left -= part;
+      if (used == kConsolePiecesMax) {
+        HostConsoleWrite(write, used);
+        used = 0;
+      }
+    }
+  }
+  if (used > 0) HostConsoleWrite(write, used);
+}
+
+ConsolePiece NamePiece(const char* name) {
+  return Piece(reinterpret_cast<const unsigned char*>(name), std::strlen(name),
+               ConsoleText::Glyphs);
 }
 
 // The end of a plain line of a quiet console.
@@ -53,22 +62,25 @@ ConsolePiece QuietLineEnd() {
 
 void ShowPendingHeader() {
   if (pendingHeader == nullptr) return;
-  const ConsolePiece end = QuietLineEnd();
-  ShowWithName(Piece("Directory: "), reinterpret_cast<const unsigned char*>(pendingHeader),
-               std::strlen(pendingHeader), &end, 1);
+  const ConsolePiece pieces[] = {Piece("Directory: "), NamePiece(pendingHeader), QuietLineEnd()};
+  ShowPieces(pieces, 3);
   pendingHeader = nullptr;
 }
 
-// False when the break key was pressed: "^C" has then been shown.
+// False when the break key was pressed: "^C" has then been shown. A terminal
+// that echoes control characters has shown it already for a key typed on
+// it, and the run only ends that line.
 bool GoOn() {
-  if (!TakeBreakRequest()) return true;
+  const BreakRequest request = TakeBreakRequest();
+  if (request == BreakRequest::kNone) return true;
   HostConsoleDiscardInput();
+  const bool echoed = request == BreakRequest::kTypedOnTerminal && HostConsoleEchoesBreakKey();
   if (quietConsole) {
-    ShowPendingHeader();
-    ConsolePiece pieces[] = {Piece("^C"), QuietLineEnd()};
-    HostConsoleWrite(pieces, 2);
+    if (!echoed) ShowPendingHeader();
+    const ConsolePiece pieces[] = {Piece(echoed ? "" : "^C"), QuietLineEnd()};
+    ShowPieces(pieces, 2);
   } else {
-    ConsolePiece echo = Piece("^C\r\n");
+    const ConsolePiece echo = Piece(echoed ? "\r\n" : "^C\r\n");
     HostConsoleWrite(&echo, 1);
   }
   return false;
@@ -79,17 +91,31 @@ bool Write(const ConsolePiece* pieces, std::size_t count) {
   return GoOn();
 }
 
-bool ShowMessage(MessageStart start, const ShortString& head, const unsigned char* name,
-                 std::size_t length, const ShortString& tail) {
-  if (quietConsole) ShowPendingHeader();
-  // The glyph and the head go together, in one piece.
-  ShortString lead =
-      MakeShortString(!quietConsole && start == MessageStart::LineStart ? "\r\xFE " : "\xFE ");
+// On the full console: the byte 0xFE, a space, head, name, tail and CR LF,
+// from column 1 or at the cursor. On a quiet console a plain line: the TIC
+// file's name and ": " in front of a TIC file's message, no square.
+bool ShowMessage(const ShortString* ticName, MessageStart start, const ShortString& head,
+                 const unsigned char* name, std::size_t length, const ShortString& tail) {
+  ShortString lead, end = tail;
+  ConsolePiece pieces[4];
+  std::size_t count = 0;
+  if (quietConsole) {
+    ShowPendingHeader();
+    if (ticName != nullptr) {
+      pieces[count++] = Piece(*ticName, ConsoleText::Glyphs);
+      lead = MakeShortString(": ");
+    }
+    const ConsolePiece lineEnd = QuietLineEnd();
+    AppendBytes(end, lineEnd.bytes, lineEnd.count);
+  } else {
+    lead = MakeShortString(start == MessageStart::LineStart ? "\r\xFE " : "\xFE ");
+    AppendBytes(end, kLineEnd, 2);
+  }
   Append(lead, head);
-  const ConsolePiece after[] = {
-      Piece(tail, ConsoleText::Controls),
-      quietConsole ? QuietLineEnd() : Piece(kLineEnd, 2, ConsoleText::Controls)};
-  ShowWithName(Piece(lead, ConsoleText::Controls), name, length, after, 2);
+  pieces[count++] = Piece(lead, ConsoleText::Controls);
+  pieces[count++] = Piece(name, length, ConsoleText::Glyphs);
+  pieces[count++] = Piece(end, ConsoleText::Controls);
+  ShowPieces(pieces, count);
   return GoOn();
 }
 
@@ -114,7 +140,11 @@ bool ConsoleWrite(const ShortString& text) {
 }
 
 bool ConsoleWriteWithName(const ShortString& text, const unsigned char* name, std::size_t length) {
-  if (!quietConsole) ShowWithName(Piece(text, ConsoleText::Controls), name, length, nullptr, 0);
+  if (!quietConsole) {
+    const ConsolePiece pieces[] = {Piece(text, ConsoleText::Controls),
+                                   Piece(name, length, ConsoleText::Glyphs)};
+    ShowPieces(pieces, 2);
+  }
   return GoOn();
 }
 
@@ -138,13 +168,18 @@ bool ConsoleCheckBreakKey() {
 
 bool ConsoleShowMessage(MessageStart start, const ShortString& head, const unsigned char* name,
                         std::size_t length, const ShortString& tail) {
-  return ShowMessage(start, head, name, length, tail);
+  return ShowMessage(nullptr, start, head, name, length, tail);
+}
+
+bool ConsoleShowTicMessage(const ShortString& ticName, MessageStart start, const ShortString& head,
+                           const unsigned char* name, std::size_t length, const ShortString& tail) {
+  return ShowMessage(&ticName, start, head, name, length, tail);
 }
 
 bool ConsoleShowNotice(MessageStart start, const ShortString& head, const unsigned char* name,
                        std::size_t length, const ShortString& tail) {
   if (quietConsole) return GoOn();
-  return ShowMessage(start, head, name, length, tail);
+  return ShowMessage(nullptr, start, head, name, length, tail);
 }
 
 bool ConsoleBeginDirectory(const char* directory) {
@@ -152,8 +187,8 @@ bool ConsoleBeginDirectory(const char* directory) {
     pendingHeader = directory;
     return GoOn();
   }
-  const ConsolePiece end = Piece(kLineEnd, 2, ConsoleText::Controls);
-  ShowWithName(Piece("Directory: "), reinterpret_cast<const unsigned char*>(directory),
-               std::strlen(directory), &end, 1);
+  const ConsolePiece pieces[] = {Piece("Directory: "), NamePiece(directory),
+                                 Piece(kLineEnd, 2, ConsoleText::Controls)};
+  ShowPieces(pieces, 3);
   return GoOn();
 }

@@ -5,10 +5,14 @@
 // The bytes themselves reach the screen through the platform console.
 //
 // A quiet console (norkel -q) shows only what needs a person: the messages
-// that go with a failure and "^C", each as a plain line (no CR before it; CR
-// LF after it on a terminal, a lone LF otherwise), a directory's header line
-// before its first one; every other write shows nothing, though the break
-// key is still acted on after it.
+// that go with a failure and "^C", each as a plain line (no CR before it, no
+// square; CR LF after it on a terminal, a lone LF otherwise), a TIC file's
+// message behind its name, a directory's header line before its first one;
+// every other write shows nothing, though the break key is still acted on
+// after it.
+//
+// Where the terminal itself echoed the Ctrl-C that was typed on it (as "^C",
+// with ECHO and ECHOCTL set), only the line end follows it.
 #pragma once
 
 #include <cstddef>
@@ -39,10 +43,17 @@ void SetConsoleAttribute(std::uint8_t attribute);
 enum class MessageStart { LineStart, AtCursor };
 
 // A message that goes with a failure: the byte 0xFE, a space, head, name
-// (shown as glyphs, whole) and tail, then a line end.
+// (shown as glyphs, whole) and tail, then a line end; a quiet console leaves
+// the byte and the space out.
 [[nodiscard]] bool ConsoleShowMessage(MessageStart start, const ShortString& head,
                                       const unsigned char* name, std::size_t length,
                                       const ShortString& tail);
+
+// As ConsoleShowMessage, for a message about the TIC file ticName: a quiet
+// console shows "TICNAME: " (the name as glyphs) in front of its text.
+[[nodiscard]] bool ConsoleShowTicMessage(const ShortString& ticName, MessageStart start,
+                                         const ShortString& head, const unsigned char* name,
+                                         std::size_t length, const ShortString& tail);
 
 // As ConsoleShowMessage, for what is no failure (a read-only TIC file left as
 // it is): a quiet console does not show it.

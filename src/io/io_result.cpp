@@ -81,15 +81,28 @@ void FatalStop(std::uint16_t code, StopPlace place) {
   char reason[sizeof report - 2];
   std::memcpy(reason, report, sizeof reason - 1);
   reason[sizeof reason - 1] = '\0';
-  HostWriteStopReport(reason);
-  HostWriteStandardOutput(report, sizeof report - 1);
+  switch (HostWriteStopReport(reason)) {
+    case StopReportWrite::kReaderGone:
+      HostExit(kReaderGoneStatus);
+    case StopReportWrite::kStandardOutput:
+      // The stop line carries the report.
+      break;
+    case StopReportWrite::kElsewhere:
+      HostWriteStandardOutput(report, sizeof report - 1);
+      break;
+  }
   HostExit(static_cast<std::uint8_t>(code));
 }
 
 void StopRun(std::uint8_t status, const char* reason) {
   TearDown();
-  HostWriteStopReport(reason);
+  if (HostWriteStopReport(reason) == StopReportWrite::kReaderGone) HostExit(kReaderGoneStatus);
   HostExit(status);
+}
+
+void StopForGoneReader() {
+  TearDown();
+  HostExit(kReaderGoneStatus);
 }
 
 void EndRun(std::uint8_t status) {

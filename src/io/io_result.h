@@ -43,13 +43,25 @@ void NoteRunFailure(std::uint16_t code);
 
 // Ends the run: closes the console, removes the run's signal handlers, flushes
 // the directory if a rename changed it, writes the directory's report line
-// "STOPPED Error ccc at ffff:llll." where reports go, writes
-// "Error ccc at ffff:llll." CR LF to standard output in one write, exits with
-// code.
+// "STOPPED Error ccc at ffff:llll." where reports go, and unless that line
+// went to standard output, writes "Error ccc at ffff:llll." CR LF there in
+// one write; exits with code (kReaderGoneStatus when the stop line found
+// standard output's reader gone).
 [[noreturn]] void FatalStop(std::uint16_t code, StopPlace place);
 
+// The status of a run whose report lines' reader went away (a closed pipe
+// on standard output): a shell's for a program ended by SIGPIPE, 128 + 13,
+// the same on Windows.
+constexpr std::uint8_t kReaderGoneStatus = 141;
+
+// Ends the run when standard output's reader has gone, as the operating
+// system's interrupt request would (the directory's pending flush), with
+// nothing more written, whatever failed before: status kReaderGoneStatus.
+[[noreturn]] void StopForGoneReader();
+
 // Ends a run that stops early (the break key, no memory for the CRC), with
-// the directory's report line "STOPPED" and the reason.
+// the directory's report line "STOPPED" and the reason (and with
+// kReaderGoneStatus when that line found standard output's reader gone).
 [[noreturn]] void StopRun(std::uint8_t status, const char* reason);
 
 // Ends the run without a report, after the directory's pending flush. Files

@@ -317,7 +317,7 @@ void StartDirectoryReport(ReportText& line) {
   AppendPath(line, nullptr);
 }
 
-bool SendReport(ReportText& line) {
+ReportSent SendReport(ReportText& line) {
   AppendReportText(line, "\n");
   assert(line.lost || line.used <= kReportLineMax);
   // A line memory could not hold is one the log does not get.
@@ -325,10 +325,13 @@ bool SendReport(ReportText& line) {
       line.lost ? kDosOutOfMemory : HostWriteReport(line.bytes, line.used - kStampRoom);
   line.used = 0;
   line.lost = false;
-  if (failure == 0) return true;
+  if (failure == 0) return ReportSent::kGoOn;
+  if (failure == kReportReaderGone) return ReportSent::kReaderGone;
   NoteRunFailure(failure);
-  if (failureShown) return true;
+  if (failureShown) return ReportSent::kGoOn;
   failureShown = true;
   return ConsoleShowMessage(MessageStart::LineStart, MakeShortString("Cannot write the log"),
-                            nullptr, 0, ErrorTail(failure));
+                            nullptr, 0, ErrorTail(failure))
+             ? ReportSent::kGoOn
+             : ReportSent::kInterrupted;
 }

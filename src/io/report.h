@@ -105,8 +105,15 @@ void SetReportDirectory(const char* directory);
 void StartTicReport(ReportText& line, const ShortString& ticName);
 // Starts the directory's own line: "DIR: ".
 void StartDirectoryReport(ReportText& line);
+// What became of a line sent.
+enum class ReportSent : std::uint8_t {
+  kGoOn,         // written, or its failure shown and noted
+  kInterrupted,  // the break key was acted on after the failure's message
+  kReaderGone,   // standard output's reader has gone: nothing was shown
+};
+
 // Ends the line with LF, writes it in one write and empties it for the next
 // one. A line that cannot be written shows "Cannot write the log" (the first
-// time) and becomes the run's status if it is its first failure; the run
-// goes on. False when the break key was acted on after that message.
-[[nodiscard]] bool SendReport(ReportText& line);
+// time) and becomes the run's status if it is its first failure; one whose
+// reader has gone shows and notes nothing, and the run is to stop.
+[[nodiscard]] ReportSent SendReport(ReportText& line);

@@ -4,19 +4,24 @@
 
 namespace {
 // Lock-free, so that both a signal handler and another thread (where the host
-// delivers the key on a thread of its own) may note it.
-std::atomic<bool> requested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+// delivers the key on a thread of its own) may note it. The request's bits:
+// 1 noted, 2 typed on the terminal.
+std::atomic<std::uint8_t> requested{0};
+static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
+
+constexpr std::uint8_t kNoted = 1, kTyped = 2;
 }  // namespace
 
-void NoteBreakRequest() {
-  requested.store(true);
+void NoteBreakRequest(BreakRequest how) {
+  requested.fetch_or(how == BreakRequest::kTypedOnTerminal ? kNoted | kTyped : kNoted);
 }
 
 bool BreakRequestPending() {
-  return requested.load();
+  return requested.load() != 0;
 }
 
-bool TakeBreakRequest() {
-  return requested.exchange(false);
+BreakRequest TakeBreakRequest() {
+  const std::uint8_t taken = requested.exchange(0);
+  if (taken == 0) return BreakRequest::kNone;
+  return (taken & kTyped) != 0 ? BreakRequest::kTypedOnTerminal : BreakRequest::kSent;
 }

@@ -21,6 +21,11 @@ void HostConsoleUsePlainLines();
 void HostConsoleWrite(const ConsolePiece* pieces, std::size_t count);
 // Whether the console is a terminal (rather than standard error off one).
 bool HostConsoleIsTerminal();
+// Whether a Ctrl-C typed on the console's terminal shows there as "^C" by
+// the terminal's own echo: its ECHO and ECHOCTL modes as they were when the
+// console was opened (never off a terminal, nor on a Windows console, which
+// echoes no Ctrl-C that a program handles).
+bool HostConsoleEchoesBreakKey();
 // Drops keystrokes waiting on the terminal (nothing to do off a terminal).
 void HostConsoleDiscardInput();
 // Restores the default colours if any colour was sent; later writes are dropped.

@@ -25,10 +25,18 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage);
 // Report lines go to standard output from now on.
 void HostReportToStandardOutput();
 
+// Whether report lines go to standard output.
+bool HostReportsToStandardOutput();
+
+// What HostWriteReport returns when standard output is a pipe whose reader
+// has gone (EPIPE; on Windows ERROR_NO_DATA or ERROR_BROKEN_PIPE): no DOS
+// number, and too large to become an exit status by mistake.
+constexpr std::uint16_t kReportReaderGone = 0x100;
+
 // Writes a line in one write: line holds kStampRoom bytes of room, then
 // count bytes of text ending in LF. A log that took only a part of it is cut
-// back to where the line began. Returns 0, 101 when the target was full, or
-// the DOS number of another failure.
+// back to where the line began. Returns 0, 101 when the target was full,
+// kReportReaderGone, or the DOS number of another failure.
 std::uint16_t HostWriteReport(char* line, std::size_t count);
 
 // The directory's last line when the run stops early, kept by the caller:
@@ -38,9 +46,16 @@ std::uint16_t HostWriteReport(char* line, std::size_t count);
 // prefix. nullptr for none.
 void HostSetStopReport(char* line, std::size_t count, std::size_t prefix, std::size_t reasonRoom);
 
+// Where HostWriteStopReport put the stop line.
+enum class StopReportWrite : std::uint8_t {
+  kElsewhere,       // to the log, or nowhere (none set)
+  kStandardOutput,  // to standard output (written, or its failure passed over)
+  kReaderGone,      // standard output's reader has gone
+};
+
 // Writes the stop line with reason (without its LF) in place of the
 // signal's, cut to the room there is.
-void HostWriteStopReport(const char* reason);
+[[nodiscard]] StopReportWrite HostWriteStopReport(const char* reason);
 
 // Async-signal-safe: writes the stop line as it was set, stamped with the
 // time now.

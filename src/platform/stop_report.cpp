@@ -16,7 +16,11 @@ void HostSetStopReport(char* line, std::size_t count, std::size_t prefix, std::s
   SetStopLine(stop, line, count, prefix, reasonRoom);
 }
 
-void HostWriteStopReport(const char* reason) {
+StopReportWrite HostWriteStopReport(const char* reason) {
   const std::size_t count = PutStopReason(stop, reason);
-  if (count != 0) HostWriteReport(stop.line, count);
+  if (count == 0) return StopReportWrite::kElsewhere;
+  // A log that cannot take it is past helping: the run is ending.
+  if (HostWriteReport(stop.line, count) == kReportReaderGone) return StopReportWrite::kReaderGone;
+  return HostReportsToStandardOutput() ? StopReportWrite::kStandardOutput
+                                       : StopReportWrite::kElsewhere;
 }

@@ -17,12 +17,13 @@ TicVerdict Decide(TicOutcome& outcome, TicVerdict verdict) {
 // What the TIC file is kept for, shown and kept for its report line; a
 // sysop's own choice (a read-only TIC file) is no failure of the run, and a
 // quiet console leaves it out.
-TicVerdict Show(TicOutcome& outcome, MessageStart start, const char* head, const ShortString& name,
-                const ShortString& tail, std::uint16_t failure) {
+TicVerdict Show(TicOutcome& outcome, const ShortString& ticName, MessageStart start,
+                const char* head, const ShortString& name, const ShortString& tail,
+                std::uint16_t failure) {
   const ShortString shownHead = MakeShortString(head);
-  const bool goOn = failure != 0
-                        ? ConsoleShowMessage(start, shownHead, name.chars, name.length, tail)
-                        : ConsoleShowNotice(start, shownHead, name.chars, name.length, tail);
+  const bool goOn =
+      failure != 0 ? ConsoleShowTicMessage(ticName, start, shownHead, name.chars, name.length, tail)
+                   : ConsoleShowNotice(start, shownHead, name.chars, name.length, tail);
   if (!goOn) outcome.stop = RunStop::kInterrupted;
   outcome.failure = failure;
   outcome.failureHead = shownHead;
@@ -33,13 +34,13 @@ TicVerdict Show(TicOutcome& outcome, MessageStart start, const char* head, const
 
 // From column 1: the byte 0xFE, the message, the name, " (error NNN)", a line
 // end.
-TicVerdict ShowFailure(TicOutcome& outcome, const char* head, const ShortString& name,
-                       std::uint16_t code) {
-  return Show(outcome, MessageStart::LineStart, head, name, ErrorTail(code), code);
+TicVerdict ShowFailure(TicOutcome& outcome, const ShortString& ticName, const char* head,
+                       const ShortString& name, std::uint16_t code) {
+  return Show(outcome, ticName, MessageStart::LineStart, head, name, ErrorTail(code), code);
 }
 
 TicVerdict ShowRenameRefused(TicOutcome& outcome, const ShortString& ticName, std::uint16_t code) {
-  return Show(outcome, MessageStart::AtCursor, "Cannot rename NORKEL.TM! to ", ticName,
+  return Show(outcome, ticName, MessageStart::AtCursor, "Cannot rename NORKEL.TM! to ", ticName,
               ShortString{}, code);
 }
 
@@ -84,9 +85,9 @@ TicVerdict Rewritten(const ShortString& ticName, const char* name, HostHandle& h
     case Replacement::kReadOnly:
       return ShowRenameRefused(outcome, ticName, 0);
     case Replacement::kCannotCreate:
-      return ShowFailure(outcome, "Cannot create ", temp, result.code);
+      return ShowFailure(outcome, ticName, "Cannot create ", temp, result.code);
     case Replacement::kCannotWrite:
-      return ShowFailure(outcome, "Cannot write ", temp, result.code);
+      return ShowFailure(outcome, ticName, "Cannot write ", temp, result.code);
     case Replacement::kRefused:
       return ShowRenameRefused(outcome, ticName, result.code);
   }
@@ -97,7 +98,7 @@ TicVerdict Process(const ShortString& ticName, const char* name, HostHandle& han
                    const FileStamp& stamp, const TicRun& run, TicOutcome& outcome) {
   if (const std::uint16_t error = ReadWhole(handle, stamp, outcome)) {
     if (error == kDosFileNotFound) return Decide(outcome, TicVerdict::kLeftAlone);
-    return ShowFailure(outcome, "Cannot read ", ticName, error);
+    return ShowFailure(outcome, ticName, "Cannot read ", ticName, error);
   }
   DataLookupState state;
   state.memo = run.memo;
@@ -118,8 +119,8 @@ TicVerdict Process(const ShortString& ticName, const char* name, HostHandle& han
       return Decide(outcome, TicVerdict::kStopped);
     case RewriteVerdict::kFailed:
       if (r.code == kDosOutOfMemory && r.failedName.count == 0)
-        return ShowFailure(outcome, "Cannot read ", ticName, r.code);
-      return ShowFailure(outcome, "Cannot read ",
+        return ShowFailure(outcome, ticName, "Cannot read ", ticName, r.code);
+      return ShowFailure(outcome, ticName, "Cannot read ",
                          MakeShortString(outcome.text + r.failedName.at, r.failedName.count),
                          r.code);
     case RewriteVerdict::kRewritten:
@@ -143,7 +144,7 @@ TicVerdict ProcessTicFile(const ShortString& ticName, const TicRun& run, TicOutc
   // writing it: the next run sees it whole.
   if (openError == kDosFileNotFound) return Decide(outcome, TicVerdict::kLeftAlone);
   if (openError == kDosSharingViolation) return Decide(outcome, TicVerdict::kBusy);
-  if (openError != 0) return ShowFailure(outcome, "Cannot read ", ticName, openError);
+  if (openError != 0) return ShowFailure(outcome, ticName, "Cannot read ", ticName, openError);
   const TicVerdict verdict = Process(ticName, name, handle, stamp, run, outcome);
   // Only read: its close can lose nothing.
   if (handle != kNoHandle) (void)HostClose(handle);

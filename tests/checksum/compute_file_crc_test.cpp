@@ -170,33 +170,40 @@ TEST_F(ComputeFileCrcTest, NoMemoryAndTheBreakKeyStopTheComputation) {
   NoteBreakRequest();
   EXPECT_EQ(ComputeFileCrc(f).stop, CrcStop::kBreakKey);
   EXPECT_EQ(dataReads, std::vector<std::size_t>{62000}) << "one block, then the stop";
-  EXPECT_TRUE(TakeBreakRequest()) << "the request is left for the console to take";
+  EXPECT_EQ(TakeBreakRequest(), BreakRequest::kSent)
+      << "the request is left for the console to take";
   CloseDataFile(f);
 }
 
-// The run's lookup shows the message behind the name and answers stop, which
-// goes up to the driver: it ends the run with status 1.
+// The run's lookup shows the message behind the name (a quiet console as a
+// plain line of its own) and answers stop, which goes up to the driver: it
+// ends the run with status 1.
 TEST_F(ComputeFileCrcTest, NoMemoryStopsTheLookup) {
   dir.Write("F", "123456789");
-  testing::internal::CaptureStderr();
-  int status = -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();  // no controlling terminal: the console is standard error
-    OpenConsole();
-    SetMemoryBudgetForTests(0);
-    CrcMemo memo;
-    DataLookupState state;
-    state.memo = &memo;
-    const DataAnswer answer =
-        AskDataFile(&state, reinterpret_cast<const unsigned char*>("F"), 1, SizeClaims{}, true);
-    _exit(answer.kind == DataKind::kStop && state.stop == RunStop::kNoMemory ? 1 : 99);
+  for (bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "full console");
+    testing::internal::CaptureStderr();
+    int status = -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+      setsid();  // no controlling terminal: the console is standard error
+      SetConsoleQuiet(quiet);
+      OpenConsole();
+      SetMemoryBudgetForTests(0);
+      CrcMemo memo;
+      DataLookupState state;
+      state.memo = &memo;
+      const DataAnswer answer =
+          AskDataFile(&state, reinterpret_cast<const unsigned char*>("F"), 1, SizeClaims{}, true);
+      _exit(answer.kind == DataKind::kStop && state.stop == RunStop::kNoMemory ? 1 : 99);
+    }
+    waitpid(pid, &status, 0);
+    std::string console = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(console, quiet ? "Not enough memory for CRC check !\n"
+                             : " -> F\u25A0 Not enough memory for CRC check !\r\n");
   }
-  waitpid(pid, &status, 0);
-  std::string console = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(console, " -> F\u25A0 Not enough memory for CRC check !\r\n");
 }
 
 }  // namespace

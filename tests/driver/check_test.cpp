@@ -60,7 +60,7 @@ struct CheckCase {
   std::vector<std::string> tics;   // of those below
   std::vector<std::string> lines;  // sorted
   int status;
-  std::string failure;  // the message shown, "" for none
+  std::string failure;  // F.TIC's message, without the square; "" for none
 };
 
 const std::map<std::string, std::string> kTics = {
@@ -85,7 +85,7 @@ const CheckCase kCheckCases[] = {
      {"F.TIC", "W.TIC"},
      {"F.TIC: FAILED Cannot read SHUT.ZIP (error 005)", "W.TIC: WRONG A.ZIP CBF43926 (old 1)"},
      5,
-     kSquare + " Cannot read SHUT.ZIP (error 005)"},
+     "Cannot read SHUT.ZIP (error 005)"},
     {"no TIC file", {}, {}, 0, ""},
 };
 
@@ -109,14 +109,14 @@ void ExpectCheckChangesNothing(const ScratchDir& dir, const CheckCase& c) {
   }
   EXPECT_EQ(full.err.find(kSquare) != std::string::npos, !c.failure.empty()) << full.err;
   if (!c.failure.empty()) {
-    EXPECT_NE(full.err.find(c.failure + "\r\n"), std::string::npos) << full.err;
+    EXPECT_NE(full.err.find(kSquare + " " + c.failure + "\r\n"), std::string::npos) << full.err;
   }
 
   RunResult quiet =
       RunNorkel({.dir = dir.path(), .args = {"-q", "--check"}, .user = OrdinaryUser()});
   EXPECT_EQ(quiet.status, c.status);
   EXPECT_EQ(quiet.out, full.out);
-  EXPECT_EQ(quiet.err, c.failure.empty() ? "" : c.failure + "\n");
+  EXPECT_EQ(quiet.err, c.failure.empty() ? "" : "F.TIC: " + c.failure + "\n");
 
   EXPECT_TRUE(Snapshot(dir) == before) << "the directory changed";
   for (const std::string& name : c.tics) EXPECT_EQ(dir.Read(name), kTics.at(name)) << name;

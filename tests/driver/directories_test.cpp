@@ -135,6 +135,35 @@ TEST(Directories, OneThatCannotBeLockedEndsOnlyItself) {
   }
 }
 
+// A directory the run may enter but not list (mode 0711 for an ordinary
+// user) is passed over as one that cannot be locked is: its message, its
+// line, its code as the status, and the directories after it are done.
+TEST(Directories, OneThatCannotBeListedEndsOnlyItself) {
+  NEEDS(OrdinaryUserMissing());
+  ScratchDir root;
+  for (const char* sub : {"A", "B", "C"}) {
+    root.MakeDir(sub);
+    PutOneWrongTic(root.Join(sub));
+  }
+  OrdinaryUserMayWrite(root);
+  ASSERT_EQ(chmod(root.Join("B").c_str(), 0311), 0);
+  RunResult r =
+      RunNorkel({.dir = root.path(), .args = {"--log=-", "A", "B", "C"}, .user = OrdinaryUser()});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.out,
+            "A/T.TIC: FIXED A.ZIP CBF43926 (old 1)\n"
+            "B: FAILED Cannot read this directory (error 005)\n"
+            "C/T.TIC: FIXED A.ZIP CBF43926 (old 1)\n");
+  EXPECT_EQ(ConsoleAfterBanner(r.err), RewrittenPart("A") + "Directory: B\r\n\r" + kSquare +
+                                           " Cannot read this directory (error 005)\r\n" +
+                                           kClosingLines + RewrittenPart("C"));
+  EXPECT_EQ(ReadWholeFile(root.Join("A/T.TIC")), kNewTic);
+  EXPECT_EQ(ReadWholeFile(root.Join("C/T.TIC")), kNewTic);
+  ASSERT_EQ(chmod(root.Join("B").c_str(), 0755), 0);
+  EXPECT_EQ(ReadWholeFile(root.Join("B/T.TIC")), kOldTic);
+  EXPECT_FALSE(root.Exists("B/NORKEL.TM!"));
+}
+
 TEST(Directories, RelativeNamesAreTakenFromTheStartDirectory) {
   ScratchDir start;
   for (const char* sub : {"a", "b", "a/b"}) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -366,13 +367,14 @@ TEST(Log, OnAFullDiskIsShownOnceAndTheRunGoesOn) {
     EXPECT_EQ(r.out, "");
     for (const char* name : {"A.TIC", "B.TIC", "C.TIC"})
       EXPECT_EQ(dir.Read(name), "FILE A.ZIP\r\nCRC CBF43926\r\n") << name;
-    const std::string message = kSquare + " Cannot write the log (error 101)";
+    const std::string message = "Cannot write the log (error 101)";
     if (quiet) {
       EXPECT_EQ(r.err, message + "\n");
     } else {
-      std::size_t first = r.err.find(message + "\r\n");
+      const std::string shown = kSquare + " " + message + "\r\n";
+      std::size_t first = r.err.find(shown);
       EXPECT_NE(first, std::string::npos) << r.err;
-      EXPECT_EQ(r.err.find(message, first + 1), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find(shown, first + 1), std::string::npos) << r.err;
     }
   }
 }
@@ -390,7 +392,7 @@ TEST(Log, PartOfALineOnAFullDiskIsCutBack) {
   WriteWholeFile(log, earlier);
   RunResult r = RunNorkel({.dir = dir.path(), .args = {"-q", "--log=" + log}});
   EXPECT_EQ(r.status, 101);
-  EXPECT_EQ(r.err, kSquare + " Cannot write the log (error 101)\n");
+  EXPECT_EQ(r.err, "Cannot write the log (error 101)\n");
   EXPECT_EQ(ReadWholeFile(log), earlier);
   EXPECT_EQ(dir.Read("W.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
 }
@@ -414,20 +416,97 @@ TEST(Log, FullDiskFailsOneTicFileAndTheRunGoesOn) {
 
 // A directory that cannot be entered when its turn comes (its permissions
 // changed since the run checked it) stops the run, and the stop line is that
-// directory's, not the one before it.
+// directory's, not the one before it. Where report lines go to standard
+// output the stop line is the last one there and carries the fatal report,
+// which is not written again; to a reader that went away it is written to
+// none, and the status says so.
 TEST(Log, StopWhileEnteringTheNextDirectoryIsThatDirectorys) {
   NEEDS(StraceMissing());
-  ScratchDir root, logs;
-  root.MakeDir("A");
-  root.MakeDir("B");
-  RunResult r = RunNorkel({.dir = root.path(),
-                           .args = {"--log=" + logs.Join("norkel.log"), "A", "B"},
-                           .wrapper = UnderStrace({"-e", "inject=fchdir:error=EACCES:when=2"})});
-  EXPECT_EQ(r.status, 5);
-  ASSERT_TRUE(IsFatalReport(r.out, 5)) << r.out;
-  std::vector<std::string> lines = Lines(logs.Read("norkel.log"));
-  ASSERT_EQ(lines.size(), 1u) << logs.Read("norkel.log");
-  EXPECT_EQ(lines[0].substr(20), "B: STOPPED " + r.out.substr(0, r.out.size() - 2));
+  enum class Target { kLog, kStandardOutput, kGoneReader };
+  struct Row {
+    const char* option;
+    Target target;
+  };
+  const Row rows[] = {
+      {"--log=norkel.log", Target::kLog},   {"--log=-", Target::kStandardOutput},
+      {"--check", Target::kStandardOutput}, {"--log=-", Target::kGoneReader},
+      {"--check", Target::kGoneReader},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.option) +
+                 (row.target == Target::kGoneReader ? " to a closed pipe" : ""));
+    ScratchDir root;
+    root.MakeDir("A");
+    root.MakeDir("B");
+    RunResult r = RunNorkel({.dir = root.path(),
+                             .args = {row.option, "A", "B"},
+                             .wrapper = UnderStrace({"-e", "inject=fchdir:error=EACCES:when=2"}),
+                             .setup = {.outputReaderGone = row.target == Target::kGoneReader}});
+    if (row.target == Target::kGoneReader) {
+      EXPECT_EQ(r.status, 141);
+      EXPECT_EQ(r.out, "");
+    } else if (row.target == Target::kStandardOutput) {
+      EXPECT_EQ(r.status, 5);
+      const std::string prefix = "B: STOPPED ";
+      ASSERT_GT(r.out.size(), prefix.size() + 1) << r.out;
+      EXPECT_EQ(r.out.substr(0, prefix.size()), prefix);
+      EXPECT_EQ(r.out.back(), '\n');
+      const std::string reason = r.out.substr(prefix.size(), r.out.size() - prefix.size() - 1);
+      EXPECT_TRUE(IsFatalReport(reason + "\r\n", 5)) << r.out;
+    } else {
+      EXPECT_EQ(r.status, 5);
+      ASSERT_TRUE(IsFatalReport(r.out, 5)) << r.out;
+      std::vector<std::string> lines = Lines(root.Read("norkel.log"));
+      ASSERT_EQ(lines.size(), 1u) << root.Read("norkel.log");
+      EXPECT_EQ(lines[0].substr(20), "B: STOPPED " + r.out.substr(0, r.out.size() - 2));
+    }
+  }
+}
+
+// Standard output whose reader went away (norkel --check | (exec 0<&-; ...)):
+// the run stops at its first report line, as for SIGTERM, once the
+// replacement that line is for is done, shows nothing more, and exits with
+// 141 whatever failed before.
+TEST(Log, ReaderThatWentAwayStopsTheRun) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    bool blockedTemp;  // a directory stands at NORKEL.TM!: each TIC file fails
+    // The console (after the banner, on the full one) for the first TIC file.
+    std::function<std::string(const std::string& first)> console;
+    bool firstFixed;
+  };
+  const auto nothing = [](const std::string&) { return std::string(); };
+  const Row rows[] = {
+      {"a check", {"-q", "--check"}, false, nothing, false},
+      {"a run", {"-q", "--log=-"}, false, nothing, true},
+      {"a run whose TIC file failed",
+       {"-q", "--log=-"},
+       true,
+       [](const std::string& first) { return first + ": Cannot create NORKEL.TM! (error 005)\n"; },
+       false},
+      {"a run on the full console",
+       {"--log=-"},
+       false,
+       [](const std::string& first) { return StatusLine(first) + " -> A.ZIP\r"; },
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ScratchDir dir;
+    const std::string old = "FILE A.ZIP\r\nCRC 1\r\n";
+    dir.Write("A.ZIP", "123456789");
+    for (const char* name : {"T1.TIC", "T2.TIC"}) dir.Write(name, old);
+    if (row.blockedTemp) dir.MakeDir("NORKEL.TM!");
+    const std::vector<std::string> order = InDirectoryOrder(dir, {"T1.TIC", "T2.TIC"});
+    RunResult r =
+        RunNorkel({.dir = dir.path(), .args = row.args, .setup = {.outputReaderGone = true}});
+    EXPECT_EQ(r.status, 141);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(row.args[0] == "-q" ? r.err : ConsoleAfterBanner(r.err), row.console(order[0]));
+    EXPECT_EQ(dir.Read(order[0]), row.firstFixed ? "FILE A.ZIP\r\nCRC CBF43926\r\n" : old);
+    EXPECT_EQ(dir.Read(order[1]), old) << "the run stopped";
+  }
 }
 
 // Ctrl-C and a termination signal end the whole run: the directory being

@@ -1,6 +1,8 @@
 // The console on a terminal, end to end: TERM=dumb takes every escape
-// sequence away (colours and cursor moves) and leaves the text as it is.
+// sequence away (colours and cursor moves) and leaves the text as it is, and
+// Ctrl-C shows as "^C" once, whether the terminal echoed it or not.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <regex>
 #include <string>
@@ -29,6 +31,60 @@ TEST(Terminal, DumbTerminalGetsNoEscapeSequences) {
   EXPECT_EQ(dumb.screen, std::regex_replace(xterm.screen, escape, ""));
   EXPECT_EQ(dumb.out, "C.TIC: WRONG (old 1)\n");
   EXPECT_EQ(dumb.err, "");
+}
+
+// What is left of the screen once the first copy of echo is taken out of
+// it, or "<no echo>" and the screen when it holds none.
+std::string WithoutEcho(const std::string& screen, const std::string& echo) {
+  const std::size_t at = screen.find(echo);
+  if (at == std::string::npos) return "<no echo>" + screen;
+  return screen.substr(0, at) + screen.substr(at + echo.size());
+}
+
+// The terminal's echo comes when the key is typed, and the run's own text
+// when it takes the key: the test looks at each, not at their order.
+TEST(Terminal, CtrlCShowsOnce) {
+  enum class Key { kTyped, kKill };
+  struct Row {
+    const char* what;
+    TerminalModes modes;
+    Key key;
+    std::string echo;   // what the terminal shows of its own, "" for nothing
+    std::string shown;  // what the run writes for the key, with its line end
+  };
+  const Row rows[] = {
+      {"typed, the terminal echoing ^C", {true, true, true}, Key::kTyped, "^C", "\r\n"},
+      {"sent by kill, the terminal echoing ^C", {true, true, true}, Key::kKill, "", "^C\r\n"},
+      {"typed, the terminal echoing the byte", {true, true, false}, Key::kTyped, "\x03", "^C\r\n"},
+      {"typed, the terminal echoing nothing", {true, false, false}, Key::kTyped, "", "^C\r\n"},
+  };
+  for (const Row& row : rows) {
+    for (bool quiet : {true, false}) {
+      SCOPED_TRACE(std::string(row.what) + (quiet ? ", -q" : ", full console"));
+      ScratchDir dir;
+      MakeSlowRun(dir.path());
+      NorkelCall call = {.dir = dir.path(), .environment = {"TERM=dumb"}};
+      if (quiet) call.args = {"-q"};
+      StartedTerminalRun run(call, row.modes);
+      ASSERT_TRUE(run.WaitForOpenFile(dir.Join("BIG.DAT")));
+      if (row.key == Key::kTyped) {
+        run.Type("\x03");
+      } else {
+        run.Signal(SIGINT);
+      }
+      TerminalRun r = run.Finish();
+      EXPECT_EQ(r.status, 255);
+      const std::string screen = row.echo.empty() ? r.screen : WithoutEcho(r.screen, row.echo);
+      if (quiet) {
+        EXPECT_EQ(screen, row.shown);
+      } else {
+        const std::string end = " -> BIG.DAT" + row.shown;
+        EXPECT_EQ(screen.substr(screen.size() < end.size() ? 0 : screen.size() - end.size()), end)
+            << screen;
+      }
+      EXPECT_EQ(r.screen.find("^C"), r.screen.rfind("^C")) << "one ^C: " << r.screen;
+    }
+  }
 }
 
 }  // namespace

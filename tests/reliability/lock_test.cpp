@@ -234,6 +234,8 @@ TEST(Lock, AHolderThatIsNoRunIsWaitedForAsLongAsWaitSays) {
   ASSERT_TRUE(holder.held());
 
   const std::string cannotLock = kSquare + " Cannot lock this directory (error 033)";
+  // A quiet console's line has no square.
+  const std::string quietCannotLock = "Cannot lock this directory (error 033)";
   const std::string failedLine = "HELD: FAILED Cannot lock this directory (error 033)\n";
   const std::string heldPart = "Directory: HELD\r\n";
   const std::string refused = "\r" + cannotLock + "\r\n" + kClosingLines;
@@ -257,7 +259,7 @@ TEST(Lock, AHolderThatIsNoRunIsWaitedForAsLongAsWaitSays) {
       {"a quiet run's",
        {"-q", "--wait", "1", "HELD", "NEXT"},
        33,
-       "Directory: HELD\n" + cannotLock + "\n",
+       "Directory: HELD\n" + quietCannotLock + "\n",
        failedLine + nextLine,
        true},
       {"no wait",
@@ -269,14 +271,14 @@ TEST(Lock, AHolderThatIsNoRunIsWaitedForAsLongAsWaitSays) {
       {"after an earlier failure",
        {"-q", "--wait=0", "FAILS", "HELD"},
        5,
-       "Directory: FAILS\n" + kSquare + " Cannot create NORKEL.TM! (error 005)\nDirectory: HELD\n" +
-           cannotLock + "\n",
+       "Directory: FAILS\nT.TIC: Cannot create NORKEL.TM! (error 005)\nDirectory: HELD\n" +
+           quietCannotLock + "\n",
        "FAILS/T.TIC: FAILED Cannot create NORKEL.TM! (error 005)\n" + failedLine,
        false},
       {"a check's",
        {"-q", "--check", "--wait=0", "HELD", "NEXT"},
        33,
-       "Directory: HELD\n" + cannotLock + "\n",
+       "Directory: HELD\n" + quietCannotLock + "\n",
        failedLine + "NEXT/T.TIC: WRONG A.ZIP CBF43926 (old 1)\n",
        false},
   };

@@ -70,6 +70,12 @@ void PreparedCall::Exec() const {
     sigaction(s, &action, nullptr);
   }
   for (int fd : setup_.closedDescriptors) close(fd);
+  int ends[2];
+  if (setup_.outputReaderGone && pipe(ends) == 0) {
+    close(ends[0]);
+    dup2(ends[1], 1);
+    close(ends[1]);
+  }
   execvpe(argv_[0], argv_.data(), envp_.data());
   _exit(121);
 }

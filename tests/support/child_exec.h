@@ -18,6 +18,9 @@ struct ChildSetup {
   // them); the others are at their default action, as from a terminal.
   std::vector<int> ignoredSignals{};
   std::vector<int> closedDescriptors{};  // of 0, 1 and 2
+  // Standard output a pipe whose reading end is closed, as for
+  // "norkel | (exec 0<&-; ...)": every write to it fails with EPIPE.
+  bool outputReaderGone = false;
 };
 
 // One run of the program. All but dir may be left as they are: every member

@@ -63,8 +63,7 @@ void StartedRun::Signal(int sig) const {
 }
 
 bool StartedRun::Ended() const {
-  siginfo_t info = {};
-  return waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+  return ProcessEnded(pid_);
 }
 
 bool StartedRun::EndsWithin(std::chrono::milliseconds limit) const {
@@ -98,7 +97,20 @@ bool StartedRun::WaitForConsole(const std::string& text, Shows shows) const {
 }
 
 bool StartedRun::HoldsOpenFile(const std::string& path) const {
-  const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
+  return ProcessHoldsOpenFile(pid_, path);
+}
+
+bool StartedRun::WaitForOpenFile(const std::string& path) const {
+  return WaitForOpenFileOf(pid_, path);
+}
+
+bool ProcessEnded(pid_t pid) {
+  siginfo_t info = {};
+  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+bool ProcessHoldsOpenFile(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   const fs::path wanted = fs::weakly_canonical(path);
   std::error_code ec;
   for (auto it = fs::directory_iterator(fds, ec); !ec && it != fs::directory_iterator();
@@ -109,8 +121,9 @@ bool StartedRun::HoldsOpenFile(const std::string& path) const {
   return false;
 }
 
-bool StartedRun::WaitForOpenFile(const std::string& path) const {
-  return PollUntil([&] { return HoldsOpenFile(path); }, [this] { return Ended(); });
+bool WaitForOpenFileOf(pid_t pid, const std::string& path) {
+  return PollUntil([&] { return ProcessHoldsOpenFile(pid, path); },
+                   [pid] { return ProcessEnded(pid); });
 }
 
 StartedRun StartNorkel(const NorkelCall& call) {

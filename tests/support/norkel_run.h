@@ -65,6 +65,13 @@ RunResult RunNorkel(const NorkelCall& call);
 // Waits for pid and returns its exit status, or 128 + signal number.
 int WaitStatus(pid_t pid);
 
+// Of a child not yet waited for: whether it has ended (it is left to
+// WaitStatus to collect), whether it holds path open now, and the wait
+// until it does (false when it ends first).
+bool ProcessEnded(pid_t pid);
+bool ProcessHoldsOpenFile(pid_t pid, const std::string& path);
+bool WaitForOpenFileOf(pid_t pid, const std::string& path);
+
 // A run that takes a while: each TIC file names BIG.DAT, a large sparse data
 // file, whose CRC takes a second or so to compute.
 void MakeSlowRun(const std::string& dir);

@@ -2,19 +2,26 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
-TerminalRun RunOnTerminal(const NorkelCall& call) {
-  ScratchDir capture;
-  const std::string outPath = capture.Join("out"), errPath = capture.Join("err");
+#include <stdexcept>
+
+StartedTerminalRun::StartedTerminalRun(const NorkelCall& call, TerminalModes modes) {
+  const std::string outPath = capture_.Join("out"), errPath = capture_.Join("err");
   const PreparedCall prepared(call);
-  // The terminal passes the bytes on as written: no CR put before each LF.
-  struct termios modes = {};
-  cfmakeraw(&modes);
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, &modes, nullptr);
-  if (pid == 0) {
+  struct termios settings = {};
+  cfmakeraw(&settings);
+  if (modes.keys) {
+    settings.c_lflag |= ISIG | NOFLSH;
+    settings.c_cc[VINTR] = 0x03;
+  }
+  if (modes.echo) settings.c_lflag |= ECHO;
+  if (modes.echoControls) settings.c_lflag |= ECHOCTL;
+  pid_ = forkpty(&master_, nullptr, &settings, nullptr);
+  if (pid_ < 0) throw std::runtime_error("cannot start a run on a terminal");
+  if (pid_ == 0) {
     if (chdir(call.dir.c_str()) != 0) _exit(120);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -25,18 +32,45 @@ TerminalRun RunOnTerminal(const NorkelCall& call) {
     }
     prepared.Exec();
   }
+}
+
+StartedTerminalRun::~StartedTerminalRun() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    WaitStatus(pid_);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+void StartedTerminalRun::Type(const std::string& keys) const {
+  if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+    throw std::runtime_error("cannot type on the terminal");
+}
+
+void StartedTerminalRun::Signal(int sig) const {
+  kill(pid_, sig);
+}
+
+bool StartedTerminalRun::WaitForOpenFile(const std::string& path) const {
+  return WaitForOpenFileOf(pid_, path);
+}
+
+TerminalRun StartedTerminalRun::Finish() {
   TerminalRun run;
-  if (pid < 0) return run;
   char buf[4096];
   for (;;) {
     // The terminal's end reads EIO once the run has closed its side.
-    ssize_t n = read(master, buf, sizeof buf);
+    ssize_t n = read(master_, buf, sizeof buf);
     if (n <= 0) break;
     run.screen.append(buf, static_cast<std::size_t>(n));
   }
-  run.status = WaitStatus(pid);
-  close(master);
-  run.out = capture.Read("out");
-  run.err = capture.Read("err");
+  run.status = WaitStatus(pid_);
+  pid_ = -1;
+  run.out = capture_.Read("out");
+  run.err = capture_.Read("err");
   return run;
+}
+
+TerminalRun RunOnTerminal(const NorkelCall& call) {
+  return StartedTerminalRun(call).Finish();
 }

@@ -2,6 +2,8 @@
 // terminal, so that the console is the terminal and not standard error.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "support/norkel_run.h"
@@ -11,6 +13,39 @@ struct TerminalRun {
   std::string screen;  // what the terminal received, byte for byte
   std::string out;     // standard output, a file
   std::string err;     // standard error, a file
+};
+
+// The terminal passes the run's bytes on as written (no CR put before an
+// LF). With keys, Ctrl-C typed on it sends SIGINT, the output not yet read is
+// kept (NOFLSH), and what is typed is echoed when echo is set, a control
+// character as "^C" when echoControls is set too.
+struct TerminalModes {
+  bool keys = false;
+  bool echo = false;
+  bool echoControls = false;
+};
+
+// A run on a terminal that the test types on while it goes. One still going
+// when the test is done with it is killed.
+class StartedTerminalRun {
+ public:
+  explicit StartedTerminalRun(const NorkelCall& call, TerminalModes modes = TerminalModes());
+  ~StartedTerminalRun();
+  StartedTerminalRun(const StartedTerminalRun&) = delete;
+  StartedTerminalRun& operator=(const StartedTerminalRun&) = delete;
+
+  // As typed on the terminal's keyboard.
+  void Type(const std::string& keys) const;
+  // To the program itself, as kill(1) sends it.
+  void Signal(int sig) const;
+  bool WaitForOpenFile(const std::string& path) const;
+  // Reads the screen to the end of the run and waits for it.
+  TerminalRun Finish();
+
+ private:
+  ScratchDir capture_;
+  int master_ = -1;
+  pid_t pid_ = -1;
 };
 
 TerminalRun RunOnTerminal(const NorkelCall& call);

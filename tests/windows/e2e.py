@@ -499,7 +499,7 @@ class Options(ScratchTest):
         os.mkdir(d.join("NORKEL.TM!"))
         r = run(d.path, "-q")
         self.assertEqual(r.status, 5)
-        self.assertEqual(r.err, (SQUARE + " Cannot create NORKEL.TM! (error 005)\n").encode())
+        self.assertEqual(r.err, b"A.TIC: Cannot create NORKEL.TM! (error 005)\n")
 
     def test_log_is_stamped_and_appended(self):
         d = self.inbound()
@@ -566,6 +566,27 @@ class Options(ScratchTest):
         self.assertEqual(sorted(os.listdir(d.path)), ["A.TIC", "A.ZIP"])
         d.write("A.TIC", FIXED_TIC)
         self.assertEqual(run(d.path, "--check").report(), ["A.TIC: OK"])
+
+    def test_a_reader_that_went_away_stops_the_run(self):
+        """As "norkel --check | (exec 0<&-; ...)": the first report line stops
+        the run, the replacement it is for done, with status 141."""
+        for args, fixed in ((["--check"], False), (["--log=-"], True)):
+            with self.subTest(args=args):
+                d = self.inbound()
+                d.write("B.TIC", WRONG_TIC)
+                reader, writer = os.pipe()
+                os.close(reader)
+                try:
+                    p = subprocess.run(["wine", NORKEL, "-q", *args], cwd=d.path,
+                                       stdin=subprocess.DEVNULL, stdout=writer,
+                                       stderr=subprocess.PIPE, start_new_session=True,
+                                       timeout=300)
+                finally:
+                    os.close(writer)
+                self.assertEqual((p.returncode, p.stderr), (141, b""))
+                # Wine lists a directory in the order of its names.
+                self.assertEqual(d.read("A.TIC"), FIXED_TIC if fixed else WRONG_TIC)
+                self.assertEqual(d.read("B.TIC"), WRONG_TIC)
 
     def test_several_directories(self):
         top = self.scratch()

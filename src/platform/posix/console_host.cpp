@@ -20,6 +20,7 @@ std::size_t resetLength = 0;
 ConsoleRender console;
 int consoleFd = -1;
 bool consoleOpen = false;
+bool echoesBreakKey = false;
 // Copies, for the interrupt handler, of what it needs to restore the colours:
 // it may not touch the ConsoleRender that a write may be changing.
 volatile std::sig_atomic_t signalFd = -1;
@@ -38,6 +39,11 @@ void WriteWhole(int fd, const char* bytes, std::size_t count) {
 void HostConsoleOpen() {
   resetLength = RenderColourEscape(kDefaultAttribute, resetEscape);
   consoleFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  // Only the controlling terminal's driver sends the break key; standard
+  // error on another terminal never echoes it.
+  struct termios modes;
+  echoesBreakKey = consoleFd >= 0 && tcgetattr(consoleFd, &modes) == 0 &&
+                   (modes.c_lflag & (ECHO | ECHOCTL)) == (ECHO | ECHOCTL);
   if (consoleFd < 0) consoleFd = STDERR_FILENO;
   console = ConsoleRender{};
   console.terminalMode = isatty(consoleFd) == 1;
@@ -65,6 +71,10 @@ void HostConsoleWrite(const ConsolePiece* pieces, std::size_t count) {
 
 bool HostConsoleIsTerminal() {
   return console.terminalMode;
+}
+
+bool HostConsoleEchoesBreakKey() {
+  return echoesBreakKey;
 }
 
 void HostConsoleDiscardInput() {

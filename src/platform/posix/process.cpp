@@ -28,8 +28,13 @@ volatile std::sig_atomic_t interruptNoted = 0;
 // The signals the caller had set to be ignored when the run started.
 bool ignoredAtStart[NSIG] = {};
 
-void OnBreakKey(int) {
-  NoteBreakRequest();
+// The terminal's driver sends the signal for a key typed there with
+// si_code SI_KERNEL; kill(), sigqueue() and raise() give SI_USER, SI_QUEUE
+// and SI_TKILL. The code says where the signal came from whatever the
+// terminal's modes, the wrapper around the run, or the process group.
+void OnBreakKey(int, siginfo_t* info, void*) {
+  NoteBreakRequest(info != nullptr && info->si_code == SI_KERNEL ? BreakRequest::kTypedOnTerminal
+                                                                 : BreakRequest::kSent);
 }
 
 void OnLeaseBreak(int) {
@@ -57,13 +62,17 @@ sigset_t InterruptSet();
 
 // While a handler runs, the other interrupt requests wait: a second one
 // would otherwise end the run from inside the first's ending.
-void SetHandler(int signal, void (*handler)(int)) {
+void SetAction(int signal, struct sigaction action) {
   if (ignoredAtStart[signal]) return;
+  action.sa_mask = InterruptSet();
+  action.sa_flags |= SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+void SetHandler(int signal, void (*handler)(int)) {
   struct sigaction action = {};
   action.sa_handler = handler;
-  action.sa_mask = InterruptSet();
-  action.sa_flags = SA_RESTART;
-  sigaction(signal, &action, nullptr);
+  SetAction(signal, action);
 }
 
 void NoteIgnored(int signal) {
@@ -99,7 +108,10 @@ void InstallRunHandlers() {
   // (and so shows as a full disk) rather than killing the run with SIGXFSZ.
   SetHandler(SIGIO, OnLeaseBreak);
   SetHandler(SIGXFSZ, SIG_IGN);
-  SetHandler(SIGINT, OnBreakKey);
+  struct sigaction breakKey = {};
+  breakKey.sa_sigaction = OnBreakKey;
+  breakKey.sa_flags = SA_SIGINFO;
+  SetAction(SIGINT, breakKey);
   for (int s : kInterruptSignals) SetHandler(s, OnInterruptRequest);
 }
 

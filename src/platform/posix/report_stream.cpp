@@ -34,6 +34,7 @@ std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
   int error = WriteAll(target, bytes, count, written);
   if (error == 0 && written == count) return 0;
+  if (error == EPIPE) return kReportReaderGone;
   if (stamped && written > 0) {
     const off_t end = lseek(target, 0, SEEK_CUR);
     if (end >= static_cast<off_t>(written)) {
@@ -115,6 +116,10 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
 void HostReportToStandardOutput() {
   target = STDOUT_FILENO;
   stamped = false;
+}
+
+bool HostReportsToStandardOutput() {
+  return target == STDOUT_FILENO;
 }
 
 std::uint16_t HostWriteReport(char* line, std::size_t count) {

@@ -87,6 +87,10 @@ bool HostConsoleIsTerminal() {
   return windowsConsole;
 }
 
+bool HostConsoleEchoesBreakKey() {
+  return false;
+}
+
 void HostConsoleDiscardInput() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;

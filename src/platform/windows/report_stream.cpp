@@ -20,6 +20,7 @@ namespace {
 
 HANDLE target = INVALID_HANDLE_VALUE;
 bool stamped = false;  // the target is the log
+bool toStandardOutput = false;
 // The log's last component, as its path gave it (log_name.h).
 wchar_t logName[MAX_PATH];
 bool logNamed = false;
@@ -49,6 +50,11 @@ std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
   const std::uint32_t error = WriteAll(Host(target), bytes, count, written);
   if (error == 0 && written == count) return 0;
+  // A pipe whose reader has gone: Windows says ERROR_BROKEN_PIPE or
+  // ERROR_NO_DATA (being closed), and ERROR_PIPE_NOT_CONNECTED where the
+  // other end disconnected, which is also what wine makes of EPIPE.
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED)
+    return kReportReaderGone;
   if (stamped && written > 0) CutBack(written);
   return error == 0 ? kDosDiskFull : DosErrorFromWindows(error);
 }
@@ -151,6 +157,11 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
 void HostReportToStandardOutput() {
   target = GetStdHandle(STD_OUTPUT_HANDLE);
   stamped = false;
+  toStandardOutput = true;
+}
+
+bool HostReportsToStandardOutput() {
+  return toStandardOutput;
 }
 
 std::uint16_t HostWriteReport(char* line, std::size_t count) {
