@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/std_regex.h"
 #include "support/tiny_disk.h"
 #include "support/traced_run.h"
 

@@ -2,10 +2,10 @@
 // sequence away (colours and cursor moves) and leaves the text as it is.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "support/norkel_run.h"
+#include "support/std_regex.h"
 #include "support/terminal_run.h"
 
 namespace {
