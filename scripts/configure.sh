@@ -5,6 +5,7 @@
 # build_program [TARGET]: builds build/norkel (or TARGET, "all" for what an
 # install needs too), configuring build/ with the install preset (no tests,
 # so no GoogleTest) unless it is configured already.
+# run_tests DIR [CTEST ARGUMENTS]: runs the tests of the build folder DIR.
 # Sourced by the other scripts.
 configure() {
   if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null 2>&1; then
@@ -16,4 +17,18 @@ configure() {
 build_program() {
   [ -f build/CMakeCache.txt ] || configure install
   cmake --build build --parallel "$(nproc)" --target "${1:-norkel}"
+}
+
+# ctest shows a skipped test as "(Skipped)" alone, so each one's reason (and
+# that of a table row or a Python test skipped inside a test that passed) is
+# written after it, from ctest's JUnit report; the lines also go to the file
+# NORKEL_SKIP_LOG names, where the test command gathers its last line. A
+# skip that gives no reason fails.
+run_tests() {
+  local dir=$1 status=0
+  shift
+  local report=$PWD/$dir/Testing/junit.xml
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --output-junit "$report" "$@" || status=$?
+  python3 scripts/skipped-tests "$report" | tee -a "${NORKEL_SKIP_LOG:-/dev/null}" || status=1
+  return "$status"
 }

@@ -51,3 +51,10 @@ require_packages() {
     exit 0
   }
 }
+
+# note_skip WHAT REASON: says that the check WHAT was skipped and why, and
+# adds it to the file NORKEL_SKIP_LOG names, for the test command's last line
+# (as scripts/configure.sh's run_tests does for tests).
+note_skip() {
+  echo "skipped: $1: $2" | tee -a "${NORKEL_SKIP_LOG:-/dev/null}"
+}

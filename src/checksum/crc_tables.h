@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 constexpr std::uint32_t kCrcPolynomial = 0xEDB88320u;
@@ -32,8 +33,8 @@ using CrcSlicingTables = std::array<CrcTable, 16>;
 constexpr CrcSlicingTables MakeSlicingTables() {
   CrcSlicingTables rows{};
   rows[0] = kCrcTable;
-  for (int k = 1; k < 16; ++k) {
-    for (int i = 0; i < 256; ++i) {
+  for (std::size_t k = 1; k < 16; ++k) {
+    for (std::size_t i = 0; i < 256; ++i) {
       std::uint32_t prev = rows[k - 1][i];
       rows[k][i] = (prev >> 8) ^ kCrcTable[prev & 0xFF];
     }

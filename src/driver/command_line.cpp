@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "host_documents.h"
 #include "norkel_version.h"
 #include "platform/host_conventions.h"
 
@@ -27,8 +28,11 @@ const char kHelpText[] =
     "  -V, --version    show the version and exit\n"
     "  --               end the options, for a DIRECTORY whose name begins with '-'\n"
     "\n"
-    "'man norkel' tells the rest: the messages, the exit statuses, the files.\n"
-    "NORKEL is free software under the MIT licence; see LICENSE.\n";
+    // clang-format off
+    "Error codes (error NNN, exit status): see DIAGNOSTICS in " NORKEL_MANUAL_NAMED ".\n"
+    NORKEL_MANUAL_NAMED " tells the rest: the messages, the exit statuses, the files.\n"
+    "NORKEL is free software under the MIT licence; see " NORKEL_LICENSE_NAMED ".\n";
+// clang-format on
 
 const char kVersionText[] = "norkel " NORKEL_VERSION "\n";
 

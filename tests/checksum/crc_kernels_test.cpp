@@ -21,6 +21,14 @@ std::size_t KernelCount() {
   return n;
 }
 
+// Where a kernel that this build or processor cannot run is tested instead.
+const char* WhereItRuns(const CrcKernelEntry& entry) {
+  if (entry.kernel != nullptr) return "a processor that has them runs it";
+  return entry.needs == CrcFeature::ArmCrc32
+             ? "not built for this processor: scripts/arm-test runs it under qemu-aarch64"
+             : "not built for this processor: the x86-64 suite runs it";
+}
+
 // One test of each kind per kernel of the table; a kernel this machine cannot
 // run is skipped by name, never left out.
 class EachKernel : public testing::TestWithParam<std::size_t> {
@@ -31,7 +39,7 @@ class EachKernel : public testing::TestWithParam<std::size_t> {
     entry = CrcKernelTable(n)[GetParam()];
     if (!CrcKernelRuns(entry))
       GTEST_SKIP() << "kernel " << entry.name << " not run: this machine lacks " << entry.needsText
-                   << (entry.kernel == nullptr ? " (not built for this processor)" : "");
+                   << " (" << WhereItRuns(entry) << ")";
   }
   CrcKernelEntry entry{};
 };

@@ -39,8 +39,10 @@ std::string HelpText() {
 TEST(CommandLine, HelpTellsUsageOptionsAndManualPage) {
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind("Usage: norkel [OPTION]... [DIRECTORY]...\n", 0), 0u) << help;
-  for (const char* part : {"-q, --quiet", "-l, --log=FILE", "-n, --check", "--wait=SECONDS",
-                           "-h, --help", "-V, --version", "  --  ", "man norkel", "MIT licence"})
+  for (const char* part :
+       {"-q, --quiet", "-l, --log=FILE", "-n, --check", "--wait=SECONDS", "--fix-size",
+        "-h, --help", "-V, --version", "  --  ", "DIAGNOSTICS in 'man norkel'",
+        "'man norkel' tells the rest", "MIT licence; see LICENSE."})
     EXPECT_NE(help.find(part), std::string::npos) << part << " missing from:\n" << help;
   EXPECT_EQ(help.back(), '\n');
 }

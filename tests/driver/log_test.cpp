@@ -14,13 +14,13 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/std_regex.h"
 #include "support/tiny_disk.h"
 #include "support/traced_run.h"
 

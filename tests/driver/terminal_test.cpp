@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <regex>
 #include <string>
 
 #include "support/norkel_run.h"
+#include "support/std_regex.h"
 #include "support/terminal_run.h"
 
 namespace {

@@ -37,7 +37,8 @@ std::string PlainExtractWords(unsigned first, unsigned count, const std::string&
   if (first > starts.size()) return "";
   unsigned begin = starts[first - 1];
   unsigned last = first + count - 1;
-  unsigned end = count == 255 || last >= starts.size() ? s.size() : starts[last] - 1;
+  unsigned end =
+      count == 255 || last >= starts.size() ? static_cast<unsigned>(s.size()) : starts[last] - 1;
   while (end > begin && Blank(s[end - 1])) --end;
   return s.substr(begin - 1, end - begin + 1);
 }

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/std_regex.h"
 #include "support/tiny_disk.h"
 #include "support/traced_run.h"
 

@@ -2,12 +2,12 @@
 # Checks the example systemd units with systemd-analyze verify.
 #   verify_units.sh BUILT_NORKEL UNITS_DIR [MANUAL_PAGE]
 # verify needs no running systemd: it loads the units into a private manager,
-# so this works in a container too.
+# so this works in a container too. Exits 77 (skipped) without systemd-analyze.
 set -euo pipefail
 
 if ! command -v systemd-analyze >/dev/null 2>&1; then
-  echo "SystemdUnits: skipped: systemd-analyze not installed"
-  exit 0
+  echo "SystemdUnits: skipped: systemd-analyze is not installed (Debian's package systemd)"
+  exit 77
 fi
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
   echo "usage: $0 BUILT_NORKEL UNITS_DIR [MANUAL_PAGE]" >&2

@@ -109,9 +109,10 @@ class Run:
         return sorted(self.out.decode("ascii").splitlines())
 
 
-def run(directory, *args, program=None, env=None):
-    """A run of norkel.exe, or of the Linux build given as program."""
-    command = [program, *args] if program else ["wine", NORKEL, *args]
+def run(directory, *args, program=None, env=None, wrapper=()):
+    """A run of norkel.exe, or of the Linux build given as program; wrapper
+    is a command that starts it (setpriv, say)."""
+    command = [*wrapper, *([program, *args] if program else ["wine", NORKEL, *args])]
     p = subprocess.run(command, cwd=directory, stdin=subprocess.DEVNULL, capture_output=True,
                        start_new_session=True, env=env, timeout=300)
     return Run(p.returncode, p.stdout, p.stderr)
@@ -608,15 +609,41 @@ class Options(ScratchTest):
         for shown in ("in1", "caf?", "caf\u00e9/"):
             self.assertIn(("Directory: %s\r\n" % shown).encode(), r.err)
 
-    def test_help_version_and_a_missing_directory(self):
+    def test_help_and_version(self):
         d = self.scratch()
         help_text = run(d.path, "--help")
         self.assertEqual(vars(run(d.path, "/?")), vars(help_text))
         self.assertTrue(help_text.out.startswith(b"Usage: norkel [OPTION]... [DIRECTORY]..."))
+        # It names what the zip holds beside norkel.exe.
+        for named in (b"DIAGNOSTICS in norkel.html.\n", b"\nnorkel.html tells the rest",
+                      b"see LICENSE.txt.\n"):
+            self.assertIn(named, help_text.out)
+        self.assertNotIn(b"man norkel", help_text.out)
         self.assertEqual(run(d.path, "-V").out, b"norkel 1.0\n")
-        r = run(d.path, "nodir")
-        self.assertEqual((r.status, r.out), (3, b""))
-        self.assertTrue(r.err.startswith(b"norkel: nodir: "), r.err)
+
+    def test_a_directory_that_cannot_be_entered_is_told_in_the_systems_words(self):
+        top = self.scratch()
+        top.write("file", b"")
+        os.makedirs(top.join("locked/in"))
+        os.chmod(top.join("locked"), 0)
+        # Root passes every permission check; without these capabilities it
+        # meets the folder's mode as its owner does.
+        as_owner = ["setpriv", "--bounding-set=-dac_override,-dac_read_search"]
+        # (the directory given, the Windows error whose text is shown, the status)
+        cases = [("nodir", 3, 3), ("nodir\\sub", 3, 3), (windows_path(top.join("nodir")), 3, 3),
+                 ("file", 267, 3), ("file\\sub", 3, 3), ("locked\\in", 5, 5)]
+        for given, error, status in cases:
+            with self.subTest(given):
+                wrapper = []
+                if error == 5 and os.geteuid() == 0:
+                    if shutil.which("setpriv") is None:
+                        self.skipTest("root reads every folder, and setpriv (util-linux), "
+                                      "which runs it without that power, is not installed")
+                    wrapper = as_owner
+                r = run(top.path, given, wrapper=wrapper)
+                text = helper(top.path, "message", str(error))
+                self.assertEqual((r.status, r.out, r.err),
+                                 (status, b"", ("norkel: %s: %s\n" % (given, text)).encode()))
 
 
 class LongPaths(ScratchTest):

@@ -19,6 +19,9 @@
 //     writes FILE's DACL in SDDL, a space and its attributes in hexadecimal;
 //     or, given them, puts that DACL (and its protection from inheritance)
 //     and those attributes on FILE.
+//   wine_helper.exe message NUMBER
+//     writes the system's text for the Windows error NUMBER (FormatMessage's,
+//     without its line end) as UTF-8.
 //   wine_helper.exe screen REPORT PROGRAM [ARGUMENT]...
 //     runs PROGRAM with its standard error on the console (the helper itself
 //     must be started on a terminal, which is when wine makes a console),
@@ -141,6 +144,20 @@ int WriteText(const wchar_t* path, const wchar_t* text) {
   return wrote && written == bytes.size() ? 0 : 1;
 }
 
+int Message(const wchar_t* number) {
+  wchar_t text[512];
+  DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(std::wcstoul(number, nullptr, 10)), 0, text, 512, nullptr);
+  while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
+  if (n == 0) {
+    std::fprintf(stderr, "message: none (%lu)\n", GetLastError());
+    return 1;
+  }
+  std::printf("%s\n", Utf8(text, static_cast<int>(n)).c_str());
+  return 0;
+}
+
 int Screen(const wchar_t* report, int argc, wchar_t** argv) {
   std::wstring command;
   for (int i = 0; i < argc; ++i) command += (i > 0 ? L" " : L"") + Quoted(argv[i]);
@@ -208,11 +225,11 @@ int wmain(int argc, wchar_t** argv) {
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (argc == 3 && std::wstring(argv[1]) == L"dacl") return ShowDacl(argv[2]);
   if (argc == 5 && std::wstring(argv[1]) == L"dacl") return SetDacl(argv[2], argv[3], argv[4]);
+  if (argc == 3 && std::wstring(argv[1]) == L"message") return Message(argv[2]);
   if (argc >= 4 && std::wstring(argv[1]) == L"screen") return Screen(argv[2], argc - 3, argv + 3);
   std::fprintf(stderr,
                "usage: wine_helper.exe hold FILE | write FILE TEXT | read FILE | lock DIRECTORY | "
-               "deny DIRECTORY | dacl FILE "
-               "[SDDL ATTRIBUTES] | "
+               "deny DIRECTORY | dacl FILE [SDDL ATTRIBUTES] | message NUMBER | "
                "screen REPORT PROGRAM...\n");
   return 2;
 }

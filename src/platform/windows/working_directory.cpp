@@ -10,7 +10,11 @@
 
 namespace {
 
+// Told as Windows tells a failure of a folder: a missing last part, which
+// CreateFileW reports as a missing file, is a folder whose path is not found
+// (as cmd's cd says), with the system's text for that.
 std::uint16_t Failure(DWORD error, const char*& hostMessage) {
+  if (error == ERROR_FILE_NOT_FOUND) error = ERROR_PATH_NOT_FOUND;
   hostMessage = HostMessageOf(error);
   return DosPathErrorFromWindows(error);
 }
