@@ -711,7 +711,8 @@ class Concurrency(ScratchTest):
         rows = [(["--wait=1"], b"Directory: held\r\n" + WAITING + b"\r\n\r" + refused + b"\r\n"
                  + CLOSING + b"Directory: next\r\n" + status_line("A.TIC").encode()
                  + b" -> A.ZIP\r" + CLOSING),
-                (["-q", "--wait=0"], b"Directory: held\n" + refused + b"\n")]
+                # A quiet line has no square.
+                (["-q", "--wait=0"], b"Directory: held\nCannot lock this directory (error 033)\n")]
         with Held(top.join("held"), "lock", "."):
             for options, console in rows:
                 top.write("next/A.TIC", WRONG_TIC)

@@ -79,18 +79,24 @@ bool DataPathOf(const char* name, WidePath& path) {
 }
 
 // What stands at a name whose open for reading failed, when it is no file to
-// read: a directory (whose open without backup semantics is refused) or a
-// Unix socket (a reparse point that no file system filter serves).
+// read: a directory (whose open without backup semantics is refused), a
+// Unix socket (a reparse point that no file system filter serves), or the
+// run's log (which the run holds open for writing, so that an open sharing
+// no writing is refused).
 bool IsNoFileToRead(const WidePath& path) {
   HANDLE entry = Open(path, FILE_READ_ATTRIBUTES, kShareAll,
                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
   if (entry == INVALID_HANDLE_VALUE) return false;
   FILE_ATTRIBUTE_TAG_INFO tag = {};
-  const bool known = GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag);
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const bool known = GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag) &&
+                     GetFileInformationByHandle(entry, &info);
   CloseHandle(entry);
   const bool socket = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
                       tag.ReparseTag == IO_REPARSE_TAG_AF_UNIX;
-  return known && ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || socket);
+  const bool log = IsLogFile(info.dwVolumeSerialNumber,
+                             std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow);
+  return known && ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || socket || log);
 }
 
 // ERROR_NO_SUCH_DEVICE of the Windows SDK's winerror.h (mingw-w64's lacks
