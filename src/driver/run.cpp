@@ -321,7 +321,9 @@ bool ScanTicFiles(const CommandLine& command, CrcMemo& memo) {
     if (outcome.failure != 0) NoteRunFailure(outcome.failure);
     if (ReportsWanted()) Report(name, outcome, check);
     ReleaseTicOutcome(outcome);
-    if (outcome.stop == RunStop::kInterrupted) Interrupted();
+    // A termination signal held back through a replacement ends the run now
+    // that the TIC file has its line.
+    if (outcome.stop == RunStop::kInterrupted || InterruptRequested()) Interrupted();
     if (outcome.stop == RunStop::kNoMemory)
       StopRun(kOutOfMemoryStatus, "Not enough memory for CRC check");
   }

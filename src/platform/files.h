@@ -107,15 +107,16 @@ struct FileAttributes {
   unsigned owner = 0;
   unsigned group = 0;
   unsigned hostAttributes = 0;  // Windows: the file's attribute bits (hidden, archive, ...)
+  bool readOnly = false;        // it is never to be replaced
 };
 
 // The checks made just before a file that was read (held open as heldHandle,
 // stamped at its open) is replaced: 0 when it is still linked, unchanged,
 // its read lease (if one was taken) unbroken and the name still leads to it,
-// with its attributes in attributes; 2 when any of that no longer holds (it
-// was taken away, written, or another file or a link was put at the name);
-// 5 when it is read-only (its owner's write bit is clear), which holds for
-// every user, root included; the DOS number of a failure to look at the name.
+// with its attributes in attributes, readOnly among them (its owner's write
+// bit is clear: it holds for every user, root included); 2 when any of that
+// no longer holds (it was taken away, written, or another file or a link was
+// put at the name); the DOS number of a failure to look at the name.
 std::uint16_t HostCheckReplaceable(HostHandle heldHandle, const char* name, const FileStamp& atOpen,
                                    FileAttributes& attributes);
 

@@ -24,11 +24,18 @@ void InstallRunHandlers();
 // held back, since the process is about to exit with a status of its own.
 void RestoreDefaultHandlers();
 
-// Holds the interrupt request back until ReleaseInterrupts; one that arrived
-// meanwhile acts then. (The break key never acts inside a signal handler, only
-// at the next console write, so it needs no holding.)
+// Holds the interrupt request back until ReleaseInterrupts. One that arrived
+// meanwhile is left for InterruptRequested to tell, so that the run ends
+// once the TIC file replaced meanwhile has its report line (on Windows the
+// control handler's thread ends it as soon as the hold is let go). (The
+// break key never acts inside a signal handler, only at the next console
+// write, so it needs no holding.)
 void HoldInterrupts();
 void ReleaseInterrupts();
+
+// Whether an interrupt request arrived while it was held back; the driver
+// then ends the run (status 255) as the request would have.
+bool InterruptRequested();
 
 // One write to standard output; failures are ignored.
 void HostWriteStandardOutput(const char* bytes, std::size_t count);

@@ -67,7 +67,7 @@ TicVerdict Rewritten(const ShortString& ticName, const char* name, HostHandle& h
     const std::uint16_t check = HostCheckReplaceable(handle, name, stamp, attributes);
     if (check == kDosFileNotFound) return Decide(outcome, TicVerdict::kLeftAlone);
     // A run would have to leave it so.
-    if (check == kDosAccessDenied) {
+    if (check == 0 && attributes.readOnly) {
       outcome.failureHead = MakeShortString("Cannot rename NORKEL.TM! to ");
       outcome.failureName = ticName;
       return Decide(outcome, TicVerdict::kFailed);
@@ -75,7 +75,12 @@ TicVerdict Rewritten(const ShortString& ticName, const char* name, HostHandle& h
     if (check != 0) return ShowRenameRefused(outcome, ticName, check);
     return Decide(outcome, TicVerdict::kRewritten);
   }
-  const ReplaceResult result = ReplaceTicFile(handle, name, stamp, r.text, r.textUsed);
+  ReplaceResult result = ReplaceTicFile(handle, name, stamp, r.text, r.textUsed);
+  // Out of descriptors for NORKEL.TM!: the data files the memo holds are let
+  // go first.
+  if (result.kind == Replacement::kCannotCreate && result.code == kDosTooManyOpenFiles &&
+      ReleaseCrcMemo(*run.memo))
+    result = ReplaceTicFile(handle, name, stamp, r.text, r.textUsed);
   const ShortString temp = MakeShortString(kTempFileName);
   switch (result.kind) {
     case Replacement::kDone:

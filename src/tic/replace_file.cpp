@@ -44,12 +44,12 @@ ReplaceResult Replace(HostHandle& ticHandle, const char* ticName, const FileStam
   FileAttributes late;
   const std::uint16_t lateCheck = HostCheckReplaceable(ticHandle, ticName, atOpen, late);
   if (lateCheck == kDosFileNotFound) return GiveUp(temp, Replacement::kTargetChanged);
-  if (readOnly || lateCheck != 0) {
+  if (lateCheck != 0) return GiveUp(temp, Replacement::kRefused, lateCheck);
+  if (readOnly || late.readOnly) {
     // NORKEL.TM! keeps the new text, for its owner alone.
     if (!readOnly) HostMakePrivate(temp);
     (void)HostClose(temp);
-    return readOnly || lateCheck == kDosAccessDenied ? Result(Replacement::kReadOnly)
-                                                     : Result(Replacement::kRefused, lateCheck);
+    return Result(Replacement::kReadOnly);
   }
   if (const std::uint16_t swapped = HostNameLeadsTo(kTempFileName, temp)) {
     // Whatever was put at the name stays where it is, and is never renamed.
@@ -58,7 +58,11 @@ ReplaceResult Replace(HostHandle& ticHandle, const char* ticName, const FileStam
                   swapped == kDosFileNotFound ? kDosGeneralFailure : swapped);
   }
   const std::uint16_t failure = HostRenameReplacing(kTempFileName, temp, ticName, ticHandle);
-  if (failure != 0) return Result(Replacement::kRefused, failure);
+  // NORKEL.TM! goes: only a read-only TIC file leaves it standing.
+  if (failure != 0) {
+    (void)HostRemove(kTempFileName);
+    return Result(Replacement::kRefused, failure);
+  }
   HostNoteDirectoryChanged();
   return Result(Replacement::kDone);
 }
@@ -70,10 +74,10 @@ ReplaceResult ReplaceTicFile(HostHandle& ticHandle, const char* ticName, const F
   FileAttributes attributes;
   const std::uint16_t check = HostCheckReplaceable(ticHandle, ticName, atOpen, attributes);
   if (check == kDosFileNotFound) return Result(Replacement::kTargetChanged);
-  if (check != 0 && check != kDosAccessDenied) return Result(Replacement::kRefused, check);
+  if (check != 0) return Result(Replacement::kRefused, check);
   HoldInterrupts();
   const ReplaceResult result =
-      Replace(ticHandle, ticName, atOpen, text, size, check == kDosAccessDenied, attributes);
+      Replace(ticHandle, ticName, atOpen, text, size, attributes.readOnly, attributes);
   ReleaseInterrupts();
   return result;
 }

@@ -85,11 +85,12 @@ TEST(ProcessTicFile, ReadOnlyDataFileGetsItsTrueCrc) {
   EXPECT_EQ(dir.Read("T.TIC"), kNewTic);
 }
 
-// A TIC file that cannot be replaced keeps its old text, and what NORKEL.TM!
-// holds, its new text, stays private for the next rewrite to replace. A
-// read-only TIC file is the sysop's choice and leaves the status 0 (and one
-// already right needs no rename); any other refusal gives its code.
-TEST(ProcessTicFile, RefusedReplacementKeepsTheOldTextAndTheNewPrivate) {
+// A TIC file that cannot be replaced keeps its old text. For a read-only TIC
+// file, the sysop's choice, what NORKEL.TM! holds, its new text, stays
+// private for the next rewrite to replace, and the status stays 0 (one
+// already right needs no rename); any other refusal takes NORKEL.TM! away
+// and gives its code.
+TEST(ProcessTicFile, RefusedReplacementKeepsTheOldText) {
   enum class Refusal { kReadOnlyTic, kStickyInbound, kInjected };
   struct Row {
     const char* what;
@@ -155,8 +156,9 @@ TEST(ProcessTicFile, RefusedReplacementKeepsTheOldTextAndTheNewPrivate) {
               kStatus + " -> A.ZIP\r" +
                   (renamed ? kSquare + " Cannot rename NORKEL.TM! to T.TIC\r\n" : "") +
                   kClosingLines);
-    ASSERT_EQ(dir.Exists("NORKEL.TM!"), renamed);
-    if (renamed) {
+    const bool kept = renamed && row.refusal == Refusal::kReadOnlyTic;
+    ASSERT_EQ(dir.Exists("NORKEL.TM!"), kept);
+    if (kept) {
       EXPECT_EQ(dir.Read("NORKEL.TM!"), kNewTic);
       struct stat temp = {};
       ASSERT_EQ(stat(dir.Join("NORKEL.TM!").c_str(), &temp), 0);
@@ -269,13 +271,19 @@ TEST(ProcessTicFile, AnInterruptDuringTheReplacementWaitsForIt) {
   ScratchDir dir;
   AddLineRuleData(dir);
   dir.Write("T.TIC", kOldTic);
-  // SIGTERM comes with the second check of T.TIC's name, made just before the
-  // rename.
+  dir.Write("U.TIC", kOldTic);
+  // SIGTERM comes with the second check of the first TIC file's name, made
+  // just before the rename: that replacement is finished, and logged, and the
+  // run ends before the next TIC file.
+  const std::vector<std::string> order = InDirectoryOrder(dir, {"T.TIC", "U.TIC"});
   RunResult r = RunNorkel(
       {.dir = dir.path(),
-       .wrapper = UnderStrace({"-P", "T.TIC", "-e", "inject=statx:signal=SIGTERM:when=2"})});
+       .args = {"--log=-"},
+       .wrapper = UnderStrace({"-P", order[0], "-e", "inject=statx:signal=SIGTERM:when=2"})});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(dir.Read("T.TIC"), kNewTic) << "the replacement was finished first";
+  EXPECT_EQ(dir.Read(order[0]), kNewTic) << "the replacement was finished first";
+  EXPECT_EQ(dir.Read(order[1]), kOldTic) << "the run ended before the next";
+  EXPECT_EQ(r.out, order[0] + ": FIXED A.ZIP CBF43926 (old 1)\n.: STOPPED interrupted\n");
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
 }
 

@@ -240,7 +240,7 @@ std::uint16_t HostCheckReplaceable(HostHandle hostHeldHandle, const char* name,
   if (!S_ISREG(named.stx_mode) || named.stx_ino != held.st_ino ||
       makedev(named.stx_dev_major, named.stx_dev_minor) != held.st_dev)
     return kDosFileNotFound;
-  if ((held.st_mode & S_IWUSR) == 0) return kDosAccessDenied;
+  attributes.readOnly = (held.st_mode & S_IWUSR) == 0;
   attributes.permissions = held.st_mode & 0777;
   attributes.owner = held.st_uid;
   attributes.group = held.st_gid;

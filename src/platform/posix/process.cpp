@@ -133,7 +133,10 @@ void HoldInterrupts() {
 void ReleaseInterrupts() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   holdingInterrupts = 0;
-  if (interruptNoted) EndForInterrupt();
+}
+
+bool InterruptRequested() {
+  return interruptNoted != 0;
 }
 
 void HostExit(std::uint8_t status) {

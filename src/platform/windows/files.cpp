@@ -333,7 +333,7 @@ std::uint16_t HostCheckReplaceable(HostHandle heldHandle, const char* name, cons
     return kDosFileNotFound;
   if (const std::uint16_t place = NameLeadsTo(name, held, true)) return place;
   // Decided here, from the held file: MoveFileExW would replace it.
-  if ((held.attributes & FILE_ATTRIBUTE_READONLY) != 0) return kDosAccessDenied;
+  attributes.readOnly = (held.attributes & FILE_ATTRIBUTE_READONLY) != 0;
   attributes.hostAttributes = held.attributes;
   return 0;
 }

@@ -70,6 +70,11 @@ void ReleaseInterrupts() {
   if (installed) LeaveCriticalSection(&hold);
 }
 
+// The control handler's thread ends the run itself once the hold is let go.
+bool InterruptRequested() {
+  return false;
+}
+
 // As a POSIX host's _exit: nothing of the process runs after it, no library's
 // clean-up either, and nothing is left to flush (every write went to the
 // system at once). ExitProcess, right after the control handler's thread ran,

@@ -47,9 +47,13 @@ struct Held {
   }
 };
 
-std::uint16_t Check(const ScratchDir& dir, const Held& held) {
+// The check's answer, and whether it found the file read-only.
+std::uint16_t Check(const ScratchDir& dir, const Held& held, bool* readOnly = nullptr) {
   FileAttributes attributes;
-  return HostCheckReplaceable(held.fd, dir.Join("T").c_str(), held.stamp, attributes);
+  const std::uint16_t code =
+      HostCheckReplaceable(held.fd, dir.Join("T").c_str(), held.stamp, attributes);
+  if (readOnly != nullptr) *readOnly = attributes.readOnly;
+  return code;
 }
 
 TEST(Files, ReadOnlyFileIsOpenedButNeverReplaced) {
@@ -60,7 +64,9 @@ TEST(Files, ReadOnlyFileIsOpenedButNeverReplaced) {
   ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp), 0)
       << "reading a read-only file works";
   EXPECT_EQ(held.stamp.size, 4u);
-  EXPECT_EQ(Check(dir, held), kDosAccessDenied) << "for root too";
+  bool readOnly = false;
+  EXPECT_EQ(Check(dir, held, &readOnly), 0);
+  EXPECT_TRUE(readOnly) << "for root too";
   EXPECT_EQ(HostRemove(dir.Join("T").c_str()), 0) << "the run's own files go whatever their mode";
   EXPECT_EQ(HostRemove(dir.Join("T").c_str()), kDosFileNotFound);
 }
