@@ -179,11 +179,6 @@ void AppendRange(ReportText& line, const TicOutcome& outcome, TextRange range) {
   AppendReportName(line, outcome.text + range.at, range.count);
 }
 
-void AppendNumber(ReportText& line, std::uint64_t value) {
-  char digits[kDecimalDigitsMax];
-  AppendReportBytes(line, digits, PutDecimal(value, 1, digits));
-}
-
 // A Size line's value as a number: its digits without leading zeros.
 TextRange SizeDigits(const TicOutcome& outcome, TextRange digits) {
   while (digits.count > 1 && outcome.text[digits.at] == '0') {
@@ -191,10 +186,6 @@ TextRange SizeDigits(const TicOutcome& outcome, TextRange digits) {
     --digits.count;
   }
   return digits;
-}
-
-void AppendSizeValue(ReportText& line, const TicOutcome& outcome, TextRange digits) {
-  AppendRange(line, outcome, SizeDigits(outcome, digits));
 }
 
 // "FIXED NAME HEX size S, ... (old VALUES size S)": what was written and
@@ -271,9 +262,9 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
       AppendReportText(line, verdict);
       AppendRange(line, outcome, r.keptName);
       AppendReportText(line, " ");
-      AppendNumber(line, r.size);
+      AppendReportNumber(line, r.size);
       AppendReportText(line, " (TIC says ");
-      AppendSizeValue(line, outcome, r.sizeWanted);
+      AppendRange(line, outcome, SizeDigits(outcome, r.sizeWanted));
       AppendReportText(line, ")");
       break;
     case TicVerdict::kChanging:

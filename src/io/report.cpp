@@ -66,11 +66,6 @@ std::size_t EscapeBoundary(const char* text, std::size_t at) {
   return at;
 }
 
-void AppendDecimal(ReportText& text, std::uint64_t value) {
-  char digits[20];
-  AppendReportBytes(text, digits, PutDecimal(value, 1, digits));
-}
-
 std::size_t DecimalLength(std::uint64_t value) {
   char digits[20];
   return PutDecimal(value, 1, digits);
@@ -78,7 +73,7 @@ std::size_t DecimalLength(std::uint64_t value) {
 
 void AppendCutMark(ReportText& text, std::uint64_t length) {
   AppendReportText(text, kCutHead);
-  AppendDecimal(text, length);
+  AppendReportNumber(text, length);
   AppendReportText(text, kCutTail);
 }
 
@@ -148,7 +143,7 @@ void AppendList(ReportText& line, const ReportList& list, const char* separator,
   if (shown == total) return;
   AppendReportText(line, shown == 0 ? " " : separator);
   AppendReportText(line, kMoreHead);
-  AppendDecimal(line, total - shown);
+  AppendReportNumber(line, total - shown);
   AppendReportText(line, kMoreTail);
 }
 
@@ -213,10 +208,9 @@ void AppendReportName(ReportText& text, const void* bytes, std::uint64_t length)
   AppendBounded(text, bytes, length, kReportNameShown);
 }
 
-bool AppendReportPart(ReportText& text, const ReportText& part) {
-  if (part.used <= kStampRoom) return false;
-  AppendReportBytes(text, part.bytes + kStampRoom, part.used - kStampRoom);
-  return true;
+void AppendReportNumber(ReportText& text, std::uint64_t value) {
+  char digits[kDecimalDigitsMax];
+  AppendReportBytes(text, digits, PutDecimal(value, 1, digits));
 }
 
 void ReleaseReportText(ReportText& text) {
@@ -234,7 +228,7 @@ void AddReportCrc(ReportList& list, const void* name, std::size_t nameLength, st
   AppendReportBytes(list.text, digits.chars, digits.length);
   for (std::uint32_t n = 0; n < sizeLines; ++n) {
     AppendReportText(list.text, " size ");
-    AppendDecimal(list.text, size);
+    AppendReportNumber(list.text, size);
   }
   EndItem(list, start);
 }

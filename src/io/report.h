@@ -50,8 +50,8 @@ void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count)
 // bytes as its first ones and "...(N bytes)". bytes holds the name's first
 // kReportNameShown bytes at least, or all of a shorter one.
 void AppendReportName(ReportText& text, const void* bytes, std::uint64_t length);
-// Appends what part holds after its stamp room; false when it holds nothing.
-bool AppendReportPart(ReportText& text, const ReportText& part);
+// A number in decimal.
+void AppendReportNumber(ReportText& text, std::uint64_t value);
 void ReleaseReportText(ReportText& text);
 
 // The items of a FIXED or WRONG verdict in their order: the data name and

@@ -9,14 +9,26 @@
 
 namespace {
 
+constexpr char kRenameRefused[] = "Cannot rename NORKEL.TM! to ";
+
 TicVerdict Decide(TicOutcome& outcome, TicVerdict verdict) {
   outcome.verdict = verdict;
   return verdict;
 }
 
-// What the TIC file is kept for, shown and kept for its report line; a
-// sysop's own choice (a read-only TIC file) is no failure of the run, and a
-// quiet console leaves it out.
+// What the TIC file is kept for, for its report line; failure is the code
+// for the run's status, 0 for a sysop's own choice (a read-only TIC file).
+TicVerdict Fail(TicOutcome& outcome, const char* head, const ShortString& name,
+                const ShortString& tail, std::uint16_t failure) {
+  outcome.failure = failure;
+  outcome.failureHead = MakeShortString(head);
+  outcome.failureName = name;
+  outcome.failureTail = tail;
+  return Decide(outcome, TicVerdict::kFailed);
+}
+
+// As Fail, and shown; what is no failure of the run a quiet console leaves
+// out.
 TicVerdict Show(TicOutcome& outcome, const ShortString& ticName, MessageStart start,
                 const char* head, const ShortString& name, const ShortString& tail,
                 std::uint16_t failure) {
@@ -25,11 +37,7 @@ TicVerdict Show(TicOutcome& outcome, const ShortString& ticName, MessageStart st
       failure != 0 ? ConsoleShowTicMessage(ticName, start, shownHead, name.chars, name.length, tail)
                    : ConsoleShowNotice(start, shownHead, name.chars, name.length, tail);
   if (!goOn) outcome.stop = RunStop::kInterrupted;
-  outcome.failure = failure;
-  outcome.failureHead = shownHead;
-  outcome.failureName = name;
-  outcome.failureTail = tail;
-  return Decide(outcome, TicVerdict::kFailed);
+  return Fail(outcome, head, name, tail, failure);
 }
 
 // From column 1: the byte 0xFE, the message, the name, " (error NNN)", a line
@@ -40,8 +48,8 @@ TicVerdict ShowFailure(TicOutcome& outcome, const ShortString& ticName, const ch
 }
 
 TicVerdict ShowRenameRefused(TicOutcome& outcome, const ShortString& ticName, std::uint16_t code) {
-  return Show(outcome, ticName, MessageStart::AtCursor, "Cannot rename NORKEL.TM! to ", ticName,
-              ShortString{}, code);
+  return Show(outcome, ticName, MessageStart::AtCursor, kRenameRefused, ticName, ShortString{},
+              code);
 }
 
 // The TIC file's whole text, read from the held file: 0, 2 when fewer bytes
@@ -66,13 +74,9 @@ TicVerdict Rewritten(const ShortString& ticName, const char* name, HostHandle& h
     FileAttributes attributes;
     const std::uint16_t check = HostCheckReplaceable(handle, name, stamp, attributes);
     if (check == kDosFileNotFound) return Decide(outcome, TicVerdict::kLeftAlone);
-    // A run would have to leave it so.
-    if (check == 0 && attributes.readOnly) {
-      outcome.failureHead = MakeShortString("Cannot rename NORKEL.TM! to ");
-      outcome.failureName = ticName;
-      return Decide(outcome, TicVerdict::kFailed);
-    }
     if (check != 0) return ShowRenameRefused(outcome, ticName, check);
+    // A run would have to leave it so.
+    if (attributes.readOnly) return Fail(outcome, kRenameRefused, ticName, ShortString{}, 0);
     return Decide(outcome, TicVerdict::kRewritten);
   }
   ReplaceResult result = ReplaceTicFile(handle, name, stamp, r.text, r.textUsed);

@@ -23,8 +23,9 @@ ReplaceResult GiveUp(HostHandle temp, Replacement kind, std::uint16_t code = 0) 
 
 // From the create to the rename, with interrupt requests held back.
 ReplaceResult Replace(HostHandle& ticHandle, const char* ticName, const FileStamp& atOpen,
-                      const unsigned char* text, std::size_t size, bool readOnly,
+                      const unsigned char* text, std::size_t size,
                       const FileAttributes& attributes) {
+  const bool readOnly = attributes.readOnly;
   HostHandle temp = kNoHandle;
   if (const std::uint16_t error = HostCreate(kTempFileName, temp))
     return Result(Replacement::kCannotCreate, error);
@@ -76,8 +77,7 @@ ReplaceResult ReplaceTicFile(HostHandle& ticHandle, const char* ticName, const F
   if (check == kDosFileNotFound) return Result(Replacement::kTargetChanged);
   if (check != 0) return Result(Replacement::kRefused, check);
   HoldInterrupts();
-  const ReplaceResult result =
-      Replace(ticHandle, ticName, atOpen, text, size, attributes.readOnly, attributes);
+  const ReplaceResult result = Replace(ticHandle, ticName, atOpen, text, size, attributes);
   ReleaseInterrupts();
   return result;
 }

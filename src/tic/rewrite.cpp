@@ -7,6 +7,7 @@
 #include "text/ascii.h"
 #include "text/decimal_string.h"
 #include "text/hex_string.h"
+#include "text/words.h"
 
 namespace {
 
@@ -16,10 +17,6 @@ constexpr std::uint8_t kCrcDigits = 8;
 constexpr std::size_t kSizeDigitsMax = kDecimalDigitsMax;
 constexpr unsigned char kLineEnd[] = {kCr, kLf};
 
-bool IsBlankByte(unsigned char c) {
-  return c == kSpace || c == kTab;
-}
-
 // A line of the text without its end, and its first two words.
 struct Line {
   std::size_t start = 0, stop = 0;
@@ -27,9 +24,9 @@ struct Line {
 };
 
 TextRange NextWord(const unsigned char* text, std::size_t& at, std::size_t end) {
-  while (at < end && IsBlankByte(text[at])) ++at;
+  while (at < end && IsBlank(text[at])) ++at;
   TextRange word{at, 0};
-  while (at < end && !IsBlankByte(text[at])) ++at;
+  while (at < end && !IsBlank(text[at])) ++at;
   word.count = at - word.at;
   return word;
 }
