@@ -23,12 +23,15 @@ build_program() {
 # that of a table row or a Python test skipped inside a test that passed) is
 # written after it, from ctest's JUnit report; the lines also go to the file
 # NORKEL_SKIP_LOG names, where the test command gathers its last line. A
-# skip that gives no reason fails.
+# skip that gives no reason fails. No test runs longer than
+# NORKEL_TEST_TIMEOUT seconds (300: the slowest takes a tenth of that under
+# qemu on two loaded cores): one that hangs fails with what it printed.
 run_tests() {
   local dir=$1 status=0
   shift
   local report=$PWD/$dir/Testing/junit.xml
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --output-junit "$report" "$@" || status=$?
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" \
+    --timeout "${NORKEL_TEST_TIMEOUT:-300}" --output-junit "$report" "$@" || status=$?
   python3 scripts/skipped-tests "$report" | tee -a "${NORKEL_SKIP_LOG:-/dev/null}" || status=1
   return "$status"
 }

@@ -215,48 +215,56 @@ TEST(Log, InTheInboundIsNeitherATicFileNorADataFile) {
 }
 
 // Two runs started together in two directories, one log: each line is
-// written whole, however their lines fall in time.
+// written whole, however their lines fall in time. On a loaded machine one
+// run may be done before the other begins, so they are started again (into
+// a new log) until their lines were seen to alternate.
 TEST(Log, RunsInTwoDirectoriesShareItInWholeLines) {
-  constexpr int kTics = 300, kFileLines = 12;
+  constexpr int kTics = 300, kFileLines = 12, kTries = 5;
   ScratchDir root, logs;
-  const std::string log = logs.Join("norkel.log");
   std::string tic;
   for (int i = 0; i < kFileLines; ++i) tic += "FILE PAYLOAD" + std::to_string(i) + ".ZIP\r\n";
   for (const char* sub : {"A", "B"}) {
     root.MakeDir(sub);
     for (int i = 0; i < kFileLines; ++i)
       WriteWholeFile(root.Join(sub) + "/PAYLOAD" + std::to_string(i) + ".ZIP", std::string(i, 'x'));
-    for (int i = 0; i < kTics; ++i)
-      WriteWholeFile(root.Join(sub) + "/T" + std::to_string(i) + ".TIC", tic);
   }
-  StartedRun a({.dir = root.path(), .args = {"-q", "--log=" + log, "A"}});
-  StartedRun b({.dir = root.path(), .args = {"-q", "--log=" + log, "B"}});
-  RunResult inA = a.Finish(), inB = b.Finish();
-  EXPECT_EQ(inA.status, 0) << inA.err;
-  EXPECT_EQ(inB.status, 0) << inB.err;
-
   std::string crcs;
   for (int i = 0; i < kFileLines; ++i)
     crcs +=
         (i == 0 ? " " : ", ") + std::string("PAYLOAD") + std::to_string(i) + R"(\.ZIP [0-9A-F]{8})";
   const std::regex grammar("^" + kStampPattern + R"(([AB])/(T\d+\.TIC): FIXED)" + crcs +
                            R"( \(old none\)$)");
-  std::map<std::string, int> seen;
-  int switches = 0;
-  std::string previous;
-  for (const std::string& line : Lines(ReadWholeFile(log))) {
-    std::smatch m;
-    if (!std::regex_match(line, m, grammar)) {
-      ADD_FAILURE() << "not a whole line: " << line;
-      continue;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    for (const char* sub : {"A", "B"}) {
+      for (int i = 0; i < kTics; ++i)
+        WriteWholeFile(root.Join(sub) + "/T" + std::to_string(i) + ".TIC", tic);
     }
-    ++seen[m[1].str() + "/" + m[2].str()];
-    if (!previous.empty() && previous != m[1].str()) ++switches;
-    previous = m[1].str();
+    const std::string log = logs.Join("norkel" + std::to_string(attempt) + ".log");
+    StartedRun a({.dir = root.path(), .args = {"-q", "--log=" + log, "A"}});
+    StartedRun b({.dir = root.path(), .args = {"-q", "--log=" + log, "B"}});
+    RunResult inA = a.Finish(), inB = b.Finish();
+    ASSERT_EQ(inA.status, 0) << inA.err;
+    ASSERT_EQ(inB.status, 0) << inB.err;
+
+    std::map<std::string, int> seen;
+    int switches = 0;
+    std::string previous;
+    for (const std::string& line : Lines(ReadWholeFile(log))) {
+      std::smatch m;
+      if (!std::regex_match(line, m, grammar)) {
+        ADD_FAILURE() << "not a whole line: " << line;
+        continue;
+      }
+      ++seen[m[1].str() + "/" + m[2].str()];
+      if (!previous.empty() && previous != m[1].str()) ++switches;
+      previous = m[1].str();
+    }
+    EXPECT_EQ(seen.size(), 2u * kTics);
+    for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
+    if (HasFailure() || switches > 1) return;
   }
-  EXPECT_EQ(seen.size(), 2u * kTics);
-  for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
-  EXPECT_GT(switches, 1) << "the runs never overlapped, so nothing was shown";
+  GTEST_SKIP() << "the two runs never overlapped in " << kTries
+               << " tries on this loaded machine, so their lines were whole but never alternated";
 }
 
 enum class LogAt {

@@ -563,7 +563,8 @@ class Options(ScratchTest):
     def test_check_changes_nothing(self):
         d = self.inbound()
         r = run(d.path, "-q", "--check")
-        self.assertEqual((r.status, r.report()), (65, ["A.TIC: WRONG A.ZIP CBF43926 (old 1)"]))
+        self.assertEqual((r.status, r.report()), (65, ["A.TIC: WRONG A.ZIP CBF43926 (old 1)"]),
+                         r.err)
         self.assertEqual(sorted(os.listdir(d.path)), ["A.TIC", "A.ZIP"])
         d.write("A.TIC", FIXED_TIC)
         self.assertEqual(run(d.path, "--check").report(), ["A.TIC: OK"])
