@@ -5,7 +5,11 @@
 # build_program [TARGET]: builds build/norkel (or TARGET, "all" for what an
 # install needs too), configuring build/ with the install preset (no tests,
 # so no GoogleTest) unless it is configured already.
-# run_tests DIR [CTEST ARGUMENTS]: runs the tests of the build folder DIR.
+# build_tree DIR [BUILD ARGUMENTS]: builds the build folder DIR on every core,
+# showing what the compiler says but not the build tool's progress lines.
+# run_tests DIR [CTEST ARGUMENTS]: runs the tests of the build folder DIR,
+# showing the tests that fail or skip, with their output, but not those that
+# pass.
 # Sourced by the other scripts.
 configure() {
   if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null 2>&1; then
@@ -16,7 +20,16 @@ configure() {
 
 build_program() {
   [ -f build/CMakeCache.txt ] || configure install
-  cmake --build build --parallel "$(nproc)" --target "${1:-norkel}"
+  build_tree build --target "${1:-norkel}"
+}
+
+build_tree() {
+  local -
+  set -o pipefail
+  local dir=$1
+  shift
+  cmake --build "$dir" --parallel "$(nproc)" "$@" 2>&1 |
+    sed -E '/^\[[0-9]+\/[0-9]+\] |^\[ *[0-9]+%\] /d'
 }
 
 # ctest shows a skipped test as "(Skipped)" alone, so each one's reason (and
@@ -30,8 +43,12 @@ run_tests() {
   local dir=$1 status=0
   shift
   local report=$PWD/$dir/Testing/junit.xml
+  local -
+  set -o pipefail
   ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" \
-    --timeout "${NORKEL_TEST_TIMEOUT:-300}" --output-junit "$report" "$@" || status=$?
+    --timeout "${NORKEL_TEST_TIMEOUT:-300}" --output-junit "$report" "$@" 2>&1 |
+    sed -E '/^ +Start +[0-9]+: /d; /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$/d' ||
+    status=$?
   python3 scripts/skipped-tests "$report" | tee -a "${NORKEL_SKIP_LOG:-/dev/null}" || status=1
   return "$status"
 }

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -204,6 +206,23 @@ int LeaseBreakSeconds() {
   return seconds;
 }
 
+// Whether a lease on the file is being broken (/proc/locks says BREAKING):
+// a writer's open waits for its holder.
+bool LeaseBreaking(const std::string& path) {
+  struct stat st = {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  char id[64];
+  std::snprintf(id, sizeof id, " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find(" LEASE ") != std::string::npos && line.find(" BREAKING ") != std::string::npos &&
+        line.find(id) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 // A tosser opens the TIC file for writing while the run works on its payload:
 // the run gives its lease up at once, so the open returns while the run
 // still works, and the tosser's text stays. strace, watching the payload
@@ -211,7 +230,9 @@ int LeaseBreakSeconds() {
 // advice, for a payload above 256 KiB), and when it lets go of the payload
 // at the end of the directory, where it waits for the test; without the
 // answer the writer would wait until the run let go of the TIC file, or
-// until the kernel broke the lease by force.
+// until the kernel broke the lease by force. The run goes on only once the
+// writer waits in its open, so that the open comes before the run's last
+// look at the TIC file however the threads are scheduled.
 TEST(Races, AWriterOfTheTicFileIsLetInAtOnce) {
   NEEDS(StraceMissing());
   const int breakSeconds = LeaseBreakSeconds();
@@ -227,16 +248,9 @@ TEST(Races, AWriterOfTheTicFileIsLetInAtOnce) {
                    std::filesystem::canonical(dir.Join("A.ZIP")).string(), "-e",
                    "trace=fadvise64,close", "-e", "inject=fadvise64:signal=SIGSTOP:when=1", "-e",
                    "inject=close:signal=SIGSTOP:when=1"}});
-  auto stops = [&](std::size_t times) {
+  auto stops = [&](int times) {
     return PollUntil(
-        [&] {
-          const std::string text = logs.Exists("log") ? logs.Read("log") : "";
-          std::size_t count = 0;
-          for (std::size_t at = text.find("SIGSTOP"); at != std::string::npos;
-               at = text.find("SIGSTOP", at + 1))
-            ++count;
-          return count >= 2 * times;  // each stop names SIGSTOP twice: sent, then stopped
-        },
+        [&] { return CountStops(logs.Exists("log") ? logs.Read("log") : "") >= times; },
         [&] { return run.Ended(); });
   };
   ASSERT_TRUE(stops(1)) << logs.Read("log");
@@ -250,13 +264,14 @@ TEST(Races, AWriterOfTheTicFileIsLetInAtOnce) {
     EXPECT_EQ(write(fd, tossers.data(), tossers.size()), static_cast<ssize_t>(tossers.size()));
     close(fd);
   });
+  EXPECT_TRUE(PollUntil([&] { return LeaseBreaking(tic); }, [&] { return opened.load(); }))
+      << "the writer's open broke no lease";
   run.Signal(SIGCONT);
   const bool inAtOnce = PollUntil([&] { return opened.load(); }, [] { return false; },
                                   std::chrono::milliseconds(breakSeconds * 1000 / 2));
   EXPECT_TRUE(inAtOnce) << "the writer still waits";
   EXPECT_TRUE(stops(2)) << "the run stands before its end: " << logs.Read("log");
-  run.Signal(SIGCONT);
-  RunResult r = run.Finish();
+  RunResult r = run.ContinueToEnd();
   writer.join();
 
   ExpectLeftAlone(dir, r, " -> A.ZIP\r", "a writer let in");
@@ -359,11 +374,9 @@ TEST(Races, PayloadChangingDuringItsCrcKeepsTheTic) {
     }
     StartedRun run(call);
     if (writer < 0) {
-      ASSERT_TRUE(PollUntil(
-          [&] {
-            return logs.Exists("log") && logs.Read("log").find("SIGSTOP") != std::string::npos;
-          },
-          [&] { return run.Ended(); }));
+      ASSERT_TRUE(
+          PollUntil([&] { return CountStops(logs.Exists("log") ? logs.Read("log") : "") > 0; },
+                    [&] { return run.Ended(); }));
       if (row.change == PayloadChange::kCutShort) {
         ASSERT_EQ(truncate(payload.c_str(), 1000), 0);
       } else if (row.change == PayloadChange::kWrittenAnew) {
@@ -372,9 +385,8 @@ TEST(Races, PayloadChangingDuringItsCrcKeepsTheTic) {
         dir.Write("NEW.TMP", std::string(3 * 62000 + 100, 'q'));
         ASSERT_EQ(rename(dir.Join("NEW.TMP").c_str(), payload.c_str()), 0);
       }
-      run.Signal(SIGCONT);
     }
-    RunResult r = run.Finish();
+    RunResult r = writer < 0 ? run.ContinueToEnd() : run.Finish();
     if (writer >= 0) close(writer);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "T.TIC: CHANGING P.ZIP\n");

@@ -79,6 +79,13 @@ RunResult StartedRun::Finish() {
   return r;
 }
 
+RunResult StartedRun::ContinueToEnd() {
+  do {
+    Signal(SIGCONT);
+  } while (!EndsWithin(std::chrono::milliseconds(100)));
+  return Finish();
+}
+
 std::string StartedRun::Out() const {
   return capture_.Exists("out") ? capture_.Read("out") : "";
 }

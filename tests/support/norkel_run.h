@@ -37,6 +37,10 @@ class StartedRun {
   bool EndsWithin(std::chrono::milliseconds limit) const;
   // Waits for the end.
   RunResult Finish();
+  // Lets a run that a signal stopped go on, and waits for its end: SIGCONT
+  // is sent again until it ends, since one sent while strace still carries
+  // a stop to the run is lost, and the run may be stopped again later on.
+  RunResult ContinueToEnd();
 
   // Standard output and error so far; what a closed descriptor would have
   // captured stays empty, and an strace wrapper's own notes are cut out.

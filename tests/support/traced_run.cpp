@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "support/poll.h"
@@ -38,6 +39,21 @@ std::vector<std::string> UnderStrace(const std::vector<std::string>& options) {
   return words;
 }
 
+int CountStops(const std::string& log) {
+  std::istringstream lines(log);
+  std::set<std::string> signalled;
+  int stops = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string pid = line.substr(0, line.find(' '));
+    if (line.find(" --- SIGSTOP {") != std::string::npos) {
+      signalled.insert(pid);
+    } else if (line.find(kStopped) != std::string::npos && signalled.erase(pid) > 0) {
+      ++stops;
+    }
+  }
+  return stops;
+}
+
 int CountCalls(const std::string& log, const std::vector<std::string>& calls,
                const std::vector<std::string>& holding) {
   std::istringstream lines(log);
@@ -70,20 +86,13 @@ bool TracedRun::WaitForLog(const std::function<bool(const std::string& log)>& do
 }
 
 bool TracedRun::WaitForStops(int times) const {
-  return WaitForLog([times](const std::string& log) {
-    int stops = 0;
-    for (std::size_t at = log.find(kStopped); at != std::string::npos;
-         at = log.find(kStopped, at + 1))
-      ++stops;
-    return stops >= times;
-  });
+  return WaitForLog([times](const std::string& log) { return CountStops(log) >= times; });
 }
 
 RunResult TracedRun::Finish() {
   // The run is in strace's session and process group, the only one there to
   // be stopped.
-  run_.Signal(SIGCONT);
-  return run_.Finish();
+  return run_.ContinueToEnd();
 }
 
 PausedRun::PausedRun(NorkelCall call, const std::vector<std::string>& injections)

@@ -14,6 +14,11 @@
 // the given options (a fault to inject: "-e", "inject=read:error=EIO").
 std::vector<std::string> UnderStrace(const std::vector<std::string>& options);
 
+// How often the run of an strace -f log has been stopped by SIGSTOP: a
+// thread that took the signal and then stopped. Only then does SIGCONT
+// reach it; the other threads' stops are the same stop.
+int CountStops(const std::string& log);
+
 // The lines of an strace log (strace -o) that are calls of one of the given
 // kinds and hold every one of the given texts (a quoted name, a flag, ...).
 int CountCalls(const std::string& log, const std::vector<std::string>& calls,
