@@ -37,7 +37,7 @@ build_tree() {
 # written after it, from ctest's JUnit report; the lines also go to the file
 # NORKEL_SKIP_LOG names, where the test command gathers its last line. A
 # skip that gives no reason fails. No test runs longer than
-# NORKEL_TEST_TIMEOUT seconds (300: the slowest takes a tenth of that under
+# NORKEL_TEST_TIMEOUT seconds (300: the slowest takes a sixth of that under
 # qemu on two loaded cores): one that hangs fails with what it printed.
 run_tests() {
   local dir=$1 status=0
