@@ -15,8 +15,8 @@ const char kHelpText[] =
     "  -q, --quiet      show only failures on the console\n"
     "  -l, --log=FILE   append a line for every TIC file changed, kept or failed\n"
     "                   to FILE ('-' for standard output, without the time);\n"
-    "                   FILE must be the run's own (one link, this user's or\n"
-    "                   root's) and is made with mode 0640\n"
+    "                   " NORKEL_LOG_RULE
+    "\n"
     "  -n, --check      change nothing; write a line for every TIC file to\n"
     "                   standard output; exit 65 if one would be rewritten\n"
     "      --fix-size   rewrite a Size line that differs from its payload, rather\n"

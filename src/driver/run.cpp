@@ -20,7 +20,6 @@
 #include "platform/working_directory.h"
 #include "text/ascii.h"
 #include "text/decimal_string.h"
-#include "text/hex_string.h"
 #include "text/words.h"
 #include "tic/process_tic_file.h"
 
@@ -322,12 +321,6 @@ bool ScanTicFiles(const CommandLine& command, CrcMemo& memo) {
   return rewritten;
 }
 
-// What the run keeps of one directory while it works there: made when the
-// directory is entered and released after it.
-struct DirectoryWork {
-  CrcMemo memo;
-};
-
 // One directory's part of the run: the directory given (nullptr for the one
 // the run started in) and its handle, opened before the run began. Returns
 // whether a TIC file was (or would be) rewritten.
@@ -341,15 +334,17 @@ bool WorkInDirectory(const char* given, HostHandle* handle, bool several,
     HostCloseWorkDirectory(*handle);
   }
   if (several) Go(ConsoleBeginDirectory(given));
-  DirectoryWork work;
-  const bool rewritten = LockDirectory(command) && ScanTicFiles(command, work.memo);
+  // The CRCs this directory's payloads were found to have, kept while the
+  // run works here.
+  CrcMemo memo;
+  const bool rewritten = LockDirectory(command) && ScanTicFiles(command, memo);
   // The renames are durable only once the directory is: a failing flush may
   // lose them all to a crash.
   if (const std::uint16_t failure = HostFlushDirectory())
     ShowDirectoryFailure("Cannot flush this directory", failure);
   BlankLine();
   HostReleaseDirectory();
-  ReleaseCrcMemo(work.memo);
+  ReleaseCrcMemo(memo);
   return rewritten;
 }
 

@@ -87,7 +87,7 @@ bool GoOn() {
 }
 
 bool Write(const ConsolePiece* pieces, std::size_t count) {
-  if (!quietConsole) HostConsoleWrite(pieces, count);
+  if (!quietConsole) ShowPieces(pieces, count);
   return GoOn();
 }
 
@@ -140,12 +140,9 @@ bool ConsoleWrite(const ShortString& text) {
 }
 
 bool ConsoleWriteWithName(const ShortString& text, const unsigned char* name, std::size_t length) {
-  if (!quietConsole) {
-    const ConsolePiece pieces[] = {Piece(text, ConsoleText::Controls),
-                                   Piece(name, length, ConsoleText::Glyphs)};
-    ShowPieces(pieces, 2);
-  }
-  return GoOn();
+  const ConsolePiece pieces[] = {Piece(text, ConsoleText::Controls),
+                                 Piece(name, length, ConsoleText::Glyphs)};
+  return Write(pieces, 2);
 }
 
 bool ConsoleWriteWithName(const ShortString& text, const ShortString& name) {
@@ -189,6 +186,5 @@ bool ConsoleBeginDirectory(const char* directory) {
   }
   const ConsolePiece pieces[] = {Piece("Directory: "), NamePiece(directory),
                                  Piece(kLineEnd, 2, ConsoleText::Controls)};
-  ShowPieces(pieces, 3);
-  return GoOn();
+  return Write(pieces, 3);
 }

@@ -14,6 +14,11 @@ namespace {
 
 std::uint16_t RunFailureCode = 0;
 
+struct CodeLocation {
+  std::uint16_t file;
+  std::uint16_t line;
+};
+
 struct PlaceNumber {
   StopPlace place;
   CodeLocation where;
@@ -48,14 +53,14 @@ ShortString ErrorTail(std::uint16_t code) {
   return tail;
 }
 
+namespace {
+
 CodeLocation LocationOf(StopPlace place) {
   for (const PlaceNumber& p : kPlaceNumbers) {
     if (p.place == place) return p.where;
   }
   return CodeLocation{0, 0};
 }
-
-namespace {
 
 // What every end of the run does first: the console closed, the signals'
 // handlers gone, the directory's renames made durable; the directory's stop

@@ -24,13 +24,6 @@ enum class StopPlace : std::uint8_t {
   kEnterDirectory,  // a directory named, checked at the start, could not be entered later
 };
 
-struct CodeLocation {
-  std::uint16_t file;
-  std::uint16_t line;
-};
-
-[[nodiscard]] CodeLocation LocationOf(StopPlace place);
-
 // The first failure a run passed over and went on; it becomes the status of
 // a run that otherwise ends normally.
 void NoteRunFailure(std::uint16_t code);

@@ -135,7 +135,7 @@ void AppendList(ReportText& line, const ReportList& list, const char* separator,
     const std::size_t left = total - k;
     if (width(k) + MoreMarkLength(left, k == 0 ? 1 : separatorLength) <= room) shown = k;
   }
-  if (shown > 0 && !list.text.lost) {
+  if (shown > 0) {
     AppendReportText(line, " ");
     AppendReportBytes(line, list.text.bytes + kStampRoom + separatorLength,
                       list.ends[shown - 1] - separatorLength);
@@ -154,9 +154,10 @@ std::size_t RoomLeft(const ReportText& line, std::size_t reserve) {
 }
 
 // Starts an item, start being where it begins; false when the list is past
-// what a line could show, and the item is only counted.
+// what a line could show, or memory could not hold an earlier item, and the
+// item is only counted.
 bool BeginItem(ReportList& list, const char* separator, std::size_t& start) {
-  if (list.more > 0) {
+  if (list.more > 0 || list.text.lost) {
     ++list.more;
     return false;
   }

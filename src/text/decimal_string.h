@@ -9,6 +9,6 @@
 // The most digits a value has.
 constexpr std::size_t kDecimalDigitsMax = 20;
 
-// Writes the digits to out (room for kDecimalDigitsMax, or minDigits when
-// more) and returns their number.
+// Writes the digits to out (room for kDecimalDigitsMax; a minDigits above
+// that gives kDecimalDigitsMax) and returns their number.
 std::size_t PutDecimal(std::uint64_t value, std::size_t minDigits, char* out);

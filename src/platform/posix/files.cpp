@@ -185,10 +185,7 @@ std::uint16_t HostCreateNew(const char* name, HostHandle& handle) {
 }
 
 std::uint16_t HostReadOnce(HostHandle handle, void* buffer, std::size_t count, std::size_t& got) {
-  ssize_t n;
-  do {
-    n = read(Fd(handle), buffer, count);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = ReadRetrying(Fd(handle), buffer, count);
   got = n < 0 ? 0 : static_cast<std::size_t>(n);
   return n < 0 ? LastError() : 0;
 }

@@ -83,10 +83,7 @@ bool ReadCommandName(const char* process, ShortString& name) {
   const int fd = OpenAtRetrying(AT_FDCWD, path, O_RDONLY | O_NOCTTY);
   if (fd < 0) return false;
   unsigned char bytes[64];
-  ssize_t got;
-  do {
-    got = read(fd, bytes, sizeof bytes);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = ReadRetrying(fd, bytes, sizeof bytes);
   close(fd);
   if (got <= 0) return false;
   std::size_t length = static_cast<std::size_t>(got);
@@ -110,7 +107,7 @@ bool Answers(Search& search, const char* line, std::size_t length) {
       entry.process <= 0 || entry.process > 0xFFFFFFFF || entry.inode != search.inode ||
       entry.major != search.major || entry.minor != search.minor)
     return false;
-  char process[11];
+  char process[kDecimalDigitsMax + 1];
   process[PutDecimal(static_cast<std::uint32_t>(entry.process), 1, process)] = '\0';
   ShortString name;
   if (!ReadCommandName(process, name) || name == search.ownName) return false;
@@ -152,10 +149,7 @@ bool FindOtherHolder(dev_t device, ino_t inode, LockKind kind, LockHolder& holde
   std::size_t held = 0;
   bool found = false;
   while (!found) {
-    ssize_t got;
-    do {
-      got = read(fd, buffer + held, sizeof buffer - held);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = ReadRetrying(fd, buffer + held, sizeof buffer - held);
     if (got <= 0) break;
     held += static_cast<std::size_t>(got);
     std::size_t begin = 0;

@@ -29,7 +29,9 @@ constexpr mode_t kNewLogMode = 0640;
 // takes it whole or not at all. A log that takes only a part of it (a full
 // disk) is cut back to where the line began, so that no part line stays for
 // the next line to be glued to: with O_APPEND the offset after the write is
-// the end of what it wrote. Async-signal-safe.
+// the end of what it wrote. Only while that part is still the log's end:
+// another run's line after it stays, and the file never grows by the cut.
+// Async-signal-safe.
 std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   std::size_t written;
   int error = WriteAll(target, bytes, count, written);
@@ -37,7 +39,8 @@ std::uint16_t WriteLine(const char* bytes, std::size_t count) {
   if (error == EPIPE) return kReportReaderGone;
   if (stamped && written > 0) {
     const off_t end = lseek(target, 0, SEEK_CUR);
-    if (end >= static_cast<off_t>(written)) {
+    struct stat st;
+    if (end >= static_cast<off_t>(written) && fstat(target, &st) == 0 && st.st_size == end) {
       int rc;
       do {
         rc = ftruncate(target, end - static_cast<off_t>(written));

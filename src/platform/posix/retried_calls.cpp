@@ -25,6 +25,14 @@ int WriteAll(int fd, const void* bytes, std::size_t count, std::size_t& written)
   return 0;
 }
 
+ssize_t ReadRetrying(int fd, void* buffer, std::size_t count) {
+  ssize_t got;
+  do {
+    got = read(fd, buffer, count);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
 int FlushRetrying(int fd) {
   int rc;
   do {

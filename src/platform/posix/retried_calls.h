@@ -1,5 +1,5 @@
 // The calls the POSIX realisation makes again when a signal cuts them short
-// (EINTR), written once: an open, always close-on-exec, a write of
+// (EINTR), written once: an open, always close-on-exec, a read, a write of
 // everything, where a write that takes only a part is followed by the rest,
 // and a flush to stable storage. Async-signal-safe.
 #pragma once
@@ -10,6 +10,9 @@
 
 // openat with O_CLOEXEC added; the descriptor, or -1 with errno set.
 int OpenAtRetrying(int directory, const char* name, int flags, mode_t mode = 0);
+
+// read: the bytes read, 0 at the end, or -1 with errno set.
+ssize_t ReadRetrying(int fd, void* buffer, std::size_t count);
 
 // Writes count bytes; written tells how many went. Returns 0, or the errno
 // of the write that failed; a write that takes nothing ends it with 0.

@@ -72,9 +72,9 @@ HANDLE Open(const WidePath& path, DWORD access, DWORD share, DWORD flags,
                      disposition, flags, nullptr);
 }
 
-// The full path of a data file's name, when Windows may open it as written.
-bool DataPathOf(const char* name, WidePath& path) {
-  char openable[kDataNameRoom];
+// The full path of a data file's name, when Windows may open it as written,
+// and the name it opens, its dots taken away.
+bool DataPathOf(const char* name, char (&openable)[kDataNameRoom], WidePath& path) {
   return OpenableDataName(name, openable, sizeof openable) && FullPathOf(openable, path);
 }
 
@@ -235,13 +235,7 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
 std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
                                char (&found)[kDataNameRoom]) {
   static WidePath path;
-  if (!DataPathOf(name, path)) return kDosFileNotFound;
-  std::size_t length = 0;
-  while (name[length] != '\0' && length + 1 < sizeof found) {
-    found[length] = name[length];
-    ++length;
-  }
-  found[length] = '\0';
+  if (!DataPathOf(name, found, path)) return kDosFileNotFound;
   HANDLE opened =
       Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_FLAG_SEQUENTIAL_SCAN);
   if (opened == INVALID_HANDLE_VALUE) return ReadOpenFailure(path);
@@ -258,7 +252,8 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
 
 std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
   static WidePath path;
-  if (!DataPathOf(name, path)) return kDosFileNotFound;
+  char openable[kDataNameRoom];
+  if (!DataPathOf(name, openable, path)) return kDosFileNotFound;
   HANDLE opened = Open(path, FILE_READ_ATTRIBUTES, kShareAll, 0);
   if (opened == INVALID_HANDLE_VALUE) return LastDosError();
   Facts facts;
