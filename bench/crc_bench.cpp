@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "checksum/compute_file_crc.h"
-#include "io/io_result.h"
 
 namespace {
 
@@ -76,13 +75,13 @@ std::size_t PlainRead(const std::string& path, std::vector<unsigned char>& buffe
 
 std::uint32_t CrcOfFile(const std::string& path) {
   DataFile f;
-  BindDataFile(f, MakeShortString(path.data(), path.size()));
-  OpenDataFile(f);
-  CrcStop stop;
-  std::uint32_t crc = ComputeFileCrc(f, stop);
+  if (OpenDataFile(reinterpret_cast<const unsigned char*>(path.data()), path.size(), f) != 0) {
+    std::fprintf(stderr, "cannot open %s\n", path.c_str());
+    std::exit(1);
+  }
+  const FileCrc c = ComputeFileCrc(f);
   CloseDataFile(f);
-  TakeIoResult();
-  return crc;
+  return c.crc;
 }
 
 void BM_ReadBigFile(benchmark::State& state) {
