@@ -1,5 +1,6 @@
 #include "checksum/crc_memo.h"
 
+#include "platform/dos_errors.h"
 #include "platform/files.h"
 
 namespace {
@@ -59,4 +60,8 @@ bool ReleaseCrcMemo(CrcMemo& memo) {
   for (std::size_t i = 0; i < memo.count; ++i) LetGo(memo.items[i]);
   memo.count = 0;
   return held;
+}
+
+bool FreedDescriptors(std::uint16_t code, CrcMemo& memo) {
+  return code == kDosTooManyOpenFiles && ReleaseCrcMemo(memo);
 }

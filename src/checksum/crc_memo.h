@@ -47,3 +47,8 @@ void RememberCrc(CrcMemo& memo, const ShortString& name, const FileStamp& stamp,
 // Lets go of every file held; false when it held none. For a run out of
 // descriptors, and at the end of a directory.
 bool ReleaseCrcMemo(CrcMemo& memo);
+
+// After a call that failed with code: when the run was out of descriptors,
+// lets go of the files held; true when that freed any, so that the call is
+// worth making again.
+[[nodiscard]] bool FreedDescriptors(std::uint16_t code, CrcMemo& memo);

@@ -28,11 +28,6 @@ DataAnswer Found(std::uint32_t crc, std::uint64_t size) {
   return answer;
 }
 
-// A payload whose size a Size line does not give is not read.
-bool SizeDiffers(const DataLookupState& state, const SizeClaims& claims, std::uint64_t size) {
-  return !state.fixSize && !SizeAgrees(claims, size);
-}
-
 DataAnswer Differs(std::uint64_t size) {
   DataAnswer answer = Answer(DataKind::kSizeDiffers);
   answer.size = size;
@@ -44,7 +39,7 @@ DataAnswer Differs(std::uint64_t size) {
 std::uint16_t Open(DataLookupState& state, const unsigned char* name, std::size_t length,
                    DataFile& data) {
   const std::uint16_t error = OpenDataFile(name, length, data);
-  if (error != kDosTooManyOpenFiles || !ReleaseCrcMemo(*state.memo)) return error;
+  if (!FreedDescriptors(error, *state.memo)) return error;
   return OpenDataFile(name, length, data);
 }
 
@@ -54,7 +49,7 @@ DataAnswer DataFileCrc(DataLookupState& state, const unsigned char* name, std::s
   if (length > kShortStringCapacity) return Answer(DataKind::kNotFound);
   const ShortString held = MakeShortString(name, length);
   if (const RememberedCrc* known = RecallCrcByName(*state.memo, held)) {
-    if (SizeDiffers(state, claims, known->stamp.size)) return Differs(known->stamp.size);
+    if (!SizeAgrees(claims, known->stamp.size)) return Differs(known->stamp.size);
     return Found(known->crc, known->stamp.size);
   }
   DataFile data;
@@ -70,7 +65,8 @@ DataAnswer DataFileCrc(DataLookupState& state, const unsigned char* name, std::s
       return Answer(DataKind::kFailed, error);
   }
   const std::uint64_t size = data.stamp.size;
-  if (SizeDiffers(state, claims, size)) {
+  // A payload whose size a Size line does not give is not read.
+  if (!SizeAgrees(claims, size)) {
     CloseDataFile(data);
     return Differs(size);
   }

@@ -20,7 +20,6 @@ enum class RunStop : std::uint8_t { kNone, kInterrupted, kNoMemory };
 
 struct DataLookupState {
   CrcMemo* memo = nullptr;
-  bool fixSize = false;
   RunStop stop = RunStop::kNone;
 };
 

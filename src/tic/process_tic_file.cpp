@@ -82,8 +82,7 @@ TicVerdict Rewritten(const ShortString& ticName, const char* name, HostHandle& h
   ReplaceResult result = ReplaceTicFile(handle, name, stamp, r.text, r.textUsed);
   // Out of descriptors for NORKEL.TM!: the data files the memo holds are let
   // go first.
-  if (result.kind == Replacement::kCannotCreate && result.code == kDosTooManyOpenFiles &&
-      ReleaseCrcMemo(*run.memo))
+  if (result.kind == Replacement::kCannotCreate && FreedDescriptors(result.code, *run.memo))
     result = ReplaceTicFile(handle, name, stamp, r.text, r.textUsed);
   const ShortString temp = MakeShortString(kTempFileName);
   switch (result.kind) {
@@ -111,7 +110,6 @@ TicVerdict Process(const ShortString& ticName, const char* name, HostHandle& han
   }
   DataLookupState state;
   state.memo = run.memo;
-  state.fixSize = run.fixSize;
   const DataLookup lookup{AskDataFile, &state};
   RewriteResult& r = outcome.rewrite;
   switch (RewriteTicText(outcome.text, outcome.textSize, lookup, run.fixSize, r)) {
@@ -147,8 +145,7 @@ TicVerdict ProcessTicFile(const ShortString& ticName, const TicRun& run, TicOutc
   FileStamp stamp;
   std::uint16_t openError = HostOpenRead(name, handle, stamp);
   // Out of descriptors: the data files the memo holds are let go first.
-  if (openError == kDosTooManyOpenFiles && ReleaseCrcMemo(*run.memo))
-    openError = HostOpenRead(name, handle, stamp);
+  if (FreedDescriptors(openError, *run.memo)) openError = HostOpenRead(name, handle, stamp);
   // Taken away since the search, or open for writing by the one who is
   // writing it: the next run sees it whole.
   if (openError == kDosFileNotFound) return Decide(outcome, TicVerdict::kLeftAlone);

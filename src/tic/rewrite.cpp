@@ -180,8 +180,10 @@ RewriteVerdict AskEveryPayload(const unsigned char* text, std::size_t end, const
     SizeClaims claims = first ? lead : SizeClaims{};
     const std::size_t next = ScanSegment(text, at, end, claims);
     const bool lookUp = kept == RewriteVerdict::kRewritten;
-    DataAnswer answer =
-        lookup.ask(lookup.context, text + line.second.at, line.second.count, claims, lookUp);
+    // Size lines to be mended are no reason to keep the TIC file, nor to
+    // leave a payload unread.
+    DataAnswer answer = lookup.ask(lookup.context, text + line.second.at, line.second.count,
+                                   fixSize ? SizeClaims{} : claims, lookUp);
     at = next;
     if (!lookUp) continue;
     if (answer.kind == DataKind::kFound && !fixSize && !SizeAgrees(claims, answer.size))

@@ -59,8 +59,8 @@ struct DataAnswer {
 
 // Asked for each FILE line in turn, with its data name (the whole second
 // word, of any length; empty when the line has none) and what its Size lines
-// say. lookUp is false once the TIC file is to be kept: the name is then only
-// to be shown, and the answer is not used.
+// say (nothing when they are to be mended). lookUp is false once the TIC file is to be kept: the
+// name is then only to be shown, and the answer is not used.
 struct DataLookup {
   DataAnswer (*ask)(void* context, const unsigned char* name, std::size_t length,
                     const SizeClaims& claims, bool lookUp);
