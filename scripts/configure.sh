@@ -29,7 +29,7 @@ build_tree() {
   local dir=$1
   shift
   cmake --build "$dir" --parallel "$(nproc)" "$@" 2>&1 |
-    sed -E '/^\[[0-9]+\/[0-9]+\] |^\[ *[0-9]+%\] /d'
+    sed -u -E '/^\[[0-9]+\/[0-9]+\] |^\[ *[0-9]+%\] /d'
 }
 
 # ctest shows a skipped test as "(Skipped)" alone, so each one's reason (and
@@ -47,7 +47,7 @@ run_tests() {
   set -o pipefail
   ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" \
     --timeout "${NORKEL_TEST_TIMEOUT:-300}" --output-junit "$report" "$@" 2>&1 |
-    sed -E '/^ +Start +[0-9]+: /d; /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$/d' ||
+    sed -u -E '/^ +Start +[0-9]+: /d; /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$/d' ||
     status=$?
   python3 scripts/skipped-tests "$report" | tee -a "${NORKEL_SKIP_LOG:-/dev/null}" || status=1
   return "$status"

@@ -3,7 +3,6 @@
 // a directory it could write nor on a read-only file system.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>

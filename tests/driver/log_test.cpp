@@ -198,7 +198,7 @@ TEST(Log, InTheInboundIsNeitherATicFileNorADataFile) {
     // A line the run wrote before, which a rewrite would give a CRC line.
     const std::string earlier = "FILE A.ZIP\r\n";
     dir.Write("norkel.tic", earlier);
-    symlink("norkel.tic", dir.Join("LOG").c_str());
+    ASSERT_EQ(symlink("norkel.tic", dir.Join("LOG").c_str()), 0);
     if (user) OrdinaryUserMayWrite(dir);
     RunResult r = RunNorkel({.dir = dir.path(), .args = {"--log=norkel.tic"}, .user = user});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -219,8 +219,11 @@ TEST(CallsPerTic, ARightTicFileCostsTwelveCallsAtMost) {
   }
   const int perTic = (calls[1] - calls[0]) / 10;
   std::cout << "calls per right TIC file: " << perTic << "\n";
-  // At most: an emulator may make some of them as one call of its own.
+  // At most: an emulator may make some of them as one call of its own. At
+  // least the opens, reads and closes of the TIC file and its payload, so
+  // that the log's lines were counted at all.
   EXPECT_LE(perTic, 12);
+  EXPECT_GE(perTic, 6);
 }
 
 }  // namespace

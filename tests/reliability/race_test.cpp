@@ -237,23 +237,14 @@ TEST(Races, AWriterOfTheTicFileIsLetInAtOnce) {
   NEEDS(StraceMissing());
   const int breakSeconds = LeaseBreakSeconds();
   NEEDS(breakSeconds >= 2 ? "" : "the kernel breaks leases by force within a second here");
-  ScratchDir dir, logs;
+  ScratchDir dir;
   dir.Write("A.ZIP", "");
   ASSERT_EQ(truncate(dir.Join("A.ZIP").c_str(), 1 << 20), 0);
   dir.Write("A.TIC", kFirstPart);
-  const std::string log = logs.Join("log");
-  StartedRun run(
-      {.dir = dir.path(),
-       .wrapper = {"strace", "-f", "-o", log, "-P",
-                   std::filesystem::canonical(dir.Join("A.ZIP")).string(), "-e",
-                   "trace=fadvise64,close", "-e", "inject=fadvise64:signal=SIGSTOP:when=1", "-e",
-                   "inject=close:signal=SIGSTOP:when=1"}});
-  auto stops = [&](int times) {
-    return PollUntil(
-        [&] { return CountStops(logs.Exists("log") ? logs.Read("log") : "") >= times; },
-        [&] { return run.Ended(); });
-  };
-  ASSERT_TRUE(stops(1)) << logs.Read("log");
+  TracedRun run({.dir = dir.path()}, "fadvise64,close",
+                {"fadvise64:signal=SIGSTOP:when=1", "close:signal=SIGSTOP:when=1"},
+                {std::filesystem::canonical(dir.Join("A.ZIP")).string()});
+  ASSERT_TRUE(run.WaitForStops(1)) << run.Log();
 
   const std::string tic = dir.Join("A.TIC");
   const std::string tossers = "Area X\r\nFile A.ZIP\r\nDesc the tosser's own\r\n";
@@ -266,21 +257,17 @@ TEST(Races, AWriterOfTheTicFileIsLetInAtOnce) {
   });
   EXPECT_TRUE(PollUntil([&] { return LeaseBreaking(tic); }, [&] { return opened.load(); }))
       << "the writer's open broke no lease";
-  run.Signal(SIGCONT);
+  run.run().Signal(SIGCONT);
   const bool inAtOnce = PollUntil([&] { return opened.load(); }, [] { return false; },
                                   std::chrono::milliseconds(breakSeconds * 1000 / 2));
   EXPECT_TRUE(inAtOnce) << "the writer still waits";
-  EXPECT_TRUE(stops(2)) << "the run stands before its end: " << logs.Read("log");
-  RunResult r = run.ContinueToEnd();
+  EXPECT_TRUE(run.WaitForStops(2)) << "the run stands before its end: " << run.Log();
+  RunResult r = run.Finish();
   writer.join();
 
   ExpectLeftAlone(dir, r, " -> A.ZIP\r", "a writer let in");
   EXPECT_EQ(dir.Read("A.TIC"), tossers);
 }
-
-}  // namespace
-
-namespace {
 
 // Someone puts another file at NORKEL.TM! while the run stands after its
 // flush: that file is never renamed over the TIC file, and stays where it
@@ -330,10 +317,6 @@ TEST(Races, AttributesComeBeforeTheFlush) {
   EXPECT_LT(attributes.back(), flushes[0]) << run.Log();
 }
 
-}  // namespace
-
-namespace {
-
 // A payload of three blocks and more, and a TIC file naming it.
 const std::string kPayloadTic = "File P.ZIP\r\nCrc 1\r\n";
 
@@ -359,24 +342,18 @@ TEST(Races, PayloadChangingDuringItsCrcKeepsTheTic) {
               {"open for writing by its receiver", PayloadChange::kHeldForWriting}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    ScratchDir dir, logs;
+    ScratchDir dir;
     WritePayloadInbound(dir);
     const std::string payload = std::filesystem::canonical(dir.Join("P.ZIP")).string();
-    const std::string log = logs.Join("log");
     int writer = -1;
-    NorkelCall call{.dir = dir.path(), .args = {"--log=-"}};
     if (row.change == PayloadChange::kHeldForWriting) {
       writer = open(payload.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
       ASSERT_GE(writer, 0);
-    } else {
-      call.wrapper = {"strace", "-f", "-o",         log,  "-P",
-                      payload,  "-e", "trace=read", "-e", "inject=read:signal=SIGSTOP:when=2"};
     }
-    StartedRun run(call);
+    TracedRun run({.dir = dir.path(), .args = {"--log=-"}}, "read", {"read:signal=SIGSTOP:when=2"},
+                  {payload});
     if (writer < 0) {
-      ASSERT_TRUE(
-          PollUntil([&] { return CountStops(logs.Exists("log") ? logs.Read("log") : "") > 0; },
-                    [&] { return run.Ended(); }));
+      ASSERT_TRUE(run.WaitForStops(1)) << run.Log();
       if (row.change == PayloadChange::kCutShort) {
         ASSERT_EQ(truncate(payload.c_str(), 1000), 0);
       } else if (row.change == PayloadChange::kWrittenAnew) {
@@ -386,7 +363,7 @@ TEST(Races, PayloadChangingDuringItsCrcKeepsTheTic) {
         ASSERT_EQ(rename(dir.Join("NEW.TMP").c_str(), payload.c_str()), 0);
       }
     }
-    RunResult r = writer < 0 ? run.ContinueToEnd() : run.Finish();
+    RunResult r = run.Finish();
     if (writer >= 0) close(writer);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "T.TIC: CHANGING P.ZIP\n");

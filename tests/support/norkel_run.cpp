@@ -80,9 +80,13 @@ RunResult StartedRun::Finish() {
 }
 
 RunResult StartedRun::ContinueToEnd() {
-  do {
-    Signal(SIGCONT);
-  } while (!EndsWithin(std::chrono::milliseconds(100)));
+  const bool ended = PollUntil(
+      [this] {
+        Signal(SIGCONT);
+        return EndsWithin(std::chrono::milliseconds(100));
+      },
+      [] { return false; });
+  if (!ended) Signal(SIGKILL);
   return Finish();
 }
 

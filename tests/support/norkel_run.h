@@ -40,6 +40,7 @@ class StartedRun {
   // Lets a run that a signal stopped go on, and waits for its end: SIGCONT
   // is sent again until it ends, since one sent while strace still carries
   // a stop to the run is lost, and the run may be stopped again later on.
+  // One that has not ended within the poll limit is killed (status 137).
   RunResult ContinueToEnd();
 
   // Standard output and error so far; what a closed descriptor would have

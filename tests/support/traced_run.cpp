@@ -15,8 +15,10 @@ namespace {
 const std::string kStopped = "--- stopped by SIGSTOP ---";
 
 NorkelCall WithStrace(NorkelCall call, const std::string& log, std::string traced,
-                      const std::vector<std::string>& injections) {
+                      const std::vector<std::string>& injections,
+                      const std::vector<std::string>& paths) {
   std::vector<std::string> words = {"strace", "-f", "-y", "-o", log};
+  for (const std::string& path : paths) words.insert(words.end(), {"-P", path});
   // Where nothing is injected the run stops for the traced calls alone
   // (strace 6.1 injects nothing under --seccomp-bpf).
   if (injections.empty()) words.push_back("--seccomp-bpf");
@@ -74,8 +76,9 @@ int CountCalls(const std::string& log, const std::vector<std::string>& calls,
 }
 
 TracedRun::TracedRun(NorkelCall call, const std::string& traced,
-                     const std::vector<std::string>& injections)
-    : run_(WithStrace(std::move(call), logs_.Join("log"), traced, injections)) {}
+                     const std::vector<std::string>& injections,
+                     const std::vector<std::string>& paths)
+    : run_(WithStrace(std::move(call), logs_.Join("log"), traced, injections, paths)) {}
 
 std::string TracedRun::Log() const {
   return logs_.Exists("log") ? logs_.Read("log") : "";

@@ -26,11 +26,13 @@ int CountCalls(const std::string& log, const std::vector<std::string>& calls,
 
 // A run under strace -f -y whose log the test reads while the run goes:
 // the calls named in traced ("flock,fsync") and every signal are logged, and
-// the injections made ("flock:error=ENOLCK", "fsync:signal=SIGSTOP:when=1").
+// the injections made ("flock:error=ENOLCK", "fsync:signal=SIGSTOP:when=1"),
+// where the calls are made on one of the paths given, if any (strace -P).
 class TracedRun {
  public:
   TracedRun(NorkelCall call, const std::string& traced,
-            const std::vector<std::string>& injections = {});
+            const std::vector<std::string>& injections = {},
+            const std::vector<std::string>& paths = {});
 
   std::string Log() const;
   // Waits until done holds for the log; false when the run ends first.
