@@ -1,8 +1,10 @@
 // Hostile TIC files cost a run what a plain one costs, counted in calls
 // rather than seconds: a missing payload ends the lookups of its TIC, the
 // directory is listed for the letter-case lookup once in a run however many
-// names miss, and a payload named many times is read once.
+// names miss, and a payload named many times is read once, or, named in
+// turn with many others, opened once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -181,6 +183,41 @@ TEST(HostileCountsLarge, APayloadNamedTwentyTimesIsReadOnce) {
         bytesRead += std::stoull(line.substr(line.rfind("= ") + 2));
     }
     EXPECT_EQ(bytesRead, static_cast<std::uint64_t>(kLargeSize)) << row.what << ": its bytes, once";
+  }
+}
+
+// Where the file system's times carry parts of a second, a payload's CRC
+// stays known after the memo lets the file go: 33 payloads named in turn,
+// one more than the memo holds open, are each opened once, from one TIC file
+// of 990 FILE lines and from 40 TIC files that name them all.
+TEST(HostileCountsRotation, PayloadsNamedInTurnAreOpenedOnce) {
+  NEEDS(StraceMissing());
+  constexpr int kPayloads = 33;
+  const struct {
+    const char* what;
+    int tics, linesPerTic;
+  } rows[] = {{"one TIC file of 990 FILE lines", 1, 990}, {"40 TIC files of 33", 40, kPayloads}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ScratchDir dir;
+    for (int i = 0; i < kPayloads; ++i) dir.Write(Numbered("P%02d.ZIP", i), Numbered("%d", i));
+    struct stat st = StatOf(dir.Join("P00.ZIP"));
+    if (st.st_ctim.tv_nsec == 0) GTEST_SKIP() << "the scratch directory's times are whole seconds";
+    for (int t = 0; t < row.tics; ++t) {
+      std::string text = "Area X\r\n";
+      for (int line = 0; line < row.linesPerTic; ++line)
+        text += "File " + Numbered("P%02d.ZIP", (t + line) % kPayloads) + "\r\nCrc 1\r\n";
+      dir.Write(Numbered("T%02d.TIC", t), text);
+    }
+    TracedRun run({.dir = dir.path(), .args = {"-q"}}, "open,openat,openat2");
+    RunResult r = run.Finish();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string calls = run.Log();
+    for (int i = 0; i < kPayloads; ++i) {
+      EXPECT_EQ(CountCalls(calls, kOpens, {"\"" + Numbered("P%02d.ZIP", i) + "\""}), 1)
+          << Numbered("P%02d.ZIP", i);
+    }
   }
 }
 
