@@ -14,6 +14,7 @@
 #include "platform/dos_errors.h"
 #include "platform/lock_wait.h"
 #include "platform/memory.h"
+#include "platform/own_files.h"
 #include "platform/process.h"
 #include "platform/report_stream.h"
 #include "platform/standard_streams.h"
@@ -22,6 +23,7 @@
 #include "text/decimal_string.h"
 #include "text/words.h"
 #include "tic/process_tic_file.h"
+#include "tic/replace_file.h"
 
 namespace {
 
@@ -231,6 +233,9 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
     case TicVerdict::kChanging:
       verdict = "CHANGING ";
       break;
+    case TicVerdict::kRenamed:
+      verdict = "RENAMED ";
+      break;
     case TicVerdict::kFailed:
       verdict = "FAILED ";
       break;
@@ -269,6 +274,12 @@ void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
     case TicVerdict::kChanging:
       AppendReportText(line, verdict);
       AppendRange(line, outcome, r.keptName);
+      break;
+    case TicVerdict::kRenamed:
+      AppendReportText(line, verdict);
+      AppendRange(line, outcome, r.keptName);
+      AppendReportText(line, " ");
+      AppendReportName(line, r.copy.chars, r.copy.length);
       break;
     case TicVerdict::kFailed:
       AppendReportText(line, verdict);
@@ -337,6 +348,8 @@ bool WorkInDirectory(const char* given, HostHandle* handle, bool several,
   // The CRCs this directory's payloads were found to have, kept while the
   // run works here.
   CrcMemo memo;
+  // A work file an earlier run left (for a read-only TIC file) is no payload.
+  HostNoteOwnName(kTempFileName);
   const bool rewritten = LockDirectory(command) && ScanTicFiles(command, memo);
   // The renames are durable only once the directory is: a failing flush may
   // lose them all to a crash.

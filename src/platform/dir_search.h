@@ -2,7 +2,8 @@
 // SearchNext yield, in the order the host lists them, the regular files
 // (read-only ones included) whose names match a pattern. Hidden files (names
 // that begin with a dot), directories, symbolic links, devices, FIFOs and
-// sockets are never admitted, nor is the run's log (log_file.h). Names are
+// sockets are never admitted, nor is the run's log (log_file.h). Every entry
+// yielded is one of the run's own files (own_files.h). Names are
 // those of the host, up to 255 bytes. Patterns are DOS wildcards
 // (text/dos_pattern.h).
 #pragma once
@@ -16,6 +17,7 @@ struct SearchEntry {
   std::uint8_t nameLength = 0;
   char pattern[kSearchNameMax + 1] = {};
   void* directory = nullptr;  // the host's open directory stream
+  std::uint64_t device = 0;   // POSIX: the directory's device
 };
 
 // Each returns the search's error: 0 when the entry holds a match, 18 when

@@ -61,6 +61,17 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
 std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
                                char (&found)[kDataNameRoom]);
 
+// Calls each(context, entry, length) for every entry of the folder that a
+// data name lies in (its folder part, found as HostOpenDataRead finds it:
+// beneath the current directory, letter case aside where it is not there as
+// written) whose name begins with the first kept bytes of the name's last
+// part, ASCII letter case aside. Returns 0, or the DOS number of the failure
+// (2 when there is no such folder). On POSIX the folder is listed once for
+// the letter-case lookup and the names come from that listing.
+using NameVisitor = void (*)(void* context, const char* entry, std::size_t length);
+std::uint16_t HostListNamesLike(const char* name, std::size_t kept, NameVisitor each,
+                                void* context);
+
 // The stamp of the file a data name leads to now (collapsed as for
 // HostOpenDataRead), links followed, without opening it; 2 when there is
 // none. For recognising a file already read, never for reading one.

@@ -4,8 +4,11 @@
 #include "checksum/data_file.h"
 #include "io/console.h"
 #include "platform/dos_errors.h"
+#include "platform/files.h"
+#include "platform/host_conventions.h"
 #include "text/ascii.h"
 #include "text/decimal_string.h"
+#include "tic/renamed_copy.h"
 
 namespace {
 
@@ -101,8 +104,8 @@ DataAnswer DataFileCrc(DataLookupState& state, const unsigned char* name, std::s
   return Found(crc, size);
 }
 
-// What the status line shows after the name, for a TIC file kept for it.
-const char* KeptFor(DataKind kind) {
+// What the status line shows after the name, once its FILE line is settled.
+const char* SettledWith(DataKind kind) {
   switch (kind) {
     case DataKind::kNotFound:
       return " (not found!)\r\n";
@@ -110,8 +113,10 @@ const char* KeptFor(DataKind kind) {
       return " (size differs!)\r\n";
     case DataKind::kChanging:
       return " (changing!)\r\n";
+    case DataKind::kRenamed:
+      return " (renamed copy!)\r\n";
     default:
-      return nullptr;
+      return "\r";
   }
 }
 
@@ -129,20 +134,72 @@ bool ShowName(const unsigned char* name, std::size_t length) {
          ConsoleWrite(cut);
 }
 
-}  // namespace
-
-DataAnswer AskDataFile(void* context, const unsigned char* name, std::size_t length,
-                       const SizeClaims& claims, bool lookUp) {
+DataAnswer Ask(void* context, const unsigned char* name, std::size_t length,
+               const SizeClaims& claims, bool lookUp) {
   DataLookupState& state = *static_cast<DataLookupState*>(context);
   if (!ShowName(name, length)) return Stop(state, RunStop::kInterrupted);
   // The TIC file will be kept as it is: the names after the one that
   // decided it are shown, and neither looked up nor read.
   if (!lookUp)
     return ConsoleWriteChar(kCr) ? Answer(DataKind::kNotFound) : Stop(state, RunStop::kInterrupted);
-  const DataAnswer answer = DataFileCrc(state, name, length, claims);
-  bool goOn = true;
-  if (answer.kind == DataKind::kFound) goOn = ConsoleWriteChar(kCr);
-  // A line end, not a CR: what kept the TIC file stays on the screen.
-  if (const char* kept = KeptFor(answer.kind)) goOn = ConsoleWrite(MakeShortString(kept));
-  return goOn ? answer : Stop(state, RunStop::kInterrupted);
+  return DataFileCrc(state, name, length, claims);
+}
+
+bool Settle(void* context, DataKind decided) {
+  DataLookupState& state = *static_cast<DataLookupState*>(context);
+  if (ConsoleWrite(MakeShortString(SettledWith(decided)))) return true;
+  state.stop = RunStop::kInterrupted;
+  return false;
+}
+
+// The entries of the payload's folder that may be copies of it, gathered in
+// their order.
+struct Gathering {
+  ShortString last;  // the data name's last part
+  CopyList copies;
+};
+
+void Gather(void* context, const char* entry, std::size_t length) {
+  auto& gathering = *static_cast<Gathering*>(context);
+  if (length <= kShortStringCapacity)
+    OfferCopy(gathering.copies, gathering.last, MakeShortString(entry, length));
+}
+
+CopyAnswer FindCopy(void* context, const unsigned char* name, std::size_t length,
+                    const SizeClaims& claims, std::uint32_t claim) {
+  DataLookupState& state = *static_cast<DataLookupState*>(context);
+  CopyAnswer answer;
+  char path[kShortStringCapacity + 1];
+  const ShortString whole = MakeShortString(name, length);
+  if (length > kShortStringCapacity || !ToCString(whole, path)) return answer;
+  std::size_t folder = length;  // the folder part's length, its separator included
+  while (folder > 0 && !HostIsPathSeparator(path[folder - 1])) --folder;
+  Gathering gathering;
+  gathering.last = MakeShortString(name + folder, length - folder);
+  if (HostListNamesLike(path, CopyPrefixLength(gathering.last), Gather, &gathering) != 0)
+    return answer;
+  for (std::size_t i = 0; i < gathering.copies.count; ++i) {
+    if (state.copiesTaken == kCopiesPerTicFile) break;
+    ++state.copiesTaken;
+    ShortString copy = MakeShortString(name, folder);
+    Append(copy, gathering.copies.names[i]);
+    if (copy.length != folder + gathering.copies.names[i].length) continue;
+    const DataAnswer read = DataFileCrc(state, copy.chars, copy.length, claims);
+    if (read.kind == DataKind::kStop) {
+      answer.kind = DataKind::kStop;
+      return answer;
+    }
+    if (read.kind == DataKind::kFound && read.crc == claim) {
+      answer.kind = DataKind::kRenamed;
+      answer.copy = copy;
+      return answer;
+    }
+  }
+  return answer;
+}
+
+}  // namespace
+
+DataLookup RunLookup(DataLookupState& state) {
+  return DataLookup{Ask, FindCopy, Settle, &state};
 }

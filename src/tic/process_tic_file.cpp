@@ -110,7 +110,7 @@ TicVerdict Process(const ShortString& ticName, const char* name, HostHandle& han
   }
   DataLookupState state;
   state.memo = run.memo;
-  const DataLookup lookup{AskDataFile, &state};
+  const DataLookup lookup = RunLookup(state);
   RewriteResult& r = outcome.rewrite;
   switch (RewriteTicText(outcome.text, outcome.textSize, lookup, run.fixSize, r)) {
     case RewriteVerdict::kRight:
@@ -121,6 +121,8 @@ TicVerdict Process(const ShortString& ticName, const char* name, HostHandle& han
       return Decide(outcome, TicVerdict::kSizeDiffers);
     case RewriteVerdict::kChanging:
       return Decide(outcome, TicVerdict::kChanging);
+    case RewriteVerdict::kRenamed:
+      return Decide(outcome, TicVerdict::kRenamed);
     case RewriteVerdict::kStopped:
       outcome.stop = state.stop;
       return Decide(outcome, TicVerdict::kStopped);

@@ -21,6 +21,7 @@ enum class TicVerdict : std::uint8_t {
   kMissing,      // kept as it is: a data file named is not there
   kSizeDiffers,  // kept as it is: a payload's size is not what a Size line gives
   kChanging,     // kept as it is: a payload was being written or changed while it was read
+  kRenamed,      // kept as it is: the sender's CRC names a copy stored under another name
   kFailed,       // kept as it is: the failure was shown
   kLeftAlone,    // taken away, changed or replaced meanwhile: the next run sees it
   kBusy,         // another program has it open for writing: the next run sees it

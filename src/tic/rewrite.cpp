@@ -11,16 +11,16 @@
 
 namespace {
 
-// Receivers compare the CRC as eight hexadecimal digits.
-constexpr std::uint8_t kCrcDigits = 8;
 // A Size line's number: up to 20 digits, which covers every 64-bit size.
 constexpr std::size_t kSizeDigitsMax = kDecimalDigitsMax;
 constexpr unsigned char kLineEnd[] = {kCr, kLf};
 
-// A line of the text without its end, and its first two words.
+// A line of the text without its end, its first two words, and whether a
+// third follows them.
 struct Line {
   std::size_t start = 0, stop = 0;
   TextRange first, second;
+  bool more = false;
 };
 
 TextRange NextWord(const unsigned char* text, std::size_t& at, std::size_t end) {
@@ -41,6 +41,7 @@ Line NextLine(const unsigned char* text, std::size_t& at, std::size_t end) {
   std::size_t scan = line.start;
   line.first = NextWord(text, scan, line.stop);
   line.second = NextWord(text, scan, line.stop);
+  line.more = NextWord(text, scan, line.stop).count > 0;
   return line;
 }
 
@@ -50,6 +51,25 @@ bool IsKey(const unsigned char* text, TextRange word, const char* key) {
   if (word.count != length) return false;
   for (std::size_t i = 0; i < length; ++i) {
     if (UpperCaseChar(text[word.at + i]) != static_cast<unsigned char>(key[i])) return false;
+  }
+  return true;
+}
+
+// The value of one to most hexadecimal digits, of either case.
+bool HexValue(const unsigned char* text, TextRange digits, std::size_t most, std::uint32_t& value) {
+  if (digits.count == 0 || digits.count > most) return false;
+  value = 0;
+  for (std::size_t i = 0; i < digits.count; ++i) {
+    const unsigned char c = UpperCaseChar(text[digits.at + i]);
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    value = value << 4 | digit;
   }
   return true;
 }
@@ -84,18 +104,48 @@ void AddClaim(SizeClaims& claims, const SizeLine& size) {
   ++claims.count;
 }
 
-// Adds the claims of the Size lines from at on, up to the next FILE line,
-// and returns where that line begins (end when there is none).
+// What one FILE line's own lines say: its Size lines in sum, and its CRC
+// lines, with the value of the last one and whether it had two words alone.
+struct FileClaims {
+  SizeClaims sizes;
+  std::size_t crcLines = 0;
+  TextRange crc;
+  bool crcTwoWords = false;
+};
+
+// Adds the claims of the lines from at on, up to the next FILE line, and
+// returns where that line begins (end when there is none).
 std::size_t ScanSegment(const unsigned char* text, std::size_t at, std::size_t end,
-                        SizeClaims& claims) {
+                        FileClaims& claims) {
   while (at < end) {
     const std::size_t start = at;
     const Line line = NextLine(text, at, end);
     if (IsKey(text, line.first, "FILE")) return start;
+    if (IsKey(text, line.first, "CRC")) {
+      ++claims.crcLines;
+      claims.crc = line.second;
+      claims.crcTwoWords = line.second.count > 0 && !line.more;
+      continue;
+    }
     const SizeLine size = SizeOf(text, line);
-    if (size.valid) AddClaim(claims, size);
+    if (size.valid) AddClaim(claims.sizes, size);
   }
   return end;
+}
+
+// The sender's claim of a FILE line: its one CRC line of two words, whose
+// second is one to eight hexadecimal digits (a DOS writer leaves out leading
+// zeros). Two CRC lines make no claim.
+bool SenderClaim(const unsigned char* text, const FileClaims& claims, std::uint32_t& claim) {
+  return claims.crcLines == 1 && claims.crcTwoWords &&
+         HexValue(text, claims.crc, kCrcDigits, claim);
+}
+
+// Whether the FILE line's CRC lines are right as they stand for the
+// payload's crc: one line of two words, and eight digits of its value.
+bool ClaimRight(const unsigned char* text, const FileClaims& claims, std::uint32_t crc) {
+  std::uint32_t claim = 0;
+  return claims.crc.count == kCrcDigits && SenderClaim(text, claims, claim) && claim == crc;
 }
 
 // The value of the first Size line from at up to to that does not give
@@ -164,64 +214,103 @@ struct KnownList {
   std::size_t count = 0, room = 0;
 };
 
+// What the asking found: the verdict of a TIC file kept, or kRewritten when
+// every payload is known, and then whether the CRC lines are right as they
+// stand.
+struct Asked {
+  RewriteVerdict verdict = RewriteVerdict::kRewritten;
+  bool right = true;
+};
+
+// A payload found: whether its FILE line's claim points to a renamed copy
+// instead, which then decides that the TIC file is kept.
+DataKind LookForCopy(const unsigned char* text, const Line& line, const FileClaims& claims,
+                     const DataAnswer& found, bool fixSize, const DataLookup& lookup,
+                     RewriteResult& r) {
+  std::uint32_t claim = 0;
+  if (!SenderClaim(text, claims, claim)) return DataKind::kFound;
+  if (found.crc == claim && (!fixSize || SizeAgrees(claims.sizes, found.size)))
+    return DataKind::kFound;
+  const CopyAnswer copy = lookup.findCopy(lookup.context, text + line.second.at, line.second.count,
+                                          claims.sizes, claim);
+  if (copy.kind == DataKind::kRenamed) r.copy = copy.copy;
+  return copy.kind == DataKind::kNotFound ? DataKind::kFound : copy.kind;
+}
+
 // The first pass: every FILE line's payload asked for in turn, with its
-// Size lines' claims, until one decides that the TIC file is kept. Returns
-// kRewritten when every payload is known.
-RewriteVerdict AskEveryPayload(const unsigned char* text, std::size_t end, const DataLookup& lookup,
-                               bool fixSize, KnownList& known, RewriteResult& r) {
-  SizeClaims lead;
+// Size lines' claims, until one decides that the TIC file is kept.
+Asked AskEveryPayload(const unsigned char* text, std::size_t end, const DataLookup& lookup,
+                      bool fixSize, KnownList& known, RewriteResult& r) {
+  Asked asked;
+  FileClaims lead;
   const std::size_t firstFile = ScanSegment(text, 0, end, lead);
-  RewriteVerdict kept = RewriteVerdict::kRewritten;
+  // A CRC line before every FILE line belongs to none when there is none.
+  if (firstFile == end && lead.crcLines > 0) asked.right = false;
+  auto stop = [&asked, &r](RewriteVerdict verdict) {
+    asked.verdict = Decide(r, verdict);
+    return asked;
+  };
   for (std::size_t at = firstFile; at < end;) {
     const std::size_t lineStart = at;
     const Line line = NextLine(text, at, end);
     const std::size_t segmentStart = at;
     const bool first = lineStart == firstFile;
-    SizeClaims claims = first ? lead : SizeClaims{};
+    FileClaims claims = first ? lead : FileClaims{};
     const std::size_t next = ScanSegment(text, at, end, claims);
-    const bool lookUp = kept == RewriteVerdict::kRewritten;
+    const bool lookUp = asked.verdict == RewriteVerdict::kRewritten;
     // Size lines to be mended are no reason to keep the TIC file, nor to
     // leave a payload unread.
-    DataAnswer answer = lookup.ask(lookup.context, text + line.second.at, line.second.count,
-                                   fixSize ? SizeClaims{} : claims, lookUp);
+    const DataAnswer answer = lookup.ask(lookup.context, text + line.second.at, line.second.count,
+                                         fixSize ? SizeClaims{} : claims.sizes, lookUp);
     at = next;
     if (!lookUp) continue;
-    if (answer.kind == DataKind::kFound && !fixSize && !SizeAgrees(claims, answer.size))
-      answer.kind = DataKind::kSizeDiffers;
-    switch (answer.kind) {
+    DataKind decided = answer.kind;
+    if (decided == DataKind::kFound && !fixSize && !SizeAgrees(claims.sizes, answer.size))
+      decided = DataKind::kSizeDiffers;
+    if (decided == DataKind::kFound)
+      decided = LookForCopy(text, line, claims, answer, fixSize, lookup, r);
+    switch (decided) {
       case DataKind::kFound: {
         void* block = known.items;
-        if (!HostGrow(block, known.room, known.count + 1, sizeof(Known))) return OutOfMemory(r);
+        if (!HostGrow(block, known.room, known.count + 1, sizeof(Known)))
+          return stop(OutOfMemory(r));
         known.items = static_cast<Known*>(block);
         known.items[known.count++] = Known{answer.crc, answer.size};
         if (r.crcCount < kFactsKept)
           r.crcs[r.crcCount] = WrittenCrc{line.second, answer.crc, 0, answer.size};
         ++r.crcCount;
+        if (!ClaimRight(text, claims, answer.crc) ||
+            (fixSize && !SizeAgrees(claims.sizes, answer.size)))
+          asked.right = false;
         break;
       }
       case DataKind::kNotFound:
-        kept = RewriteVerdict::kMissing;
+        asked.verdict = RewriteVerdict::kMissing;
         break;
       case DataKind::kSizeDiffers:
-        kept = RewriteVerdict::kSizeDiffers;
+        asked.verdict = RewriteVerdict::kSizeDiffers;
         r.size = answer.size;
         r.sizeWanted = first ? FirstDiffering(text, 0, lineStart, answer.size) : TextRange{};
         if (r.sizeWanted.count == 0)
           r.sizeWanted = FirstDiffering(text, segmentStart, next, answer.size);
         break;
       case DataKind::kChanging:
-        kept = RewriteVerdict::kChanging;
+        asked.verdict = RewriteVerdict::kChanging;
+        break;
+      case DataKind::kRenamed:
+        asked.verdict = RewriteVerdict::kRenamed;
         break;
       case DataKind::kFailed:
         r.failedName = line.second;
         r.code = answer.code;
-        return Decide(r, RewriteVerdict::kFailed);
+        return stop(RewriteVerdict::kFailed);
       case DataKind::kStop:
-        return Decide(r, RewriteVerdict::kStopped);
+        return stop(RewriteVerdict::kStopped);
     }
-    if (kept != RewriteVerdict::kRewritten) r.keptName = line.second;
+    if (asked.verdict != RewriteVerdict::kRewritten) r.keptName = line.second;
+    if (!lookup.settle(lookup.context, decided)) return stop(RewriteVerdict::kStopped);
   }
-  return kept;
+  return asked;
 }
 
 // The second pass: the new text, every payload known.
@@ -272,12 +361,14 @@ RewriteVerdict RewriteTicText(const unsigned char* text, std::size_t size, const
       mark == nullptr ? size
                       : static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - text);
   KnownList known;
-  RewriteVerdict verdict = AskEveryPayload(text, end, lookup, fixSize, known, r);
-  if (verdict == RewriteVerdict::kRewritten) verdict = WriteNewText(text, end, known, fixSize, r);
+  Asked asked = AskEveryPayload(text, end, lookup, fixSize, known, r);
+  // A DOS editor ends a file with one 0x1A; anything after it is dropped.
+  if (end + 1 < size) asked.right = false;
+  RewriteVerdict verdict = asked.verdict;
+  if (verdict == RewriteVerdict::kRewritten)
+    verdict = asked.right ? RewriteVerdict::kRight : WriteNewText(text, end, known, fixSize, r);
   HostRelease(known.items);
-  if (verdict != RewriteVerdict::kRewritten) return Decide(r, verdict);
-  const bool same = r.textUsed == size && (size == 0 || std::memcmp(r.text, text, size) == 0);
-  return Decide(r, same ? RewriteVerdict::kRight : RewriteVerdict::kRewritten);
+  return Decide(r, verdict);
 }
 
 void ReleaseRewrite(RewriteResult& r) {

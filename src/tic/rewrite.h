@@ -1,29 +1,36 @@
 // The rule of a TIC file's rewrite, as pure code: given the file's whole text
-// and a lookup that answers for each data name, the new text and the verdict,
-// with the facts a report needs. Nothing here touches a file, the console or
-// any state of the run; the lookup is the only way out, and the caller's
-// lookup does the showing and the reading.
+// and a lookup that answers for each data name, the verdict and, where the
+// text is to change, the new text, with the facts a report needs. Nothing
+// here touches a file, the console or any state of the run; the lookup is the
+// only way out, and the caller's lookup does the showing and the reading.
 //
 // The rule: the text ends at its first 0x1A; a line ends at CR, LF or CR LF
 // (a last line without an end is a line too); spaces and tabs separate words
-// and belong to none. A line whose first word is CRC (any case) is dropped; a
-// line whose first word is FILE is copied and followed by "CRC " and the
-// eight upper-case hexadecimal digits of its data file's CRC-32; every other
-// line is copied. Every line written ends with CR LF. A line whose first word
-// is SIZE and whose second is one to twenty decimal digits gives the sender's
-// size of the payload of the nearest FILE line before it (of the first, when
-// it stands before every FILE line); every such line must agree with that
-// payload's size. The TIC file is kept as it is when a FILE line's data file
-// is not found, has another size than a Size line gives (unless Size lines
-// are to be mended: each differing one then becomes its first word, a space
-// and the payload's size) or changes while it is read; the first such FILE
-// line decides, and the later ones are still handed to the lookup, to be
-// shown, but not looked up. The TIC file is right when the new text is its
-// text byte for byte.
+// and belong to none. A FILE line's own lines are those after it up to the
+// next FILE line, and those before the first FILE line belong to the first:
+// among them its CRC lines (first word CRC, any case) and its Size lines
+// (first word SIZE, second one to twenty decimal digits: the sender's size,
+// which every one must give). The TIC file is kept as it is when a FILE
+// line's data file is not found, has another size than a Size line gives
+// (unless Size lines are to be mended), changes while it is read, or is not
+// the sender's while a copy the mailer stored under another name is (its
+// one CRC line's value, the sender's claim, is that copy's CRC); the first
+// such FILE line decides, and the later ones are still handed to the lookup,
+// to be shown, but not looked up. The TIC file is right, and left as it is,
+// when nothing follows its first 0x1A, every FILE line has exactly one CRC
+// line of two words whose second is the payload's CRC-32 in eight
+// hexadecimal digits of either case, no CRC line belongs to no FILE line and
+// no Size line is to be mended. Any other is rewritten: a CRC line is
+// dropped; a FILE line is copied and followed by "CRC " and the eight
+// upper-case hexadecimal digits of its payload's CRC-32; a Size line to be
+// mended becomes its first word, a space and the payload's size; every other
+// line is copied; every line written ends with CR LF.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "text/short_string.h"
 
 // Bytes of the TIC text: where they begin and how many.
 struct TextRange {
@@ -41,11 +48,15 @@ struct SizeClaims {
 
 [[nodiscard]] bool SizeAgrees(const SizeClaims& claims, std::uint64_t size);
 
+// Receivers compare the CRC as eight hexadecimal digits.
+constexpr std::size_t kCrcDigits = 8;
+
 enum class DataKind : std::uint8_t {
   kFound,        // crc and size hold the file's
   kNotFound,     // the name leads to no file: the TIC file waits for it
   kSizeDiffers,  // size holds the file's, which a Size line does not give: not read
   kChanging,     // the file was written or replaced while it was read, or is being written
+  kRenamed,      // a copy stored under another name is the sender's file
   kFailed,       // the file is there but could not be read: code
   kStop,         // the run is to stop (the break key, no memory): the caller knows why
 };
@@ -57,22 +68,41 @@ struct DataAnswer {
   std::uint16_t code = 0;
 };
 
+// The answer of a search for a renamed copy: kRenamed, with the copy's name
+// as a FILE line would name it (the data name's folder part as written, then
+// the copy's name as it stands in the folder); kNotFound when there is none;
+// kStop.
+struct CopyAnswer {
+  DataKind kind = DataKind::kNotFound;
+  ShortString copy;
+};
+
 // Asked for each FILE line in turn, with its data name (the whole second
 // word, of any length; empty when the line has none) and what its Size lines
-// say (nothing when they are to be mended). lookUp is false once the TIC file is to be kept: the
-// name is then only to be shown, and the answer is not used.
+// say (nothing when they are to be mended). lookUp is false once the TIC file
+// is to be kept: the name is then only to be shown, and the answer is not
+// used. For a payload found that is not what its FILE line's one CRC line
+// claims, findCopy is asked for a copy whose size agrees with claims and
+// whose CRC-32 is claim. Every FILE line looked up that neither failed nor
+// stopped is then settled with what decided it: kFound (nothing kept it),
+// kNotFound, kSizeDiffers, kChanging or kRenamed.
 struct DataLookup {
   DataAnswer (*ask)(void* context, const unsigned char* name, std::size_t length,
                     const SizeClaims& claims, bool lookUp);
+  CopyAnswer (*findCopy)(void* context, const unsigned char* name, std::size_t length,
+                         const SizeClaims& claims, std::uint32_t claim);
+  // false: the run is to stop (the break key)
+  bool (*settle)(void* context, DataKind decided);
   void* context;
 };
 
 enum class RewriteVerdict : std::uint8_t {
-  kRight,        // the new text is the old one: nothing to write
+  kRight,        // its claims are true as they stand: nothing to write
   kRewritten,    // text holds the new text
   kMissing,      // kept as it is: keptName names the first data name not found
   kSizeDiffers,  // kept as it is: keptName's payload has size, not what sizeWanted gives
   kChanging,     // kept as it is: keptName's payload changed while it was read
+  kRenamed,      // kept as it is: keptName is not the sender's file, copy is
   kFailed,       // kept as it is: failedName could not be read (code), or no memory (code 8)
   kStopped,      // the lookup said stop
 };
@@ -100,7 +130,8 @@ struct RewriteResult {
   std::size_t oldCount = 0;
   TextRange oldSizes[kFactsKept];  // the mended Size lines' old values, in file order
   std::size_t oldSizeCount = 0;
-  TextRange keptName;      // kMissing, kSizeDiffers, kChanging
+  TextRange keptName;      // kMissing, kSizeDiffers, kChanging, kRenamed
+  ShortString copy;        // kRenamed: the copy, as a FILE line would name it
   std::uint64_t size = 0;  // kSizeDiffers: the payload's
   TextRange sizeWanted;    // kSizeDiffers: the first Size line's value that differs
   TextRange failedName;    // kFailed with code other than 8
@@ -112,7 +143,8 @@ struct RewriteResult {
 constexpr std::uint64_t kTicTextLimit = 8 * 1024 * 1024;
 
 // Decides the rewrite of text (size bytes) into result, which must be fresh,
-// and returns its verdict; the new text is released by ReleaseRewrite.
+// and returns its verdict; the new text, made only for kRewritten, is
+// released by ReleaseRewrite.
 // fixSize: Size lines that differ from their payload are mended rather than
 // keeping the TIC file.
 [[nodiscard]] RewriteVerdict RewriteTicText(const unsigned char* text, std::size_t size,

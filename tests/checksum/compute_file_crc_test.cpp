@@ -193,8 +193,9 @@ TEST_F(ComputeFileCrcTest, NoMemoryStopsTheLookup) {
       CrcMemo memo;
       DataLookupState state;
       state.memo = &memo;
-      const DataAnswer answer =
-          AskDataFile(&state, reinterpret_cast<const unsigned char*>("F"), 1, SizeClaims{}, true);
+      const DataLookup lookup = RunLookup(state);
+      const DataAnswer answer = lookup.ask(
+          lookup.context, reinterpret_cast<const unsigned char*>("F"), 1, SizeClaims{}, true);
       _exit(answer.kind == DataKind::kStop && state.stop == RunStop::kNoMemory ? 1 : 99);
     }
     waitpid(pid, &status, 0);

@@ -1,12 +1,15 @@
 // The rewrite rule over one arbitrary TIC text, held to the model of README's
 // rules (support/rewrite_model.h): the text the TIC file holds after it, and
-// whether it was rewritten, kept for a missing data file or already right.
-// Both ask the same lookup, a few data names with known CRCs.
+// whether it was rewritten, kept for a missing data file, one of another
+// size or one whose sender's CRC names a renamed copy, or already right.
+// Both ask the same lookup, a few data names with known CRCs, one of them
+// with a copy.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/model_verdict.h"
 #include "support/rewrite_model.h"
@@ -18,7 +21,13 @@ std::optional<ModelFile> Known(const std::string& name) {
   if (name == "A.ZIP") return ModelFile{0xCBF43926u, 9};
   if (name == "E.ZIP") return ModelFile{0u, 0};
   if (name == "lz.zip") return ModelFile{0x0035E80Au, 4};
+  if (name == "A.ZIP.1") return ModelFile{0x9Fu, 9};
   return std::nullopt;
+}
+
+std::vector<std::string> Copies(const std::string& name) {
+  if (name == "A.ZIP") return {"A.ZIP.1"};
+  return {};
 }
 
 DataAnswer Ask(void*, const unsigned char* name, std::size_t length, const SizeClaims&, bool) {
@@ -33,14 +42,32 @@ DataAnswer Ask(void*, const unsigned char* name, std::size_t length, const SizeC
   return answer;
 }
 
+CopyAnswer FindCopy(void*, const unsigned char* name, std::size_t length, const SizeClaims& claims,
+                    std::uint32_t claim) {
+  CopyAnswer answer;
+  for (const std::string& copy : Copies(std::string(reinterpret_cast<const char*>(name), length))) {
+    const std::optional<ModelFile> file = Known(copy);
+    if (file && SizeAgrees(claims, file->size) && file->crc == claim) {
+      answer.kind = DataKind::kRenamed;
+      answer.copy = MakeShortString(copy.data(), copy.size());
+      break;
+    }
+  }
+  return answer;
+}
+
+bool Settle(void*, DataKind) {
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const ModelRewrite model = ModelOfRewrite(input, Known);
+  const ModelRewrite model = ModelOfRewrite(input, Known, Copies);
   RewriteResult result;
   const RewriteVerdict verdict =
-      RewriteTicText(data, size, DataLookup{Ask, nullptr}, false, result);
+      RewriteTicText(data, size, DataLookup{Ask, FindCopy, Settle, nullptr}, false, result);
   const std::string text =
       verdict == RewriteVerdict::kRewritten
           ? std::string(reinterpret_cast<const char*>(result.text), result.textUsed)

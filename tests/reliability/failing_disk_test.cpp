@@ -174,12 +174,15 @@ TEST(Untouched, OnlyTicFilesWhoseTextChangesAreReplaced) {
   const Tic tics[] = {
       {"RIGHT.TIC", kNewText, false},
       {"WRONG.TIC", kOldText, true},
-      {"LF.TIC", "FILE A.ZIP\nCRC CBF43926\n", true},
-      {"LASTLF.TIC", "FILE A.ZIP\r\nCRC CBF43926\n", true},
-      {"CR.TIC", "FILE A.ZIP\rCRC CBF43926\r", true},
-      {"NOEND.TIC", "FILE A.ZIP\r\nCRC CBF43926", true},
-      {"EOF.TIC", kNewText + "\x1A", true},
-      {"LOWER.TIC", "FILE A.ZIP\r\nCRC cbf43926\r\n", true},
+      // Whatever their form, TIC files whose claims are true stay as they came.
+      {"LF.TIC", "FILE A.ZIP\nCRC CBF43926\n", false},
+      {"LASTLF.TIC", "FILE A.ZIP\r\nCRC CBF43926\n", false},
+      {"CR.TIC", "FILE A.ZIP\rCRC CBF43926\r", false},
+      {"NOEND.TIC", "FILE A.ZIP\r\nCRC CBF43926", false},
+      {"EOF.TIC", kNewText + "\x1A", false},
+      {"LOWER.TIC", "FILE A.ZIP\r\nCRC cbf43926\r\n", false},
+      {"AFTEREOF.TIC", kNewText + "\x1A\x1A", true},
+      {"TWICE.TIC", kNewText + "CRC CBF43926\r\n", true},
   };
   ScratchDir dir;
   dir.Write("A.ZIP", "123456789");

@@ -9,6 +9,7 @@
 inline RewriteVerdict VerdictOf(const ModelRewrite& model) {
   if (model.verdict.empty()) return RewriteVerdict::kRight;
   if (!model.kept) return RewriteVerdict::kRewritten;
+  if (model.verdict.rfind("RENAMED ", 0) == 0) return RewriteVerdict::kRenamed;
   return model.verdict.rfind("SIZE ", 0) == 0 ? RewriteVerdict::kSizeDiffers
                                               : RewriteVerdict::kMissing;
 }

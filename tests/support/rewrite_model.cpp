@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -208,24 +209,43 @@ std::optional<std::string> SizeGiven(const std::string& line) {
   return first == std::string::npos ? std::string("0") : digits.substr(first);
 }
 
+// README: a CRC line's value as the sender's claim, one to eight
+// hexadecimal digits of either case.
+std::optional<std::uint32_t> Claim(const std::string& value) {
+  if (value.empty() || value.size() > 8 ||
+      value.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(std::stoul(value, nullptr, 16));
+}
+
 }  // namespace
 
-ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup) {
+ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup,
+                            const ModelCopies& copies) {
   ModelRewrite m;
   const std::vector<std::string> lines = Lines(tic);
-  // Each Size line belongs to the nearest FILE line before it, or to the
-  // first FILE line when it stands before every one.
+  // Each Size and CRC line belongs to the nearest FILE line before it, or to
+  // the first FILE line when it stands before every one.
   std::vector<std::size_t> files;
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (Upper(Word(lines[i], 0)) == "FILE") files.push_back(i);
-  std::vector<std::vector<std::string>> sizes(files.size());
-  for (std::size_t i = 0, owner = 0; i < lines.size() && !files.empty(); ++i) {
+  std::vector<std::vector<std::string>> sizes(files.size()), crcLines(files.size());
+  bool right = true;  // README: its claims are true as they stand
+  for (std::size_t i = 0, owner = 0; i < lines.size(); ++i) {
+    const bool crc = Upper(Word(lines[i], 0)) == "CRC";
+    if (files.empty()) {
+      if (crc) right = false;  // a CRC line of no FILE line
+      continue;
+    }
     while (owner + 1 < files.size() && files[owner + 1] < i) ++owner;
     if (const std::optional<std::string> size = SizeGiven(lines[i])) sizes[owner].push_back(*size);
+    if (crc) crcLines[owner].push_back(lines[i]);
   }
+  const std::size_t mark = tic.find(kTextEnd);
+  if (mark != std::string::npos && mark + 1 != tic.size()) right = false;
   std::string text, crcs, olds;
   std::optional<std::string> kept;  // the verdict of a TIC file kept as it is
-  std::size_t file = 0;
+  std::size_t file = 0, copiesTaken = 0;
   for (const std::string& line : lines) {
     const std::string key = Upper(Word(line, 0));
     if (key == "CRC") {
@@ -236,7 +256,8 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup) {
     text += line + "\r\n";
     if (key != "FILE") continue;
     const std::string name = Word(line, 1);
-    const std::vector<std::string>& given = sizes[file++];
+    const std::vector<std::string>& given = sizes[file];
+    const std::vector<std::string>& ownCrcs = crcLines[file++];
     // README: a name longer than 255 bytes is shown as its first 255 bytes
     // and "...(N bytes)".
     m.console +=
@@ -256,6 +277,10 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup) {
       kept = "MISSING " + (name.empty() ? std::string("(no name)") : Shown(name, kLongestName));
       continue;
     }
+    auto agrees = [&given](const ModelFile& f) {
+      return std::all_of(given.begin(), given.end(),
+                         [&f](const std::string& want) { return want == std::to_string(f.size); });
+    };
     const std::string have = std::to_string(found->size);
     auto differs = std::find_if(given.begin(), given.end(),
                                 [&have](const std::string& want) { return want != have; });
@@ -264,19 +289,40 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup) {
       kept = "SIZE " + Shown(name, kLongestName) + " " + have + " (TIC says " + *differs + ")";
       continue;
     }
+    // README: the one CRC line of two words is the sender's claim; when it
+    // is not the named file's CRC, a renamed copy that has it keeps the TIC.
+    const bool twoWords = ownCrcs.size() == 1 && Word(ownCrcs[0], 2).empty();
+    const std::optional<std::uint32_t> claim = twoWords ? Claim(Word(ownCrcs[0], 1)) : std::nullopt;
+    if (claim && *claim != found->crc && copies) {
+      std::size_t taken = 0;
+      for (const std::string& copy : copies(name)) {
+        if (taken == 16 || copiesTaken == 64) break;
+        ++taken;
+        ++copiesTaken;
+        const std::optional<ModelFile> candidate = lookup(copy);
+        if (candidate && agrees(*candidate) && candidate->crc == *claim) {
+          kept = "RENAMED " + Shown(name, kLongestName) + " " + Escaped(copy);
+          break;
+        }
+      }
+      if (kept) {
+        m.console += " (renamed copy!)\r\n";
+        continue;
+      }
+    }
+    if (!claim || *claim != found->crc || Word(ownCrcs[0], 1).size() != 8) right = false;
     m.console += "\r";
     text += "CRC " + Hex(found->crc) + "\r\n";
     crcs += (crcs.empty() ? " " : ", ") + Escaped(name) + " " + Hex(found->crc);
   }
-  if (kept) {
+  if (kept || right) {
     m.kept = true;
     m.text = tic;
-    m.verdict = *kept;
+    m.verdict = kept.value_or("");
     return m;
   }
   m.text = text;
-  m.kept = text == tic;
-  if (!m.kept) m.verdict = "FIXED" + crcs + " (old" + (olds.empty() ? " none" : olds) + ")";
+  m.verdict = "FIXED" + crcs + " (old" + (olds.empty() ? " none" : olds) + ")";
   return m;
 }
 
@@ -290,6 +336,53 @@ ModelLookup LookupIn(const std::string& dir) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return ModelFile{BitwiseCrc(bytes.str()), bytes.str().size()};
+  };
+}
+
+ModelCopies CopiesIn(const std::string& dir) {
+  const fs::path root = fs::canonical(dir);
+  return [root](const std::string& name) {
+    std::vector<std::string> copies;
+    const std::optional<std::vector<std::string>> parts = Collapsed(name);
+    if (!parts || parts->empty()) return copies;
+    fs::path folder = root;
+    for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
+      const std::optional<std::string> entry = Entry(folder, (*parts)[i], true);
+      if (!entry) return copies;
+      folder /= *entry;
+    }
+    const std::string last = Upper(parts->back());
+    const std::size_t dot = last.rfind('.');
+    const std::size_t replaceable =
+        dot == std::string::npos ? 0 : std::min<std::size_t>(3, last.size() - dot - 1);
+    std::vector<std::pair<unsigned long, std::string>> postfix;
+    std::vector<std::string> others;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+      const std::string entry = it->path().filename().string();
+      const std::string upper = Upper(entry);
+      const std::string digits = upper.substr(std::min(upper.size(), last.size() + 1));
+      if (upper.size() > last.size() + 1 && upper.compare(0, last.size() + 1, last + ".") == 0 &&
+          digits.size() <= 5 && digits.find_first_not_of("0123456789") == std::string::npos) {
+        postfix.emplace_back(std::stoul(digits), entry);
+        continue;
+      }
+      if (replaceable == 0 || upper.size() != last.size() || upper == last ||
+          upper.compare(0, last.size() - replaceable, last, 0, last.size() - replaceable) != 0)
+        continue;
+      bool alike = true;
+      for (std::size_t i = last.size() - replaceable; i < last.size(); ++i)
+        alike =
+            alike && (upper[i] == last[i] || std::isalnum(static_cast<unsigned char>(upper[i])));
+      if (alike) others.push_back(entry);
+    }
+    std::sort(postfix.begin(), postfix.end());
+    std::sort(others.begin(), others.end());
+    const std::string folderPart = name.substr(0, name.rfind('/') + 1);
+    for (const auto& [number, entry] : postfix) copies.push_back(folderPart + entry);
+    for (const std::string& entry : others) copies.push_back(folderPart + entry);
+    return copies;
   };
 }
 

@@ -44,8 +44,9 @@ std::string WithoutStamps(const std::string& log) {
   return out;
 }
 
-// The line rules (line_rules.h) held by the program itself: one run over
-// every case, each a TIC file of its own, with a log of its report lines.
+// The line rules (line_rules.h) held by the program itself: one check and
+// one run over every case, each a TIC file of its own, with a log of its
+// report lines.
 TEST(ProcessTicFile, LineRulesInOneRun) {
   ScratchDir dir, logs;
   AddLineRuleData(dir);
@@ -60,6 +61,20 @@ TEST(ProcessTicFile, LineRulesInOneRun) {
     EXPECT_EQ(AsShown(model.console), rules[i].console) << rules[i].what << ": README's rules";
     verdicts.push_back(model.verdict);
   }
+  // A check first: what a run would do, each right one OK, and 65.
+  RunResult check = RunNorkel({.dir = dir.path(), .args = {"--check"}});
+  EXPECT_EQ(check.status, 65);
+  std::string checked;
+  for (const std::string& name : InDirectoryOrder(dir, names)) {
+    const std::string& verdict = verdicts[std::stoul(name.substr(1)) - 100];
+    checked += name + ": " +
+               (verdict.empty()                  ? "OK"
+                : verdict.rfind("FIXED", 0) == 0 ? "WRONG" + verdict.substr(5)
+                                                 : verdict) +
+               "\n";
+  }
+  EXPECT_EQ(check.out, checked);
+
   RunResult r = RunNorkel({.dir = dir.path(), .args = {"--log=" + logs.Join("log")}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
@@ -322,8 +337,10 @@ TEST(ProcessTicFile, RealTicFiles) {
     for (std::size_t i = 0; i < tics.size(); ++i) {
       EXPECT_EQ(asStored.Read(tics[i]), stored[i].text) << tics[i] << " as stored";
       EXPECT_EQ(crlf.Read(tics[i]), inCrLf[i].text) << tics[i] << " in CR LF";
+      // Its CRC line is true: it stays as it came, in either form.
       if (tics[i] == "test1.tic") {
-        EXPECT_NE(stored[i].text.find("CRC CEC3AEB1\r\n"), std::string::npos);
+        EXPECT_TRUE(stored[i].kept && stored[i].verdict.empty());
+        EXPECT_NE(inCrLf[i].text.find("CRC CEC3AEB1\r\n"), std::string::npos);
       }
     }
   }

@@ -26,13 +26,23 @@ struct File {
 };
 using Files = std::function<std::optional<File>(const std::string& name)>;
 
+// A copy stored under another name: the name it is a copy of, its own name
+// and its CRC.
+struct Copy {
+  std::string of, name;
+  std::uint32_t crc;
+};
+
 // A lookup that answers from files (found with the CRC given, or else not
 // found; a name mapped to a DataKind other than kFound gets that answer)
-// and records every question.
+// and from copies, and records every question.
 struct Lookup {
   Files model;
   std::vector<std::pair<std::string, DataKind>> special;
   std::vector<std::pair<std::string, bool>> asked;  // the name, and whether it was looked up
+  std::vector<Copy> copies = {};
+  std::vector<std::pair<std::string, std::uint32_t>> copiesAsked = {};  // the name and the claim
+  std::vector<DataKind> settled = {};
 };
 
 DataAnswer Ask(void* context, const unsigned char* name, std::size_t length, const SizeClaims&,
@@ -57,6 +67,26 @@ DataAnswer Ask(void* context, const unsigned char* name, std::size_t length, con
   return answer;
 }
 
+CopyAnswer FindCopy(void* context, const unsigned char* name, std::size_t length, const SizeClaims&,
+                    std::uint32_t claim) {
+  Lookup& l = *static_cast<Lookup*>(context);
+  const std::string text(reinterpret_cast<const char*>(name), length);
+  l.copiesAsked.emplace_back(text, claim);
+  CopyAnswer answer;
+  for (const Copy& copy : l.copies) {
+    if (copy.of == text && copy.crc == claim) {
+      answer.kind = DataKind::kRenamed;
+      answer.copy = MakeShortString(copy.name.data(), copy.name.size());
+    }
+  }
+  return answer;
+}
+
+bool Settle(void* context, DataKind decided) {
+  static_cast<Lookup*>(context)->settled.push_back(decided);
+  return true;
+}
+
 struct Decided {
   RewriteVerdict verdict;
   std::string text;  // what the TIC file holds after it
@@ -66,7 +96,7 @@ struct Decided {
 Decided Rewrite(const std::string& tic, Lookup& lookup, bool fixSize = false) {
   Decided d;
   d.verdict = RewriteTicText(reinterpret_cast<const unsigned char*>(tic.data()), tic.size(),
-                             DataLookup{Ask, &lookup}, fixSize, d.result);
+                             DataLookup{Ask, FindCopy, Settle, &lookup}, fixSize, d.result);
   d.text = d.verdict == RewriteVerdict::kRewritten
                ? std::string(reinterpret_cast<const char*>(d.result.text), d.result.textUsed)
                : tic;
@@ -150,6 +180,110 @@ TEST(Rewrite, WhatTheLookupIsAskedAndWhatItsAnswersDo) {
     if (row.verdict == RewriteVerdict::kFailed) {
       EXPECT_EQ(Range(tic, d.result.failedName), "B");
       EXPECT_EQ(d.result.code, 5);
+    }
+    ReleaseRewrite(d.result);
+  }
+}
+
+// A payload that is not what its FILE line's one CRC line claims has its
+// copies asked for, with the claim as a number; one that has the claimed
+// CRC keeps the TIC file and names the copy, and the FILE lines after it
+// are only shown. A claim is one CRC line of two words, one to eight
+// hexadecimal digits: two CRC lines, a third word or nine digits make none.
+TEST(Rewrite, TheSendersClaimPointsToARenamedCopy) {
+  // A.ZIP's CRC is 0x1234ABCD; its copy A.ZIP.1's is 0x9F.
+  struct Row {
+    const char* what;
+    std::string tic;
+    bool fixSize;
+    std::vector<std::pair<std::string, std::uint32_t>> copiesAsked;
+    RewriteVerdict verdict;
+    std::vector<DataKind> settled;
+  };
+  const Row rows[] = {
+      {"a claim of two digits that a copy has",
+       "FILE A.ZIP\r\nCRC 9f\r\nFILE B.ZIP\r\n",
+       false,
+       {{"A.ZIP", 0x9F}},
+       RewriteVerdict::kRenamed,
+       {DataKind::kRenamed}},
+      {"the claim before the FILE line",
+       "CRC 0000009F\nFILE A.ZIP\n",
+       false,
+       {{"A.ZIP", 0x9F}},
+       RewriteVerdict::kRenamed,
+       {DataKind::kRenamed}},
+      {"a claim no copy has",
+       "FILE A.ZIP\r\nCRC 77\r\n",
+       false,
+       {{"A.ZIP", 0x77}},
+       RewriteVerdict::kRewritten,
+       {DataKind::kFound}},
+      {"a true claim",
+       "FILE A.ZIP\r\nCRC 1234abcd\r\n",
+       false,
+       {},
+       RewriteVerdict::kRight,
+       {DataKind::kFound}},
+      {"two CRC lines",
+       "FILE A.ZIP\r\nCRC 9F\r\nCRC 9F\r\n",
+       false,
+       {},
+       RewriteVerdict::kRewritten,
+       {DataKind::kFound}},
+      {"a third word",
+       "FILE A.ZIP\r\nCRC 9F x\r\n",
+       false,
+       {},
+       RewriteVerdict::kRewritten,
+       {DataKind::kFound}},
+      {"nine digits",
+       "FILE A.ZIP\r\nCRC 00000009F\r\n",
+       false,
+       {},
+       RewriteVerdict::kRewritten,
+       {DataKind::kFound}},
+      {"no hexadecimal number",
+       "FILE A.ZIP\r\nCRC 9G\r\n",
+       false,
+       {},
+       RewriteVerdict::kRewritten,
+       {DataKind::kFound}},
+      // With --fix-size a true claim with a Size line that differs still
+      // asks: the sender's file is the one of the Size line's size.
+      {"a true claim and another size, Size lines mended",
+       "FILE A.ZIP\r\nSIZE 3\r\nCRC 1234ABCD\r\n",
+       true,
+       {{"A.ZIP", 0x1234ABCD}},
+       RewriteVerdict::kRewritten,
+       {DataKind::kFound}},
+      {"another size, Size lines kept",
+       "FILE A.ZIP\r\nSIZE 3\r\nCRC 9F\r\n",
+       false,
+       {},
+       RewriteVerdict::kSizeDiffers,
+       {DataKind::kSizeDiffers}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Lookup lookup{[](const std::string& name) -> std::optional<File> {
+                    if (name == "A.ZIP") return File{0x1234ABCD, 9};
+                    return File{7, 1};
+                  },
+                  {},
+                  {}};
+    lookup.copies = {{"A.ZIP", "A.ZIP.1", 0x9F}};
+    Decided d = Rewrite(row.tic, lookup, row.fixSize);
+    EXPECT_EQ(d.verdict, row.verdict);
+    EXPECT_EQ(lookup.copiesAsked, row.copiesAsked);
+    EXPECT_EQ(lookup.settled, row.settled);
+    if (row.verdict == RewriteVerdict::kRenamed) {
+      EXPECT_EQ(Range(row.tic, d.result.keptName), "A.ZIP");
+      EXPECT_EQ(
+          std::string(reinterpret_cast<const char*>(d.result.copy.chars), d.result.copy.length),
+          "A.ZIP.1");
+      EXPECT_EQ(lookup.asked.back().second, row.tic.find("B.ZIP") == std::string::npos)
+          << "a FILE line after the one that decided is only shown";
     }
     ReleaseRewrite(d.result);
   }

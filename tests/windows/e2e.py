@@ -235,6 +235,70 @@ class LineRules(ScratchTest):
         self.assertEqual(len(r.report()), len(self.CASES) - 1, "a line for each one rewritten")
 
 
+class Claims(ScratchTest):
+    """A TIC file whose claims are true stays as it came, whatever its form;
+    a CRC line that names a renamed copy is kept; no TIC file is a payload,
+    so one that names itself or another settles, and none is held open as a
+    payload when it is to be replaced."""
+
+    def test_true_claims_in_any_form_stay_as_they_came(self):
+        d = self.scratch()
+        d.write("A.ZIP", CHECK)
+        forms = [b"File A.ZIP\nCrc cbf43926\n", b"File A.ZIP\rcRc CBF43926\r",
+                 b"Crc\tCBF43926\r\nFile A.ZIP", b"File A.ZIP\r\nCRC CBF43926\r\n\x1a"]
+        for i, tic in enumerate(forms):
+            d.write("T%d.TIC" % i, tic)
+        before = [os.stat(d.join("T%d.TIC" % i)) for i in range(len(forms))]
+        check = run(d.path, "--check")
+        self.assertEqual((check.status, check.report()),
+                         (0, ["T%d.TIC: OK" % i for i in range(len(forms))]))
+        r = run(d.path, "--log=-")
+        self.assertEqual((r.status, r.out), (0, b""))
+        for i, tic in enumerate(forms):
+            after = os.stat(d.join("T%d.TIC" % i))
+            self.assertEqual(d.read("T%d.TIC" % i), tic)
+            self.assertEqual((after.st_ino, after.st_mtime_ns),
+                             (before[i].st_ino, before[i].st_mtime_ns))
+
+    def test_a_crc_line_naming_a_renamed_copy_is_kept(self):
+        d = self.scratch()
+        d.write("NODELIST.Z23", b"o" * 3000)
+        d.write("NODELIST.Z23.1", b"n" * 3000)
+        d.write("NODEDIFF.A34", b"o" * 3000)
+        d.write("nodediff.a3z", b"n" * 3000)
+        claim = b"Size 3000\r\nCrc %s\r\n" % crc_hex(b"n" * 3000).encode()
+        d.write("A.TIC", b"File NODELIST.Z23\r\n" + claim)
+        d.write("B.TIC", b"File NODEDIFF.A34\r\n" + claim)
+        lines = ["A.TIC: RENAMED NODELIST.Z23 NODELIST.Z23.1",
+                 "B.TIC: RENAMED NODEDIFF.A34 nodediff.a3z"]
+        check = run(d.path, "--check")
+        self.assertEqual((check.status, check.report()), (0, lines))
+        r = run(d.path, "--log=-")
+        self.assertEqual((r.status, r.report()), (0, lines))
+        self.assertEqual(r.console(), (status_line("A.TIC") + " -> NODELIST.Z23 (renamed copy!)\r\n"
+                                       + status_line("B.TIC") + " -> NODEDIFF.A34 (renamed copy!)"
+                                       "\r\n").encode() + CLOSING)
+        self.assertEqual(d.read("A.TIC"), b"File NODELIST.Z23\r\n" + claim)
+        self.assertEqual(d.read("B.TIC"), b"File NODEDIFF.A34\r\n" + claim)
+
+    def test_tic_files_are_no_payloads(self):
+        d = self.scratch()
+        d.write("A.TIC", b"File A.TIC\r\nCrc 1\r\n")
+        d.write("B.TIC", b"File a.tic\r\nCrc 1\r\n")
+        d.write("C.TIC", WRONG_TIC)
+        d.write("D.TIC", b"File C.TIC\r\nCrc 1\r\n")
+        d.write("A.ZIP", CHECK)
+        for _ in range(2):
+            r = run(d.path, "--log=-")
+            self.assertEqual(r.status, 0, r.err)
+            self.assertEqual([line for line in r.report() if "MISSING" in line],
+                             ["A.TIC: MISSING A.TIC", "B.TIC: MISSING a.tic",
+                              "D.TIC: MISSING C.TIC"])
+        self.assertEqual(d.read("A.TIC"), b"File A.TIC\r\nCrc 1\r\n")
+        self.assertEqual(d.read("C.TIC"), FIXED_TIC)
+        self.assertFalse(d.exists("NORKEL.TM!"))
+
+
 class Payloads(ScratchTest):
     SIZES = [0, 1, 127, 128, 129, 4095, 61999, 62000, 62001, 124001, 1 << 20,
              3 * 1024 * 1024 + 17]

@@ -13,6 +13,7 @@
 #include "platform/posix/directory_handle.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
+#include "platform/posix/own_files.h"
 #include "platform/posix/proc_locks.h"
 #include "platform/posix/retried_calls.h"
 
@@ -58,6 +59,7 @@ DirectoryLock TryLockFile(int dir, std::uint16_t& failure) {
       close(fd);
       return Failure(failure, kDosAccessDenied);
     }
+    NoteOwnFile(st.st_dev, st.st_ino);
     lockFile = fd;
   }
   struct flock range = {};
@@ -113,6 +115,7 @@ bool HostLockHolder(LockHolder& holder) {
 
 void HostReleaseDirectory() {
   ForgetDosNames();
+  ForgetOwnFiles();
   for (int* fd : {&lockFile, &directory}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;

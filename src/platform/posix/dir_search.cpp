@@ -11,6 +11,7 @@
 #include "platform/log_file.h"
 #include "platform/posix/directory_handle.h"
 #include "platform/posix/errno_to_dos.h"
+#include "platform/posix/own_files.h"
 #include "text/dos_pattern.h"
 
 namespace {
@@ -43,6 +44,7 @@ std::uint16_t Advance(SearchEntry& entry) {
       return error;
     }
     if (!MatchesDosPattern(entry.pattern, d->d_name) || !Admitted(dir, d)) continue;
+    NoteOwnFile(entry.device, d->d_ino);
     std::size_t n = strlen(d->d_name);
     memcpy(entry.name, d->d_name, n + 1);
     entry.nameLength = static_cast<std::uint8_t>(n);
@@ -68,6 +70,13 @@ std::uint16_t SearchFirst(const char* pattern, SearchEntry& entry) {
     if (fd >= 0) close(fd);
     return error;
   }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    std::uint16_t error = DosErrorFromErrno(errno);
+    closedir(dir);
+    return error;
+  }
+  entry.device = st.st_dev;
   rewinddir(dir);
   entry.directory = dir;
   return Advance(entry);

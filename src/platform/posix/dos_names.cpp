@@ -15,6 +15,7 @@
 #include "platform/posix/directory_handle.h"
 #include "platform/posix/errno_to_dos.h"
 #include "text/ascii.h"
+#include "text/data_name.h"
 
 namespace {
 
@@ -27,6 +28,16 @@ int CompareFolded(const char* a, const char* b, std::size_t n) {
     if (x == 0) return 0;
   }
   return a[n] == 0 ? 0 : 1;
+}
+
+// Whether a (NUL-terminated) begins with the n bytes at b, letters folded.
+bool BeginsFolded(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] == 0 || UpperCaseChar(static_cast<unsigned char>(a[i])) !=
+                         UpperCaseChar(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
 }
 
 // One directory's entries, sorted by their folded names. A directory is
@@ -204,6 +215,32 @@ std::uint16_t ResolveDosName(const char* name, char* out, std::size_t room) {
     }
     start = end + 1;
   }
+  return 0;
+}
+
+std::uint16_t ListDosNamesLike(const char* folder, const char* prefix, std::size_t length,
+                               void (*each)(void* context, const char* entry, std::size_t length),
+                               void* context) {
+  char resolved[kDataNameRoom];
+  resolved[0] = '\0';
+  std::uint16_t failure = folder[0] == '\0' ? 0 : ResolveDosName(folder, resolved, sizeof resolved);
+  int directory = -1;
+  bool opened = false;
+  if (failure == 0) failure = ReachDirectory(resolved, directory, opened);
+  const NameIndex* index = nullptr;
+  if (failure == 0) {
+    failure = IndexOf(directory, !opened, index);
+    if (opened) close(directory);
+  }
+  if (failure != 0) return failure;
+  const std::uint32_t* end = index->sorted + index->count;
+  const std::uint32_t* at =
+      std::lower_bound(static_cast<const std::uint32_t*>(index->sorted), end, 0u,
+                       [&](std::uint32_t offset, unsigned) {
+                         return CompareFolded(index->names + offset, prefix, length) < 0;
+                       });
+  for (; at != end && BeginsFolded(index->names + *at, prefix, length); ++at)
+    each(context, index->names + *at, strlen(index->names + *at));
   return 0;
 }
 

@@ -21,6 +21,14 @@
 // read, no descriptor or no memory left). The final file is not opened.
 std::uint16_t ResolveDosName(const char* name, char* out, std::size_t room);
 
+// Calls each for every entry of folder (resolved as ResolveDosName resolves
+// a name; "" for the current directory) whose name begins with the length
+// bytes of prefix, letter case aside, in the index's order. Returns 0 or the
+// DOS number of the failure.
+std::uint16_t ListDosNamesLike(const char* folder, const char* prefix, std::size_t length,
+                               void (*each)(void* context, const char* entry, std::size_t length),
+                               void* context);
+
 // Drops the indexes of the directories listed so far and their memory.
 void ForgetDosNames();
 

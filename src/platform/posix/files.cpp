@@ -19,6 +19,7 @@
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
 #include "platform/posix/lease_break.h"
+#include "platform/posix/own_files.h"
 #include "platform/posix/retried_calls.h"
 #include "text/data_name.h"
 
@@ -149,6 +150,10 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
   }
   if (error != 0) return DosErrorFromDataErrno(error);
   if (const std::uint16_t failure = StampOfRegular(fd, stamp)) return failure;
+  if (IsOwnFile(stamp.device, stamp.inode)) {
+    close(fd);
+    return kDosFileNotFound;
+  }
   // A read lease cannot be had on a file open for writing: a payload its
   // receiver is still writing. One that is had is given up at once, so that
   // no writer waits for the run.
@@ -166,6 +171,17 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
   return 0;
 }
 
+std::uint16_t HostListNamesLike(const char* name, std::size_t kept, NameVisitor each,
+                                void* context) {
+  char collapsed[kDataNameRoom];
+  if (!CollapseDataName(name, HostIsPathSeparator, collapsed, sizeof collapsed))
+    return kDosFileNotFound;
+  char* slash = std::strrchr(collapsed, '/');
+  const char* last = slash == nullptr ? collapsed : slash + 1;
+  if (slash != nullptr) *slash = '\0';
+  return ListDosNamesLike(slash == nullptr ? "" : collapsed, last, kept, each, context);
+}
+
 std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
   char collapsed[kDataNameRoom];
   if (!CollapseDataName(name, HostIsPathSeparator, collapsed, sizeof collapsed))
@@ -180,6 +196,8 @@ std::uint16_t HostCreateNew(const char* name, HostHandle& handle) {
   int fd =
       OpenAtRetrying(AT_FDCWD, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
   if (fd < 0) return errno == EEXIST ? kDosFileExists : LastError();
+  struct stat st;
+  if (fstat(fd, &st) == 0) NoteOwnFile(st.st_dev, st.st_ino);
   handle = fd;
   return 0;
 }

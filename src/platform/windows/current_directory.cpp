@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/windows/directory_mutex.h"
+#include "platform/windows/own_names.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/win_types.h"
 #include "platform/windows/windows_errors.h"
@@ -80,6 +81,7 @@ bool HostLockHolder(LockHolder&) {
 }
 
 void HostReleaseDirectory() {
+  ForgetOwnNames();
   if (owned) ReleaseMutex(mutex);
   owned = false;
   if (mutex != nullptr) CloseHandle(mutex);

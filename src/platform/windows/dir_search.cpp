@@ -12,6 +12,7 @@
 #include "platform/windows/data_names.h"
 #include "platform/windows/log_name.h"
 #include "platform/windows/name_text.h"
+#include "platform/windows/own_names.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/windows_errors.h"
 #include "text/dos_pattern.h"
@@ -74,6 +75,7 @@ std::uint16_t Advance(SearchEntry& entry) {
     listing->entryPending = false;
     if (!Admitted(listing->entry, entry.pattern, entry)) continue;
     entry.nameLength = static_cast<std::uint8_t>(std::strlen(entry.name));
+    NoteOwnName(entry.name);
     return 0;
   }
 }

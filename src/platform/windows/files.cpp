@@ -2,14 +2,20 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <cwchar>
+
 #include "platform/dos_errors.h"
 #include "platform/log_file.h"
 #include "platform/windows/data_names.h"
 #include "platform/windows/file_security.h"
+#include "platform/windows/name_text.h"
+#include "platform/windows/own_names.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/win_types.h"
 #include "platform/windows/windows_errors.h"
 #include "platform/windows/write_all.h"
+#include "text/ascii.h"
 #include "text/data_name.h"
 
 namespace {
@@ -111,6 +117,15 @@ std::uint16_t ReadOpenFailure(const WidePath& path) {
   const bool nowhere =
       failure == kDosFileNotFound || failure == kDosPathNotFound || error == kNoSuchDevice;
   return nowhere || IsNoFileToRead(path) ? kDosFileNotFound : failure;
+}
+
+// Whether a final path's part below the working directory is an entry of
+// its own that is one of the run's own files.
+bool IsOwnEntry(const wchar_t* below) {
+  const std::size_t units = std::wcslen(below);
+  char name[kDataNameRoom];
+  return std::wmemchr(below, L'\\', units) == nullptr &&
+         NameFromUtf16(below, units, name, sizeof name) && IsOwnName(name, std::strlen(name));
 }
 
 std::uint16_t Closed(HANDLE handle, std::uint16_t failure) {
@@ -243,10 +258,48 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
   if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
   if (!IsFileReached(facts) || IsLogFile(facts.stamp.device, facts.stamp.inode))
     return Closed(opened, kDosFileNotFound);
-  if (const std::uint16_t place = CheckBeneathWorkingDirectory(Host(opened)))
+  const wchar_t* below = nullptr;
+  if (const std::uint16_t place = CheckBeneathWorkingDirectory(Host(opened), &below))
     return Closed(opened, place);
+  if (IsOwnEntry(below)) return Closed(opened, kDosFileNotFound);
   stamp = facts.stamp;
   handle = Host(opened);
+  return 0;
+}
+
+// Windows matches "PREFIX*" against short names too, and folds letters its
+// own way: each entry's long name is held to the prefix again.
+std::uint16_t HostListNamesLike(const char* name, std::size_t kept, NameVisitor each,
+                                void* context) {
+  char openable[kDataNameRoom];
+  if (!OpenableDataName(name, openable, sizeof openable)) return kDosFileNotFound;
+  const char* slash = std::strrchr(openable, '/');
+  const std::size_t folder = slash == nullptr ? 0 : static_cast<std::size_t>(slash - openable) + 1;
+  char pattern[kDataNameRoom + 1];
+  std::memcpy(pattern, openable, folder + kept);
+  pattern[folder + kept] = '*';
+  pattern[folder + kept + 1] = '\0';
+  static WidePath path;
+  if (!FullPathOf(pattern, path)) return kDosFileNotFound;
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileExW(path.text, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                 FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : DosErrorFromWindows(error);
+  }
+  do {
+    char entry[kDataNameRoom];
+    const std::size_t units = std::wcslen(found.cFileName);
+    if (!NameFromUtf16(found.cFileName, units, entry, sizeof entry)) continue;
+    const std::size_t length = std::strlen(entry);
+    bool alike = length >= kept && IsPortableComponent(entry, length);
+    for (std::size_t i = 0; alike && i < kept; ++i)
+      alike = UpperCaseChar(static_cast<unsigned char>(entry[i])) ==
+              UpperCaseChar(static_cast<unsigned char>(openable[folder + i]));
+    if (alike) each(context, entry, length);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
   return 0;
 }
 

@@ -252,10 +252,14 @@ std::uint16_t CheckWorkingDirectoryEntry(HostHandle handle, const char* name) {
   return FullPathOf(name, expected) && SameEntry(final, expected) ? 0 : kDosFileNotFound;
 }
 
-std::uint16_t CheckBeneathWorkingDirectory(HostHandle handle) {
+std::uint16_t CheckBeneathWorkingDirectory(HostHandle handle, const wchar_t** below) {
   static WidePath final;
   if (const std::uint16_t failure = LocateFinal(Win(handle), final)) return failure;
-  return StartsWithDirectory(final, WorkingDirectory()) ? 0 : kDosFileNotFound;
+  const WidePath& directory = WorkingDirectory();
+  if (!StartsWithDirectory(final, directory)) return kDosFileNotFound;
+  if (below != nullptr)
+    *below = final.text + directory.length + (EndsInSeparator(directory) ? 0 : 1);
+  return 0;
 }
 
 bool IsPathItself(HostHandle handle, const WidePath& path) {

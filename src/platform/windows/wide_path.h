@@ -54,8 +54,10 @@ bool FinalPathOf(HostHandle handle, WidePath& out);
 // learnt is a failure, never one that is not there.
 std::uint16_t CheckWorkingDirectoryEntry(HostHandle handle, const char* name);
 
-// The same for a final path anywhere beneath the working directory.
-std::uint16_t CheckBeneathWorkingDirectory(HostHandle handle);
+// The same for a final path anywhere beneath the working directory; below,
+// when asked, then points to the final path's part below it (valid until the
+// next call).
+std::uint16_t CheckBeneathWorkingDirectory(HostHandle handle, const wchar_t** below = nullptr);
 
 // Whether the open handle's final path is path's own, its last component not
 // a link: the final path of path's parent directory and that component.
