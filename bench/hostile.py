@@ -17,7 +17,10 @@ Hostile sets and what each is measured against (its baseline):
      that what a TIC file costs by itself is seen apart from the lookups.
   3. One TIC file of 20 FILE lines naming one 2 GiB sparse payload: against
      one FILE line naming the same payload (a hard link to it).
-Every inbound of sets 1 and 2 holds 20,000 entries (the TIC files, the
+  4. One TIC file of 990 FILE lines naming 33 payloads of 1 MiB in turn, one
+     more than a run holds open: against one TIC file naming each of them
+     once. Where times have parts of a second, each is read once either way.
+Every inbound of sets 1, 2 and 4 holds 20,000 entries (the TIC files, the
 payloads, and empty filler files) and lives on tmpfs (/dev/shm). Set 3 lives
 in --big-dir, by default /var/tmp (the disk): its sparse payload takes no
 disk space, but after the first read its 2 GiB of pages stay in the page
@@ -66,12 +69,18 @@ MANY_MISSING_TICS = "set 2: 1,000 TICs, a missing name each"
 MANY_PRESENT_TICS = "1,000 TICs, a present 1 KiB payload each"
 BIG_ONCE = "1 line naming a 2 GiB payload"
 BIG_TWENTY = "set 3: 20 lines naming that payload"
+ROTATION_ONCE = "1 TIC naming 33 1 MiB payloads once each"
+ROTATION = "set 4: 990 lines naming them in turn"
+ROTATION_PAYLOADS = 33
+ROTATION_LINES = 990
 
 # (hostile set, its baseline)
 PAIRS = [(MANY_MISSING_LINES, ONE_MISSING), (MANY_MISSING_TICS, ONE_MISSING),
-         (MANY_MISSING_TICS, MANY_PRESENT_TICS), (BIG_TWENTY, BIG_ONCE)]
+         (MANY_MISSING_TICS, MANY_PRESENT_TICS), (BIG_TWENTY, BIG_ONCE),
+         (ROTATION, ROTATION_ONCE)]
 HOSTILE = {hostile for hostile, _ in PAIRS}
-IN_RAM = [ONE_MISSING, MANY_MISSING_LINES, MANY_MISSING_TICS, MANY_PRESENT_TICS]
+IN_RAM = [ONE_MISSING, MANY_MISSING_LINES, MANY_MISSING_TICS, MANY_PRESENT_TICS, ROTATION_ONCE,
+          ROTATION]
 ON_DISK = [BIG_ONCE, BIG_TWENTY]
 
 
@@ -102,6 +111,9 @@ def make_sets(ram, disk):
         present["P%04d.BIN" % i] = payload
         present["T%04d.TIC" % i] = b"File P%04d.BIN\r\n%s" % (i, crc_line(zlib.crc32(payload)))
     big_crc = crc_line(zero_crc(BIG_SIZE))
+    rotated = {"R%02d.BIN" % i: os.urandom(1 << 20) for i in range(ROTATION_PAYLOADS)}
+    named = [b"File R%02d.BIN\r\n%s" % (i, crc_line(zlib.crc32(rotated["R%02d.BIN" % i])))
+             for i in range(ROTATION_PAYLOADS)]
     contents = {
         ONE_MISSING: {"A.TIC": b"File NOPE\r\n"},
         MANY_MISSING_LINES: {"A.TIC": b"File NOPE\r\n" * MISSING_LINES},
@@ -110,6 +122,9 @@ def make_sets(ram, disk):
         MANY_PRESENT_TICS: present,
         BIG_ONCE: {"A.TIC": b"File BIG\r\n" + big_crc},
         BIG_TWENTY: {"A.TIC": (b"File BIG\r\n" + big_crc) * BIG_LINES},
+        ROTATION_ONCE: dict(rotated, **{"A.TIC": b"".join(named)}),
+        ROTATION: dict(rotated, **{"A.TIC": b"".join(named[i % ROTATION_PAYLOADS]
+                                                     for i in range(ROTATION_LINES))}),
     }
     dirs, tics = {}, {}
     for n, (label, files) in enumerate(contents.items()):
