@@ -10,6 +10,10 @@
 # run_tests DIR [CTEST ARGUMENTS]: runs the tests of the build folder DIR,
 # showing the tests that fail or skip, with their output, but not those that
 # pass.
+# build_twice SCRATCH COMMIT COMMAND...: clones COMMIT twice, into folders of
+# different names (SCRATCH/one and SCRATCH/copy-two), and runs COMMAND in
+# each clone, under the umasks 022 and 002 and without SOURCE_DATE_EPOCH:
+# what the two make must be the same bytes. A failure ends the caller.
 # Sourced by the other scripts.
 configure() {
   if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null 2>&1; then
@@ -51,4 +55,20 @@ run_tests() {
     status=$?
   python3 scripts/skipped-tests "$report" | tee -a "${NORKEL_SKIP_LOG:-/dev/null}" || status=1
   return "$status"
+}
+
+build_twice() {
+  local scratch=$1 commit=$2 i
+  shift 2
+  local copies=("$scratch/one" "$scratch/copy-two") masks=(022 002)
+  for i in 0 1; do
+    (
+      unset SOURCE_DATE_EPOCH
+      umask "${masks[$i]}"
+      git clone -q --no-checkout . "${copies[$i]}"
+      cd "${copies[$i]}"
+      git checkout -q --detach "$commit"
+      "$@"
+    )
+  done
 }
