@@ -6,10 +6,16 @@
 # install needs too), configuring build/ with the install preset (no tests,
 # so no GoogleTest) unless it is configured already.
 # build_tree DIR [BUILD ARGUMENTS]: builds the build folder DIR on every core,
-# showing what the compiler says but not the build tool's progress lines.
+# showing what the compiler says but not the build tool's progress lines and
+# notices.
 # run_tests DIR [CTEST ARGUMENTS]: runs the tests of the build folder DIR,
-# showing the tests that fail or skip, with their output, but not those that
-# pass.
+# showing the tests that fail or skip, with their output, and ctest's count
+# of them, but not those that pass nor ctest's other notices (the skipped
+# tests' list: each skip is told with its reason).
+# build_twice SCRATCH COMMIT COMMAND...: clones COMMIT twice, into folders of
+# different names (SCRATCH/one and SCRATCH/copy-two), and runs COMMAND in
+# each clone, under the umasks 022 and 002 and without SOURCE_DATE_EPOCH:
+# what the two make must be the same bytes. A failure ends the caller.
 # Sourced by the other scripts.
 configure() {
   if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null 2>&1; then
@@ -29,7 +35,8 @@ build_tree() {
   local dir=$1
   shift
   cmake --build "$dir" --parallel "$(nproc)" "$@" 2>&1 |
-    sed -u -E '/^\[[0-9]+\/[0-9]+\] |^\[ *[0-9]+%\] /d'
+    sed -u -E '/^\[[0-9]+\/[0-9]+\] |^\[ *[0-9]+%\] /d; /^ninja: no work to do\.$/d
+      /^-- (Configuring done|Generating done|Build files have been written to: )/d'
 }
 
 # ctest shows a skipped test as "(Skipped)" alone, so each one's reason (and
@@ -47,8 +54,27 @@ run_tests() {
   set -o pipefail
   ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" \
     --timeout "${NORKEL_TEST_TIMEOUT:-300}" --output-junit "$report" "$@" 2>&1 |
-    sed -u -E '/^ +Start +[0-9]+: /d; /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$/d' ||
+    sed -u -E '/^ +Start +[0-9]+: /d; /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$/d
+      /^(Internal ctest changing into directory:|Test project) /d; /^$/d; /^Total Test time \(real\) = /d
+      /^Label Time Summary:$/d; /^[[:alnum:]_]+ += +[0-9.]+ sec\*proc \([0-9]+ tests?\)$/d
+      /^The following tests did not run:$/d; /^\t *[0-9]+ - .* \(Skipped\)$/d' ||
     status=$?
   python3 scripts/skipped-tests "$report" | tee -a "${NORKEL_SKIP_LOG:-/dev/null}" || status=1
   return "$status"
+}
+
+build_twice() {
+  local scratch=$1 commit=$2 i
+  shift 2
+  local copies=("$scratch/one" "$scratch/copy-two") masks=(022 002)
+  for i in 0 1; do
+    (
+      unset SOURCE_DATE_EPOCH
+      umask "${masks[$i]}"
+      git clone -q --no-checkout . "${copies[$i]}"
+      cd "${copies[$i]}"
+      git checkout -q --detach "$commit"
+      "$@"
+    )
+  done
 }

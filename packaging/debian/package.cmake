@@ -59,7 +59,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # Read by cpack itself when it runs: the time stamps of the package's files.
-set(CPACK_PROJECT_CONFIG_FILE ${NORKEL_DEBIAN_DIR}/package_time.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/package_time.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${NORKEL_DEBIAN_DIR}/package_modes.cmake)
 set(CPACK_NORKEL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_NORKEL_CHANGELOG ${NORKEL_DEBIAN_DIR}/changelog)

@@ -21,7 +21,7 @@ const char* directory = nullptr;
 // that stops (out of memory, from a signal) need not make it: "DIR: STOPPED "
 // and the reason, "interrupted" until the platform puts another.
 ReportText stopLine;
-constexpr char kInterrupted[] = "interrupted\n";
+constexpr char kInterrupted[] = "interrupted";
 // Room for the longest reason, "Error NNN at FFFF:LLLL." and its line end.
 constexpr std::size_t kReasonRoom = 64;
 
@@ -149,7 +149,7 @@ void AppendList(ReportText& line, const ReportList& list, const char* separator,
 
 // The room left in the line for more text, its line end and reserve kept.
 std::size_t RoomLeft(const ReportText& line, std::size_t reserve) {
-  const std::size_t taken = line.used + 1 + reserve;
+  const std::size_t taken = line.used + kHostLineEndLength + reserve;
   return taken < kReportLineMax ? kReportLineMax - taken : 0;
 }
 
@@ -301,6 +301,7 @@ void SetReportDirectory(const char* given) {
   const std::size_t prefix = stopLine.used - kStampRoom;
   if (!Reserve(stopLine, kReasonRoom)) return;
   AppendReportText(stopLine, kInterrupted);
+  AppendReportText(stopLine, kHostLineEnd);
   HostSetStopReport(stopLine.bytes, stopLine.used - kStampRoom, prefix, kReasonRoom);
 }
 
@@ -313,7 +314,7 @@ void StartDirectoryReport(ReportText& line) {
 }
 
 ReportSent SendReport(ReportText& line) {
-  AppendReportText(line, "\n");
+  AppendReportText(line, kHostLineEnd);
   assert(line.lost || line.used <= kReportLineMax);
   // A line memory could not hold is one the log does not get.
   const std::uint16_t failure =

@@ -112,8 +112,9 @@ enum class ReportSent : std::uint8_t {
   kReaderGone,   // standard output's reader has gone: nothing was shown
 };
 
-// Ends the line with LF, writes it in one write and empties it for the next
-// one. A line that cannot be written shows "Cannot write the log" (the first
-// time) and becomes the run's status if it is its first failure; one whose
-// reader has gone shows and notes nothing, and the run is to stop.
+// Ends the line with the host's line end (host_conventions.h), writes it in
+// one write and empties it for the next one. A line that cannot be written
+// shows "Cannot write the log" (the first time) and becomes the run's status
+// if it is its first failure; one whose reader has gone shows and notes
+// nothing, and the run is to stop.
 [[nodiscard]] ReportSent SendReport(ReportText& line);

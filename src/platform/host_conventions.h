@@ -1,7 +1,7 @@
 // What the host's users write their own way: the word that asks a program
-// for its help, the separator of the paths they give, and how a directory
-// given on the command line reads in a report line. The answers are the same
-// for the whole run.
+// for its help, the separator of the paths they give, how a directory given
+// on the command line reads in a report line, and what ends a report line.
+// The answers are the same for the whole run.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,12 @@ extern const char kHostPathSeparator;
 
 // Whether c separates the components of a path ('/'; on Windows '\' too).
 bool HostIsPathSeparator(char c);
+
+// What ends a report line, in the log and on standard output: LF, on Windows
+// CR LF, without which the host's own editors (the Notepad of Windows 7 and
+// 8.1) show a log as one line; kHostLineEndLength bytes, NUL-terminated.
+extern const char kHostLineEnd[];
+extern const std::size_t kHostLineEndLength;
 
 // Room for the report form of a directory argument of length bytes.
 constexpr std::size_t HostReportDirectoryRoom(std::size_t length) {

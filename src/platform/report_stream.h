@@ -34,15 +34,16 @@ bool HostReportsToStandardOutput();
 constexpr std::uint16_t kReportReaderGone = 0x100;
 
 // Writes a line in one write: line holds kStampRoom bytes of room, then
-// count bytes of text ending in LF. A log that took only a part of it is cut
-// back to where the line began. Returns 0, 101 when the target was full,
-// kReportReaderGone, or the DOS number of another failure.
+// count bytes of text ending in the host's line end (host_conventions.h). A
+// log that took only a part of it is cut back to where the line began.
+// Returns 0, 101 when the target was full, kReportReaderGone, or the DOS
+// number of another failure.
 std::uint16_t HostWriteReport(char* line, std::size_t count);
 
 // The directory's last line when the run stops early, kept by the caller:
 // laid out as for HostWriteReport, its count bytes of text hold a prefix of
 // prefix bytes ("DIR: STOPPED ") and then the reason a signal gives, with
-// its LF, and it has room for reasons up to reasonRoom bytes after the
+// its line end, and it has room for reasons up to reasonRoom bytes after the
 // prefix. nullptr for none.
 void HostSetStopReport(char* line, std::size_t count, std::size_t prefix, std::size_t reasonRoom);
 
@@ -53,7 +54,7 @@ enum class StopReportWrite : std::uint8_t {
   kReaderGone,      // standard output's reader has gone
 };
 
-// Writes the stop line with reason (without its LF) in place of the
+// Writes the stop line with reason (without its line end) in place of the
 // signal's, cut to the room there is.
 [[nodiscard]] StopReportWrite HostWriteStopReport(const char* reason);
 

@@ -1,5 +1,6 @@
 #include "platform/stop_report.h"
 
+#include "platform/host_conventions.h"
 #include "platform/report_stream.h"
 
 namespace {
@@ -17,7 +18,7 @@ void HostSetStopReport(char* line, std::size_t count, std::size_t prefix, std::s
 }
 
 StopReportWrite HostWriteStopReport(const char* reason) {
-  const std::size_t count = PutStopReason(stop, reason);
+  const std::size_t count = PutStopReason(stop, reason, kHostLineEnd);
   if (count == 0) return StopReportWrite::kElsewhere;
   // A log that cannot take it is past helping: the run is ending.
   if (HostWriteReport(stop.line, count) == kReportReaderGone) return StopReportWrite::kReaderGone;

@@ -13,12 +13,13 @@ void SetStopLine(StopLine& stop, char* line, std::size_t count, std::size_t pref
   stop.count = line == nullptr ? 0 : count;
 }
 
-std::size_t PutStopReason(const StopLine& stop, const char* reason) {
+std::size_t PutStopReason(const StopLine& stop, const char* reason, const char* lineEnd) {
   if (stop.count == 0) return 0;
+  const std::size_t endLength = std::strlen(lineEnd);
   std::size_t length = std::strlen(reason);
-  if (length >= stop.room) length = stop.room - 1;
+  if (length + endLength > stop.room) length = stop.room - endLength;
   char* text = stop.line + kStampRoom;
   std::memcpy(text + stop.prefix, reason, length);
-  text[stop.prefix + length] = '\n';
-  return stop.prefix + length + 1;
+  std::memcpy(text + stop.prefix + length, lineEnd, endLength);
+  return stop.prefix + length + endLength;
 }

@@ -19,7 +19,7 @@ struct StopLine {
 void SetStopLine(StopLine& stop, char* line, std::size_t count, std::size_t prefix,
                  std::size_t reasonRoom);
 
-// Writes reason, cut to the room there is, and its LF after the prefix in
-// place of the reason there; returns the text's new count, 0 when no line is
-// set.
-std::size_t PutStopReason(const StopLine& stop, const char* reason);
+// Writes reason, cut to the room there is, and lineEnd (the host's, LF or
+// CR LF) after the prefix in place of the reason there; returns the text's
+// new count, 0 when no line is set.
+std::size_t PutStopReason(const StopLine& stop, const char* reason, const char* lineEnd);

@@ -57,6 +57,16 @@ def escaped(text):
                    for b in text.encode("cp437"))
 
 
+def lines(data, end=b"\r\n"):
+    """The lines of a log or of the report on standard output, as text
+    without their ends; each must end with end (on Windows CR LF) and hold
+    no other CR or LF."""
+    parts = data.split(end)
+    if parts.pop() != b"" or any(b"\r" in p or b"\n" in p for p in parts):
+        raise AssertionError("a line does not end with %r: %r" % (end, data[-80:]))
+    return [p.decode() for p in parts]
+
+
 def status_line(name):
     return " " * 79 + "\r" + "Found: " + name.ljust(12)
 
@@ -106,7 +116,7 @@ class Run:
 
     def report(self):
         """The report lines of standard output, sorted."""
-        return sorted(self.out.decode("ascii").splitlines())
+        return sorted(lines(self.out))
 
 
 def run(directory, *args, program=None, env=None, wrapper=()):
@@ -478,19 +488,17 @@ class KeptTics(ScratchTest):
                     status = p.wait(timeout=120)
                     out.seek(0)
                     report = out.read()
+                refused = (5, ["A.TIC: FAILED Cannot rename NORKEL.TM! to A.TIC"])
                 if case == "let go":
-                    self.assertEqual((status, report), (0, b"A.TIC: " + FIXED_LINE.encode() + b"\n"))
+                    self.assertEqual((status, lines(report)), (0, ["A.TIC: " + FIXED_LINE]))
                     self.assertEqual(d.read("A.TIC"), FIXED_TIC)
                 elif case == "held on":
-                    self.assertEqual((status, report),
-                                     (5, b"A.TIC: FAILED Cannot rename NORKEL.TM! to A.TIC\n"))
+                    self.assertEqual((status, lines(report)), refused)
                     self.assertEqual(d.read("A.TIC"), WRONG_TIC)
                 else:
                     # Seen changed while the move waited (the refusal stands), or
                     # already at the checks before it (left for the next run).
-                    self.assertIn((status, report),
-                                  [(5, b"A.TIC: FAILED Cannot rename NORKEL.TM! to A.TIC\n"),
-                                   (0, b"")])
+                    self.assertIn((status, lines(report)), [refused, (0, [])])
                     self.assertEqual(d.read("A.TIC"), WRONG_TIC + b"Desc late\r\n")
 
     def test_dacl_and_attributes_go_with_the_rewritten_tic(self):
@@ -575,9 +583,9 @@ class Options(ScratchTest):
         # NTFS finds a name in any case: the same file.
         d.write("A.TIC", WRONG_TIC)
         self.assertEqual(run(d.path, "-q", "--log=NORKEL.LOG").status, 0)
-        lines = d.read("norkel.log").decode().splitlines()
-        self.assertEqual([line[20:] for line in lines], ["A.TIC: " + FIXED_LINE] * 3)
-        for line in lines:
+        logged = lines(d.read("norkel.log"))
+        self.assertEqual([line[20:] for line in logged], ["A.TIC: " + FIXED_LINE] * 3)
+        for line in logged:
             stamp = time.mktime(time.strptime(line[:19], "%Y-%m-%d %H:%M:%S"))
             self.assertLess(abs(stamp - time.time()), 120, "local time: " + line)
 
@@ -619,9 +627,9 @@ class Options(ScratchTest):
         r = run(d.path, "--log=norkel.tic")
         self.assertEqual(r.status, 0, r.err)
         self.assertNotIn(b"Found: norkel.tic", r.err)
-        text = d.read("norkel.tic").decode()
-        self.assertTrue(text.startswith("File A.ZIP\r\n"), text)
-        self.assertEqual(sorted(line[20:] for line in text[12:].splitlines()),
+        text = d.read("norkel.tic")
+        self.assertTrue(text.startswith(b"File A.ZIP\r\n"), text)
+        self.assertEqual(sorted(line[20:] for line in lines(text[12:])),
                          ["A.TIC: " + FIXED_LINE, "B.TIC: MISSING NORKEL.TIC"])
 
     def test_check_changes_nothing(self):
@@ -664,7 +672,7 @@ class Options(ScratchTest):
         given = ["in1", "in2\\", windows_path(top.join("in3")), "caf\u20ac", "caf\u00e9/"]
         r = run(top.path, "--log=-", *given)
         self.assertEqual(r.status, 0, r.err)
-        self.assertEqual(r.out.decode("ascii").splitlines(), [
+        self.assertEqual(lines(r.out), [
             "in1\\A.TIC: " + FIXED_LINE,
             "in2\\A.TIC: " + FIXED_LINE,
             windows_path(top.join("in3")) + "\\A.TIC: " + FIXED_LINE,
@@ -732,14 +740,14 @@ class LongPaths(ScratchTest):
                 self.assertEqual(r.status, 0, r.err[-300:])
                 self.assertEqual(inbound.read(tic_name),
                                  b"File " + data_name.encode() + b"\r\nCRC CBF43926\r\n")
-                lines = [line[20:] for line in logs.read("norkel.log").decode().splitlines()]
+                logged = [line[20:] for line in lines(logs.read("norkel.log"))]
                 shown = given + "\\"
-                self.assertEqual(sorted(lines[-2:]), sorted([
+                self.assertEqual(sorted(logged[-2:]), sorted([
                     shown + tic_name + ": FIXED " + data_name + " CBF43926 (old 1)",
                     shown + "M.TIC: MISSING sub/NOPE.ZIP"]))
         r = run(top.path, "--log=" + deep + "/new.log", deep)
         self.assertEqual(r.status, 0, r.err[-300:])
-        self.assertEqual(len(inbound.read("new.log").splitlines()), 1, "only M.TIC's line")
+        self.assertEqual(len(lines(inbound.read("new.log"))), 1, "only M.TIC's line")
 
 
 class Concurrency(ScratchTest):
@@ -783,7 +791,7 @@ class Concurrency(ScratchTest):
                 top.write("next/A.TIC", WRONG_TIC)
                 r = run(top.path, "--log=-", *options, "held", "next")
                 self.assertEqual(r.status, 33, options)
-                self.assertEqual(r.out.decode("ascii").splitlines(), [
+                self.assertEqual(lines(r.out), [
                     "held: FAILED Cannot lock this directory (error 033)",
                     "next\\A.TIC: " + FIXED_LINE], options)
                 shown = r.err if "-q" in options else r.console()
@@ -817,7 +825,7 @@ class BreakKey(ScratchTest):
         p.send_signal(signal.SIGINT)
         self.assertEqual(p.wait(timeout=60), 255)
         self.assertTrue(logs.read("err").endswith(b" -> BIG.DAT^C\r\n"), logs.read("err")[-80:])
-        self.assertEqual(logs.read("out"), b".: STOPPED interrupted\n")
+        self.assertEqual(lines(logs.read("out")), [".: STOPPED interrupted"])
         for i in range(3):
             self.assertEqual(d.read("S%d.TIC" % i), b"File BIG.DAT\r\nCrc 1\r\n")
 
@@ -867,8 +875,9 @@ class SameBytesAsLinux(ScratchTest):
                     given = [] if cwd else where
                     expected = run(linux.join(cwd), *args, *given, program=LINUX)
                     got = run(windows.join(cwd), *args, *given)
-                    # Report lines differ in the separator alone.
-                    got.out = got.out.replace(b"\\", b"/")
+                    # Report lines differ in the separator and the line end alone.
+                    got.out = [line.replace("\\", "/") for line in lines(got.out)]
+                    expected.out = lines(expected.out, b"\n")
                     self.assertEqual(vars(got), vars(expected))
                     self.assertEqual(self.contents(windows), self.contents(linux))
 
@@ -895,8 +904,8 @@ class RealConsole(ScratchTest):
         p.wait(timeout=60)
         os.close(master)
         with open(report, encoding="utf-8") as f:
-            lines = f.read().split("\n")
-        status, rows = int(lines[0]), [line.split("\t") for line in lines[1:] if line]
+            shown = f.read().split("\n")
+        status, rows = int(shown[0]), [line.split("\t") for line in shown[1:] if line]
         return status, [(text, [int(a[i:i + 2], 16) for i in range(0, len(a), 2)])
                         for text, a in rows]
 

@@ -4,9 +4,10 @@
   zip_check.py ZIP LICENSE
 
 one folder holding norkel.exe, norkel.html (the Windows manual page),
-README.txt (README's part for Windows) and LICENSE.txt (LICENSE), every text
-file with CR LF line ends; the page and README.txt tell of Windows and
-carry nothing of the other host."""
+README.txt (the Windows sysop's guide) and LICENSE.txt (LICENSE), in the
+order of their names, every text file with CR LF line ends; the page and
+README.txt tell of Windows and carry nothing of the other host, and
+README.txt is plain text that says first what NORKEL does."""
 import os
 import re
 import sys
@@ -15,6 +16,13 @@ import zipfile
 # Words of the POSIX host that the Windows page must not carry.
 POSIX_WORDS = ["cron", "systemd", "NORKEL.LCK", "ACL", "POSIX", "/usr/", "logrotate", "SIGTERM",
                "nohup", "FIFO", "inode", "man norkel", "getopt_long(3)"]
+# What README.txt must not carry: Markdown's marks (a heading, code, bold or
+# emphasis, a heading underlined), and the building, which is no user's.
+MARKDOWN = re.compile(r"^#|`|\*\*|__|^[=-]{3,}\s*$", re.M)
+NOT_FOR_USERS = ["Debian", "cmake", "cpack", "mingw", "README.md", "/usr/", "build"]
+# README.txt's first lines: its title and the paragraph that says what
+# NORKEL does.
+FIRST_LINES = 6
 
 
 def fail(text):
@@ -36,7 +44,7 @@ def main(argv):
         sys.exit("usage: zip_check.py ZIP LICENSE")
     archive = zipfile.ZipFile(argv[1])
     folder = os.path.basename(argv[1])[:-len(".zip")]
-    names = sorted(archive.namelist())
+    names = archive.namelist()
     wanted = sorted(folder + "/" + n for n in ("norkel.exe", "README.txt", "LICENSE.txt",
                                                "norkel.html"))
     if names != wanted:
@@ -66,12 +74,20 @@ def main(argv):
     title = readme.split("\r\n")[0]
     if not (title.startswith("NORKEL ") and title.endswith(" for Windows")):
         fail("README.txt does not begin with its title: %r" % readme[:60])
-    for part in ("Unzip", "schtasks /Create", "--log=C:\\fido\\log\\norkel.log", "--check",
-                 "norkel.html", "LICENSE.txt"):
+    first = " ".join(readme.split("\r\n")[1:FIRST_LINES])
+    for word in ("TIC", "CRC"):
+        if not re.search(r"\b%s\b" % word, first):
+            fail("README.txt does not name %s in its first lines: %r" % (word, first))
+    for part in ("schtasks /Create", "exec \"C:\\\\fido\\\\norkel.exe",
+                 "--log=C:\\fido\\log\\norkel.log", "--check", "norkel.html", "LICENSE.txt"):
         if part not in readme:
             fail("README.txt does not tell of %r" % part)
-    if re.search(r"^#{1,2} ", readme, re.M):
-        fail("README.txt holds more than README's part for Windows")
+    marks = MARKDOWN.findall(readme)
+    if marks:
+        fail("README.txt holds Markdown marks: %r" % marks)
+    for word in NOT_FOR_USERS:
+        if re.search(r"\b" + re.escape(word), readme, re.I):
+            fail("README.txt tells of %r" % word)
     print("zip_check: %s holds %s, the text with CR LF line ends" % (argv[1], ", ".join(names)))
 
 

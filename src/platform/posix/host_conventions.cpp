@@ -4,6 +4,9 @@
 
 const char kHostPathSeparator = '/';
 
+const char kHostLineEnd[] = "\n";
+const std::size_t kHostLineEndLength = sizeof kHostLineEnd - 1;
+
 bool HostIsHelpWord(const char*) {
   return false;
 }

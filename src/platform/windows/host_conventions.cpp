@@ -28,6 +28,9 @@ std::size_t PutUnit(std::uint16_t unit, std::uint16_t next, char* out) {
 
 const char kHostPathSeparator = '\\';
 
+const char kHostLineEnd[] = "\r\n";
+const std::size_t kHostLineEndLength = sizeof kHostLineEnd - 1;
+
 bool HostIsHelpWord(const char* word) {
   return std::strcmp(word, "/?") == 0;
 }

@@ -1,8 +1,9 @@
-# Read by cpack before it packs. Every file in the package gets one time
-# stamp, SOURCE_DATE_EPOCH: the time of the last commit, or, in sources
-# that are no git checkout, the date of the changelog's top entry. One
-# commit thus packs to the same bytes wherever and whenever it is built.
-# A SOURCE_DATE_EPOCH given by the caller is kept.
+# Read by cpack before it packs the Debian package or the Windows zip. Every
+# file in the package gets one time stamp, SOURCE_DATE_EPOCH: the time of the
+# last commit, or, in sources that are no git checkout, the date of the top
+# entry of Debian's changelog. One commit thus packs to the same bytes
+# wherever and whenever it is built. A SOURCE_DATE_EPOCH given by the caller
+# is kept.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(norkel_epoch "")
   find_program(norkel_git git)
