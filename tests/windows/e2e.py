@@ -51,10 +51,18 @@ def crc_hex(data):
 
 
 def escaped(text):
-    """A name as report lines write it: \\xHH for every byte outside
-    printable ASCII and for the backslash."""
+    """A TIC file's name as the path of a report line writes it: \\xHH for
+    every byte outside printable ASCII and for the backslash."""
     return "".join(chr(b) if 0x20 <= b <= 0x7E and b != 0x5C else "\\x%02X" % b
                    for b in text.encode("cp437"))
+
+
+def shown(name):
+    """A data name as a report line writes it: escaped, and \\xHH for commas
+    and parentheses too, and for the first byte of "size", "none" and "-"."""
+    word = name in ("size", "none", "-")
+    return "".join("\\x%02X" % ord(c) if c in ",()" or (word and i == 0) else escaped(c)
+                   for i, c in enumerate(name))
 
 
 def status_line(name):
@@ -295,8 +303,8 @@ class DataNames(ScratchTest):
         r = run(d.path, "--log=-")
         self.assertEqual(r.status, 0, r.err)
         self.assertEqual(r.report(), sorted(
-            "N%02d.TIC: %s" % (i, "FIXED %s CBF43926 (old 1)" % escaped(name) if name in found
-                               else "MISSING " + escaped(name)) for i, name in enumerate(names)))
+            "N%02d.TIC: %s" % (i, "FIXED %s CBF43926 (old 1)" % shown(name) if name in found
+                               else "MISSING " + shown(name)) for i, name in enumerate(names)))
         for i, name in enumerate(missing, len(found)):
             self.assertEqual(d.read("N%02d.TIC" % i), b"File " + name.encode("cp437") +
                              b"\r\nCrc 1\r\n", "kept as it is: " + name)
@@ -770,6 +778,8 @@ class SameBytesAsLinux(ScratchTest):
         "miss": ("MISS.TIC", b"File A.ZIP\r\nFile NOPE.ZIP\r\nFile B.ZIP\r\n"),
         "long": ("LONGER_NAME.TIC", b"File B.ZIP\r\n"),
         "ro": ("RO.TIC", WRONG_TIC),
+        # Names and values escaped so that the line splits one way.
+        "words": ("WORDS.TIC", b"File (A),.ZIP\r\nCrc none\r\nCrc -\r\nCrc\r\n"),
         "none": (None, None),
     }
 
@@ -783,6 +793,8 @@ class SameBytesAsLinux(ScratchTest):
                 d.write(name, tic)
             if kind == "ro":
                 os.chmod(d.join(name), 0o444)
+            if kind == "words":
+                d.write("(A),.ZIP", CHECK)
         return top
 
     @staticmethod
@@ -803,8 +815,10 @@ class SameBytesAsLinux(ScratchTest):
                     given = [] if cwd else where
                     expected = run(linux.join(cwd), *args, *given, program=LINUX)
                     got = run(windows.join(cwd), *args, *given)
-                    # Report lines differ in the separator alone.
-                    got.out = got.out.replace(b"\\", b"/")
+                    # Report lines differ in the separator of their paths alone.
+                    got.out = b"".join(path.replace(b"\\", b"/") + colon + verdict
+                                       for path, colon, verdict in
+                                       (line.partition(b": ") for line in got.out.splitlines(True)))
                     self.assertEqual(vars(got), vars(expected))
                     self.assertEqual(self.contents(windows), self.contents(linux))
 
