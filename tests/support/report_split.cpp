@@ -65,12 +65,6 @@ class Reader {
     if (n == 0 || (n > 1 && rest_[0] == '0')) Fail();
     return Cut(n);
   }
-  std::string Digits(std::size_t count) {
-    std::size_t n = 0;
-    while (n < count && n < rest_.size() && IsDigit(rest_[n])) ++n;
-    if (n < count) Fail();
-    return Cut(n);
-  }
   std::string Hex() {
     std::size_t n = 0;
     while (n < 8 && n < rest_.size() && UpperHexDigit(rest_[n]) >= 0) ++n;

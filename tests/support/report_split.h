@@ -4,7 +4,7 @@
 // goes back, each field ending where the grammar says, so a line it splits
 // splits only so; each name and value comes back as the bytes it stands
 // for. A line the grammar does not give, or one the program could never
-// write (a name left as a list's word, an escape of a lower-case digit),
+// write (a name left as a list's word, an escape in lower-case hexadecimal),
 // does not split at all.
 #pragma once
 
