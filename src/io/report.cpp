@@ -77,11 +77,19 @@ void AppendCutMark(ReportText& text, std::uint64_t length) {
   AppendReportText(text, kCutTail);
 }
 
-// Bytes from outside, escaped up to their first shown, and the mark of the
-// cut when there are more.
+void AppendField(ReportText& text, const void* bytes, std::size_t count, bool whole) {
+  if (!Reserve(text, kEscapedByteMax * count)) return;
+  text.used += PutEscapedField(static_cast<const unsigned char*>(bytes), count, whole,
+                               text.bytes + text.used);
+}
+
+// A name or value, escaped up to its first shown bytes, and the mark of the
+// cut when there are more: the cut falls between bytes, never inside an
+// escape.
 void AppendBounded(ReportText& text, const void* bytes, std::uint64_t length, std::size_t shown) {
-  AppendReportEscaped(text, bytes, length > shown ? shown : static_cast<std::size_t>(length));
-  if (length > shown) AppendCutMark(text, length);
+  const bool whole = length <= shown;
+  AppendField(text, bytes, whole ? static_cast<std::size_t>(length) : shown, whole);
+  if (!whole) AppendCutMark(text, length);
 }
 
 void AppendPathBytes(ReportText& line, const unsigned char* bytes, std::size_t count) {
@@ -199,10 +207,7 @@ void AppendReportText(ReportText& text, const char* plain) {
 }
 
 void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count) {
-  if (!Reserve(text, kEscapedByteMax * count)) return;
-  const auto* in = static_cast<const unsigned char*>(bytes);
-  for (std::size_t i = 0; i < count; ++i)
-    text.used += PutEscapedByte(in[i], text.bytes + text.used);
+  AppendField(text, bytes, count, true);
 }
 
 void AppendReportName(ReportText& text, const void* bytes, std::uint64_t length) {

@@ -44,7 +44,7 @@ struct ReportText {
 
 void AppendReportText(ReportText& text, const char* plain);
 void AppendReportBytes(ReportText& text, const void* bytes, std::size_t count);
-// The bytes as text/report_escape.h writes them.
+// A name or value of count bytes, whole, as text/report_escape.h writes it.
 void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count);
 // A data name of length bytes, escaped; one longer than kReportNameShown
 // bytes as its first ones and "...(N bytes)". bytes holds the name's first

@@ -1,15 +1,19 @@
 // Report lines, end to end: what a run writes with --log=- and a check with
 // --check for each TIC file, against the TIC files that earn each verdict,
-// and the PATH in front of them for each way of naming the directory.
+// the PATH in front of them for each way of naming the directory, and the
+// one way each line splits however its names and values are made.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/report_split.h"
 
 namespace {
 
@@ -107,9 +111,15 @@ const VerdictCase kVerdictCases[] = {
      "A.TIC: MISSING \\x01" + std::string(254, 'n') + "...(256 bytes)\n", 0},
 };
 
+// Every line of the output splits as the manual page says.
+void ExpectEachLineSplits(const std::string& out) {
+  for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_TRUE(SplitReportLine(out.substr(at, end - at))) << out.substr(at, end - at);
+}
+
 // Each case as an ordinary user, since a file of mode 000 is unreadable only
 // to one: the check first, which must leave the TIC file as it is, then the
-// run on the same directory.
+// run on the same directory. Every line splits.
 TEST(Report, LineForEachVerdict) {
   NEEDS(OrdinaryUserMissing());
   for (const VerdictCase& c : kVerdictCases) {
@@ -124,11 +134,13 @@ TEST(Report, LineForEachVerdict) {
     RunResult check = RunNorkel({.dir = dir.path(), .args = {"--check"}, .user = OrdinaryUser()});
     EXPECT_EQ(check.status, c.checkStatus);
     EXPECT_EQ(check.out, c.checkLine);
+    ExpectEachLineSplits(check.out);
     EXPECT_EQ(dir.Read(c.ticName), c.tic);
 
     RunResult run = RunNorkel({.dir = dir.path(), .args = {"--log=-"}, .user = OrdinaryUser()});
     EXPECT_EQ(run.status, c.runStatus);
     EXPECT_EQ(run.out, c.runLine);
+    ExpectEachLineSplits(run.out);
     // What a refused rename leaves is the next run's to replace.
     EXPECT_EQ(dir.Exists("NORKEL.TM!"), c.readOnlyTic);
   }
@@ -179,17 +191,161 @@ TEST(Report, PathIsTheDirectoryAsGivenAndTheName) {
   }
 }
 
-// How many items a list of a cut line shows, and how many it says it left
-// out: "ITEM, ITEM, ... (N more)" (separator ", ") or "ITEM ITEM ... (N more)".
-std::pair<std::size_t, std::size_t> ItemsAndLeftOut(const std::string& list,
-                                                    const std::string& separator) {
-  const std::string mark = separator + "... (";
-  const std::size_t at = list.find(mark);
-  if (at == std::string::npos || list.back() != ')') return {0, 0};
-  std::size_t items = 1;
-  for (std::size_t p = list.find(separator); p < at; p = list.find(separator, p + 1)) ++items;
-  const std::string count = list.substr(at + mark.size());
-  return {items, std::stoul(count)};
+// Names and values made of what a line's grammar is made of: commas,
+// parentheses, the lists' words and the program's own parts. Each line is
+// written with them escaped, splits as the manual page says, and gives them
+// back as they were.
+TEST(Report, HostileFieldsSplitOneWay) {
+  const std::string kCheck = "CBF43926";  // the CRC of every data file here
+  const std::string v63(63, 'v'), n254(254, 'n');
+  enum class Setup { kNone, kReadOnlyTic, kUnreadableData, kDataHeldForWriting };
+  struct Row {
+    const char* what;
+    std::vector<std::string> data;  // data files, each holding the check value's nine digits
+    std::string ticName, tic;
+    std::string line;  // what --log=- writes, without its LF
+    ReportSplit split;
+    Setup setup = Setup::kNone;
+    std::vector<std::string> args = {};
+    std::vector<std::pair<std::string, std::string>> others = {};  // files of other bytes
+  };
+  const Row rows[] = {
+      {"names and old values that end items, open parts or are the lists' words",
+       {"A,B.ZIP", "(old", "size", "none", "-", "x)"},
+       "A.TIC",
+       "FILE A,B.ZIP\r\nCRC 1,\r\nFILE (old\r\nCRC (old\r\nFILE size\r\nCRC size\r\n"
+       "FILE none\r\nCRC none\r\nFILE -\r\nCRC -\r\nFILE x)\r\nCRC\r\nCRC a)b\r\n",
+       "A.TIC: FIXED A\\x2CB.ZIP CBF43926, \\x28old CBF43926, \\x73ize CBF43926, \\x6Eone "
+       "CBF43926, \\x2D CBF43926, x\\x29 CBF43926 (old 1\\x2C \\x28old \\x73ize \\x6Eone \\x2D - "
+       "a\\x29b)",
+       {.path = "A.TIC",
+        .verdict = "FIXED",
+        .items = {{Whole("A,B.ZIP"), kCheck, {}},
+                  {Whole("(old"), kCheck, {}},
+                  {Whole("size"), kCheck, {}},
+                  {Whole("none"), kCheck, {}},
+                  {Whole("-"), kCheck, {}},
+                  {Whole("x)"), kCheck, {}}},
+        .olds = {OldValue("1,"), OldValue("(old"), OldValue("size"), OldValue("none"),
+                 OldValue("-"), OldNoValue(), OldValue("a)b")}}},
+      {"the words beside the Size lines mended",
+       {"size", "none"},
+       "A.TIC",
+       "FILE size\r\nCRC size\r\nSize 12\r\nFILE none\r\nSize 1\r\n",
+       "A.TIC: FIXED \\x73ize CBF43926 size 9, \\x6Eone CBF43926 size 9 (old \\x73ize size 12 size "
+       "1)",
+       {.path = "A.TIC",
+        .verdict = "FIXED",
+        .items = {{Whole("size"), kCheck, {"9"}}, {Whole("none"), kCheck, {"9"}}},
+        .olds = {OldValue("size"), OldSize("12"), OldSize("1")}},
+       Setup::kNone,
+       {"--fix-size"}},
+      {"no CRC line dropped, a name that is a mark's word",
+       {"..."},
+       "A.TIC",
+       "FILE ...\r\nSize 1\r\n",
+       "A.TIC: FIXED ... CBF43926 size 9 (old none size 1)",
+       {.path = "A.TIC",
+        .verdict = "FIXED",
+        .items = {{Whole("..."), kCheck, {"9"}}},
+        .olds = {OldNone(), OldSize("1")}},
+       Setup::kNone,
+       {"--fix-size"}},
+      {"an old value cut after a parenthesis",
+       {"A.ZIP"},
+       "A.TIC",
+       "FILE A.ZIP\r\nCRC " + v63 + ")w\r\n",
+       "A.TIC: FIXED A.ZIP CBF43926 (old " + v63 + "\\x29...(65 bytes))",
+       {.path = "A.TIC",
+        .verdict = "FIXED",
+        .items = {{Whole("A.ZIP"), kCheck, {}}},
+        .olds = {{SplitOld::Kind::kValue, {v63 + ")", 65}}}}},
+      {"a missing name like the mark of none",
+       {},
+       "A.TIC",
+       "FILE (no name)\r\n",
+       "A.TIC: MISSING \\x28no",
+       {.path = "A.TIC", .verdict = "MISSING", .name = Whole("(no")}},
+      {"a missing name cut after a comma",
+       {},
+       "A.TIC",
+       "FILE " + n254 + ",x\r\n",
+       "A.TIC: MISSING " + n254 + "\\x2C...(256 bytes)",
+       {.path = "A.TIC", .verdict = "MISSING", .name = SplitField{n254 + ",", 256}}},
+      {"a name of another size",
+       {"(x),"},
+       "A.TIC",
+       "FILE (x),\r\nSize 12\r\n",
+       "A.TIC: SIZE \\x28x\\x29\\x2C 9 (TIC says 12)",
+       {.path = "A.TIC", .verdict = "SIZE", .name = Whole("(x),"), .have = "9", .want = "12"}},
+      {"a name being written",
+       {"a,(b)"},
+       "A.TIC",
+       "FILE a,(b)\r\n",
+       "A.TIC: CHANGING a\\x2C\\x28b\\x29",
+       {.path = "A.TIC", .verdict = "CHANGING", .name = Whole("a,(b)")},
+       Setup::kDataHeldForWriting},
+      {"a name that may not be read",
+       {"none"},
+       "A.TIC",
+       "FILE none\r\n",
+       "A.TIC: FAILED Cannot read \\x6Eone (error 005)",
+       {.path = "A.TIC",
+        .verdict = "FAILED",
+        .name = Whole("none"),
+        .text = "Cannot read ",
+        .error = "005"},
+       Setup::kUnreadableData},
+      // "x" is the copy's text, CRC-32 8CDC1683.
+      {"a name and its renamed copy made of the lines' parts",
+       {"(x),"},
+       "A.TIC",
+       "FILE (x),\r\nCRC 8cdc1683\r\n",
+       "A.TIC: RENAMED \\x28x\\x29\\x2C \\x28x\\x29\\x2C.1",
+       {.path = "A.TIC", .verdict = "RENAMED", .name = Whole("(x),"), .copy = Whole("(x),.1")},
+       Setup::kNone,
+       {},
+       {{"(x),.1", "x"}}},
+      // The PATH keeps its own rules: only the name after the text is escaped.
+      {"a read-only TIC file named like the lines' parts",
+       {},
+       "(old -, x).TIC",
+       "AREA X\r\nCRC 1\r\n",
+       "(old -, x).TIC: FAILED Cannot rename NORKEL.TM! to \\x28old -\\x2C x\\x29.TIC",
+       {.path = "(old -, x).TIC",
+        .verdict = "FAILED",
+        .name = Whole("(old -, x).TIC"),
+        .text = "Cannot rename NORKEL.TM! to "},
+       Setup::kReadOnlyTic},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.setup == Setup::kUnreadableData && SkipRow(row.what, OrdinaryUserMissing())) continue;
+    ScratchDir dir;
+    for (const std::string& name : row.data) dir.Write(name, "123456789");
+    for (const auto& [name, bytes] : row.others) dir.Write(name, bytes);
+    dir.Write(row.ticName, row.tic);
+    int writer = -1;
+    if (row.setup == Setup::kReadOnlyTic) chmod(dir.Join(row.ticName).c_str(), 0444);
+    if (row.setup == Setup::kUnreadableData) {
+      chmod(dir.Join(row.data[0]).c_str(), 0);
+      OrdinaryUserMayWrite(dir);
+    }
+    if (row.setup == Setup::kDataHeldForWriting) {
+      writer = open(dir.Join(row.data[0]).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      ASSERT_GE(writer, 0);
+    }
+    std::vector<std::string> args = row.args;
+    args.push_back("--log=-");
+    RunResult run =
+        RunNorkel({.dir = dir.path(),
+                   .args = args,
+                   .user = row.setup == Setup::kUnreadableData ? OrdinaryUser() : std::nullopt});
+    if (writer >= 0) close(writer);
+    EXPECT_EQ(run.status, row.setup == Setup::kUnreadableData ? 5 : 0);
+    EXPECT_EQ(run.out, row.line + "\n");
+    EXPECT_EQ(SplitReportLine(run.out.substr(0, run.out.find('\n'))), row.split);
+  }
 }
 
 // A line that would be some 7000 bytes long: at most 4000 with its time
@@ -213,18 +369,18 @@ TEST(Report, LongLineStaysWithinOnePipeWrite) {
   EXPECT_LE(logged.size(), 4000u);
   EXPECT_EQ(logged.substr(20), "A.TIC: FIXED" + check.out.substr(12));
 
-  const std::string head = "A.TIC: WRONG ", oldHead = " (old ";
-  ASSERT_EQ(check.out.substr(0, head.size()), head) << check.out;
-  const std::size_t olds = check.out.find(oldHead);
-  ASSERT_NE(olds, std::string::npos);
-  const auto crcs = ItemsAndLeftOut(check.out.substr(head.size(), olds - head.size()), ", ");
-  const std::string oldList = check.out.substr(olds + oldHead.size());
-  const auto values = ItemsAndLeftOut(oldList.substr(0, oldList.size() - 2), " ");
-  EXPECT_GT(crcs.first, 100u) << check.out;
-  EXPECT_EQ(crcs.first + crcs.second, kFileLines) << check.out;
-  EXPECT_EQ(values.first + values.second, kFileLines) << check.out;
-  EXPECT_EQ(check.out.substr(head.size(), 16), "A.ZIP CBF43926, ");
-  EXPECT_EQ(oldList.substr(oldList.size() - 3), "))\n");
+  const std::optional<ReportSplit> split =
+      SplitReportLine(check.out.substr(0, check.out.size() - 1));
+  ASSERT_TRUE(split) << check.out;
+  EXPECT_EQ(split->verdict, "WRONG");
+  EXPECT_GT(split->items.size(), 100u) << check.out;
+  EXPECT_GT(split->itemsLeftOut, 0u) << check.out;
+  EXPECT_EQ(split->items.size() + split->itemsLeftOut, kFileLines) << check.out;
+  EXPECT_GT(split->oldsLeftOut, 0u) << check.out;
+  EXPECT_EQ(split->olds.size() + split->oldsLeftOut, kFileLines) << check.out;
+  for (const SplitItem& item : split->items)
+    EXPECT_EQ(item, (SplitItem{Whole("A.ZIP"), "CBF43926"}));
+  for (const SplitOld& old : split->olds) EXPECT_EQ(old, OldValue("1"));
 }
 
 }  // namespace

@@ -374,4 +374,25 @@ TEST(Races, PayloadChangingDuringItsCrcKeepsTheTic) {
   }
 }
 
+// A run that is neither root nor the payload's owner can have no lease on
+// it, so a payload that its receiver holds open for writing is seen only
+// when it changes while it is read: one left as it is meanwhile is taken as
+// it stands.
+TEST(Races, WithoutALeaseAPayloadHeldForWritingIsTakenAsItStands) {
+  NEEDS(RootMissing("for a payload that the run does not own"));
+  NEEDS(OrdinaryUserMissing());
+  ScratchDir dir;
+  dir.Write("P.ZIP", "123456789");
+  dir.Write("T.TIC", kPayloadTic);
+  OrdinaryUserMayWrite(dir);
+  const std::string payload = dir.Join("P.ZIP");
+  ASSERT_EQ(chown(payload.c_str(), 0, 0), 0);
+  const int writer = open(payload.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  RunResult r = RunNorkel({.dir = dir.path(), .args = {"--log=-"}, .user = OrdinaryUser()});
+  close(writer);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "T.TIC: FIXED P.ZIP CBF43926 (old 1)\n");
+}
+
 }  // namespace

@@ -72,13 +72,16 @@ std::string Hex(std::uint32_t crc) {
   return digits;
 }
 
-// Report lines write every byte outside printable ASCII, and the backslash,
-// as \xHH.
+// Report lines write every byte of a name or value outside printable ASCII,
+// the backslash, the comma and the parentheses as \xHH, and the first byte
+// of one that is exactly "size", "none" or "-".
 std::string Escaped(const std::string& bytes) {
+  const bool word = bytes == "size" || bytes == "none" || bytes == "-";
   std::string out;
   for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b > 0x7E || c == '\\') {
+    if (b < 0x20 || b > 0x7E || std::string("\\,()").find(c) != std::string::npos ||
+        (word && out.empty())) {
       char code[5];
       snprintf(code, sizeof code, "\\x%02X", b);
       out += code;

@@ -51,8 +51,8 @@ def crc_hex(data):
 
 
 def escaped(text):
-    """A name as report lines write it: \\xHH for every byte outside
-    printable ASCII and for the backslash."""
+    """A TIC file's name as the path of a report line writes it: \\xHH for
+    every byte outside printable ASCII and for the backslash."""
     return "".join(chr(b) if 0x20 <= b <= 0x7E and b != 0x5C else "\\x%02X" % b
                    for b in text.encode("cp437"))
 
@@ -65,6 +65,14 @@ def lines(data, end=b"\r\n"):
     if parts.pop() != b"" or any(b"\r" in p or b"\n" in p for p in parts):
         raise AssertionError("a line does not end with %r: %r" % (end, data[-80:]))
     return [p.decode() for p in parts]
+
+
+def shown(name):
+    """A data name as a report line writes it: escaped, and \\xHH for commas
+    and parentheses too, and for the first byte of "size", "none" and "-"."""
+    word = name in ("size", "none", "-")
+    return "".join("\\x%02X" % ord(c) if c in ",()" or (word and i == 0) else escaped(c)
+                   for i, c in enumerate(name))
 
 
 def status_line(name):
@@ -369,8 +377,8 @@ class DataNames(ScratchTest):
         r = run(d.path, "--log=-")
         self.assertEqual(r.status, 0, r.err)
         self.assertEqual(r.report(), sorted(
-            "N%02d.TIC: %s" % (i, "FIXED %s CBF43926 (old 1)" % escaped(name) if name in found
-                               else "MISSING " + escaped(name)) for i, name in enumerate(names)))
+            "N%02d.TIC: %s" % (i, "FIXED %s CBF43926 (old 1)" % shown(name) if name in found
+                               else "MISSING " + shown(name)) for i, name in enumerate(names)))
         for i, name in enumerate(missing, len(found)):
             self.assertEqual(d.read("N%02d.TIC" % i), b"File " + name.encode("cp437") +
                              b"\r\nCrc 1\r\n", "kept as it is: " + name)
@@ -842,6 +850,8 @@ class SameBytesAsLinux(ScratchTest):
         "miss": ("MISS.TIC", b"File A.ZIP\r\nFile NOPE.ZIP\r\nFile B.ZIP\r\n"),
         "long": ("LONGER_NAME.TIC", b"File B.ZIP\r\n"),
         "ro": ("RO.TIC", WRONG_TIC),
+        # Names and values escaped so that the line splits one way.
+        "words": ("WORDS.TIC", b"File (A),.ZIP\r\nCrc none\r\nCrc -\r\nCrc\r\n"),
         "none": (None, None),
     }
 
@@ -855,6 +865,8 @@ class SameBytesAsLinux(ScratchTest):
                 d.write(name, tic)
             if kind == "ro":
                 os.chmod(d.join(name), 0o444)
+            if kind == "words":
+                d.write("(A),.ZIP", CHECK)
         return top
 
     @staticmethod
@@ -875,8 +887,11 @@ class SameBytesAsLinux(ScratchTest):
                     given = [] if cwd else where
                     expected = run(linux.join(cwd), *args, *given, program=LINUX)
                     got = run(windows.join(cwd), *args, *given)
-                    # Report lines differ in the separator and the line end alone.
-                    got.out = [line.replace("\\", "/") for line in lines(got.out)]
+                    # Report lines differ in the separator of their paths and the
+                    # line end alone.
+                    got.out = ["".join((path.replace("\\", "/"), colon, verdict))
+                               for path, colon, verdict in
+                               (line.partition(": ") for line in lines(got.out))]
                     expected.out = lines(expected.out, b"\n")
                     self.assertEqual(vars(got), vars(expected))
                     self.assertEqual(self.contents(windows), self.contents(linux))
