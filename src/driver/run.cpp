@@ -5,6 +5,7 @@
 
 #include "checksum/compute_file_crc.h"
 #include "checksum/crc_memo.h"
+#include "driver/speaker.h"
 #include "io/console.h"
 #include "io/io_result.h"
 #include "io/report.h"
@@ -89,26 +90,9 @@ void ShowBanner() {
   SetConsoleAttribute(kTextAttribute);
 }
 
-void SendLine(ReportText& line) {
-  const ReportSent sent = SendReport(line);
-  ReleaseReportText(line);
-  if (sent == ReportSent::kReaderGone) StopForGoneReader();
-  Go(sent == ReportSent::kGoOn);
-}
-
-// A failure of the directory itself rather than of one TIC file: shown,
-// logged as the directory's, and the run's status if it is its first.
+// A failure of the directory itself: shown, logged, and its code noted.
 void ShowDirectoryFailure(const char* text, std::uint16_t code) {
-  const ShortString tail = ErrorTail(code);
-  Go(ConsoleShowMessage(MessageStart::LineStart, MakeShortString(text), nullptr, 0, tail));
-  NoteRunFailure(code);
-  if (!ReportsWanted()) return;
-  ReportText line;
-  StartDirectoryReport(line);
-  AppendReportText(line, "FAILED ");
-  AppendReportText(line, text);
-  AppendReportBytes(line, tail.chars, tail.length);
-  SendLine(line);
+  Go(SpeakDirectoryFailure(text, code));
 }
 
 // Names the holder where the host can tell one that is no NORKEL run; its
@@ -174,126 +158,6 @@ bool CollectTicNames(NameTable& names) {
   return true;
 }
 
-// A name or value taken from the TIC file's text, as a report shows it:
-// escaped, and past its first 255 bytes cut.
-void AppendRange(ReportText& line, const TicOutcome& outcome, TextRange range) {
-  AppendReportName(line, outcome.text + range.at, range.count);
-}
-
-// A Size line's value as a number: its digits without leading zeros.
-TextRange SizeDigits(const TicOutcome& outcome, TextRange digits) {
-  while (digits.count > 1 && outcome.text[digits.at] == '0') {
-    ++digits.at;
-    --digits.count;
-  }
-  return digits;
-}
-
-// "FIXED NAME HEX size S, ... (old VALUES size S)": what was written and
-// what was dropped, with the Size lines mended, as much of it as a line holds.
-void AppendChanges(ReportText& line, const char* verdict, const TicOutcome& outcome) {
-  const RewriteResult& r = outcome.rewrite;
-  ReportList crcs, olds;
-  for (std::size_t i = 0; i < r.crcCount && i < kFactsKept; ++i) {
-    const WrittenCrc& written = r.crcs[i];
-    AddReportCrc(crcs, outcome.text + written.name.at, written.name.count, written.crc,
-                 written.sizeLines, written.size);
-  }
-  if (r.crcCount > kFactsKept) CountReportItems(crcs, r.crcCount - kFactsKept);
-  for (std::size_t i = 0; i < r.oldCount && i < kFactsKept; ++i)
-    AddReportOldValue(olds, outcome.text + r.olds[i].at, r.olds[i].count);
-  if (r.oldCount > kFactsKept) CountReportItems(olds, r.oldCount - kFactsKept);
-  if (r.oldCount == 0 && r.oldSizeCount > 0) AddReportOldNone(olds);
-  for (std::size_t i = 0; i < r.oldSizeCount && i < kFactsKept; ++i) {
-    const TextRange digits = SizeDigits(outcome, r.oldSizes[i]);
-    AddReportOldSize(olds, outcome.text + digits.at, digits.count);
-  }
-  if (r.oldSizeCount > kFactsKept) CountReportItems(olds, r.oldSizeCount - kFactsKept);
-  AppendRewriteVerdict(line, verdict, crcs, olds);
-  ReleaseReportList(crcs);
-  ReleaseReportList(olds);
-}
-
-// The TIC file's report line, for those that have one.
-void Report(const ShortString& ticName, const TicOutcome& outcome, bool check) {
-  const char* verdict = nullptr;
-  switch (outcome.verdict) {
-    case TicVerdict::kRight:
-      if (check) verdict = "OK";
-      break;
-    case TicVerdict::kRewritten:
-      verdict = check ? "WRONG" : "FIXED";
-      break;
-    case TicVerdict::kMissing:
-      verdict = "MISSING ";
-      break;
-    case TicVerdict::kSizeDiffers:
-      verdict = "SIZE ";
-      break;
-    case TicVerdict::kChanging:
-      verdict = "CHANGING ";
-      break;
-    case TicVerdict::kRenamed:
-      verdict = "RENAMED ";
-      break;
-    case TicVerdict::kFailed:
-      verdict = "FAILED ";
-      break;
-    case TicVerdict::kBusy:
-      if (check) verdict = "BUSY";
-      break;
-    case TicVerdict::kLeftAlone:
-    case TicVerdict::kStopped:
-      break;
-  }
-  if (verdict == nullptr) return;
-  const RewriteResult& r = outcome.rewrite;
-  ReportText line;
-  StartTicReport(line, ticName);
-  switch (outcome.verdict) {
-    case TicVerdict::kRewritten:
-      AppendChanges(line, verdict, outcome);
-      break;
-    case TicVerdict::kMissing:
-      AppendReportText(line, verdict);
-      if (r.keptName.count == 0) {
-        AppendReportText(line, "(no name)");
-      } else {
-        AppendRange(line, outcome, r.keptName);
-      }
-      break;
-    case TicVerdict::kSizeDiffers:
-      AppendReportText(line, verdict);
-      AppendRange(line, outcome, r.keptName);
-      AppendReportText(line, " ");
-      AppendReportNumber(line, r.size);
-      AppendReportText(line, " (TIC says ");
-      AppendRange(line, outcome, SizeDigits(outcome, r.sizeWanted));
-      AppendReportText(line, ")");
-      break;
-    case TicVerdict::kChanging:
-      AppendReportText(line, verdict);
-      AppendRange(line, outcome, r.keptName);
-      break;
-    case TicVerdict::kRenamed:
-      AppendReportText(line, verdict);
-      AppendRange(line, outcome, r.keptName);
-      AppendReportText(line, " ");
-      AppendReportName(line, r.copy.chars, r.copy.length);
-      break;
-    case TicVerdict::kFailed:
-      AppendReportText(line, verdict);
-      AppendReportBytes(line, outcome.failureHead.chars, outcome.failureHead.length);
-      AppendReportName(line, outcome.failureName.chars, outcome.failureName.length);
-      AppendReportBytes(line, outcome.failureTail.chars, outcome.failureTail.length);
-      break;
-    default:
-      AppendReportText(line, verdict);
-      break;
-  }
-  SendLine(line);
-}
-
 // Returns whether a TIC file was (or, in a check, would be) rewritten.
 bool ScanTicFiles(const CommandLine& command, CrcMemo& memo) {
   const bool check = command.check;
@@ -308,6 +172,7 @@ bool ScanTicFiles(const CommandLine& command, CrcMemo& memo) {
   run.check = check;
   run.fixSize = command.fixSize;
   run.memo = &memo;
+  run.observer = StatusLineObserver();
   bool rewritten = false;
   for (std::size_t at = 0; at < names.used; at += 1 + std::size_t{names.pool[at]}) {
     const ShortString name = MakeShortString(names.pool + at + 1, names.pool[at]);
@@ -317,16 +182,17 @@ bool ScanTicFiles(const CommandLine& command, CrcMemo& memo) {
     // A name longer than an 8.3 one is shown whole.
     Go(ConsoleWriteWithName(MakeShortString("Found: "),
                             name.length < kNameWidth ? PadRight(name, kNameWidth) : name));
-    TicOutcome outcome;
-    if (ProcessTicFile(name, run, outcome) == TicVerdict::kRewritten) rewritten = true;
-    if (outcome.failure != 0) NoteRunFailure(outcome.failure);
-    if (ReportsWanted()) Report(name, outcome, check);
-    ReleaseTicOutcome(outcome);
-    // A termination signal held back through a replacement ends the run now
-    // that the TIC file has its line.
-    if (outcome.stop == RunStop::kInterrupted || InterruptRequested()) Interrupted();
-    if (outcome.stop == RunStop::kNoMemory)
-      StopRun(kOutOfMemoryStatus, "Not enough memory for CRC check");
+    TicResult result;
+    if (ProcessTicFile(name, run, result) == Outcome::kFixed) rewritten = true;
+    const bool goOn = SpeakOutcome(name, result, check);
+    const RunStop stop = result.stop;
+    ReleaseTicResult(result);
+    // A break key pressed during a CRC is shown now; a termination signal
+    // held back through a replacement ends the run now that the TIC file has
+    // its line.
+    if (stop == RunStop::kInterrupted) (void)ConsoleCheckBreakKey();
+    if (!goOn || stop == RunStop::kInterrupted || InterruptRequested()) Interrupted();
+    if (stop == RunStop::kNoMemory) StopRun(kOutOfMemoryStatus, "Not enough memory for CRC check");
   }
   HostRelease(names.pool);
   return rewritten;

@@ -2,17 +2,14 @@
 
 #include "checksum/compute_file_crc.h"
 #include "checksum/data_file.h"
-#include "io/console.h"
 #include "platform/dos_errors.h"
 #include "platform/files.h"
 #include "platform/host_conventions.h"
-#include "text/ascii.h"
-#include "text/decimal_string.h"
 #include "tic/renamed_copy.h"
 
 namespace {
 
-DataAnswer Answer(DataKind kind, std::uint16_t code = 0) {
+DataAnswer Answer(Outcome kind, std::uint16_t code = 0) {
   DataAnswer answer;
   answer.kind = kind;
   answer.code = code;
@@ -21,18 +18,18 @@ DataAnswer Answer(DataKind kind, std::uint16_t code = 0) {
 
 DataAnswer Stop(DataLookupState& state, RunStop why) {
   state.stop = why;
-  return Answer(DataKind::kStop);
+  return Answer(Outcome::kStopped);
 }
 
 DataAnswer Found(std::uint32_t crc, std::uint64_t size) {
-  DataAnswer answer = Answer(DataKind::kFound);
+  DataAnswer answer = Answer(Outcome::kRight);
   answer.crc = crc;
   answer.size = size;
   return answer;
 }
 
 DataAnswer Differs(std::uint64_t size) {
-  DataAnswer answer = Answer(DataKind::kSizeDiffers);
+  DataAnswer answer = Answer(Outcome::kSizeDiffers);
   answer.size = size;
   return answer;
 }
@@ -49,7 +46,7 @@ std::uint16_t Open(DataLookupState& state, const unsigned char* name, std::size_
 // The CRC of the data file named, from the memo or read now.
 DataAnswer DataFileCrc(DataLookupState& state, const unsigned char* name, std::size_t length,
                        const SizeClaims& claims) {
-  if (length > kShortStringCapacity) return Answer(DataKind::kNotFound);
+  if (length > kShortStringCapacity) return Answer(Outcome::kMissing);
   const ShortString held = MakeShortString(name, length);
   if (const RememberedCrc* known = RecallCrcByName(*state.memo, held)) {
     if (!SizeAgrees(claims, known->stamp.size)) return Differs(known->stamp.size);
@@ -60,12 +57,12 @@ DataAnswer DataFileCrc(DataLookupState& state, const unsigned char* name, std::s
     case 0:
       break;
     case kDosFileNotFound:
-      return Answer(DataKind::kNotFound);
+      return Answer(Outcome::kMissing);
     case kDosSharingViolation:
       // Open for writing by its receiver: not yet the sender's whole file.
-      return Answer(DataKind::kChanging);
+      return Answer(Outcome::kChanging);
     default:
-      return Answer(DataKind::kFailed, error);
+      return Answer(Outcome::kFailed, error);
   }
   const std::uint64_t size = data.stamp.size;
   // A payload whose size a Size line does not give is not read.
@@ -83,20 +80,15 @@ DataAnswer DataFileCrc(DataLookupState& state, const unsigned char* name, std::s
       case CrcStop::kNone:
         break;
       case CrcStop::kReadFailed:
-        return Answer(DataKind::kFailed, computed.code);
+        return Answer(Outcome::kFailed, computed.code);
       case CrcStop::kNoMemory:
-        // Behind the name on the status line; the TIC file keeps its old text.
-        (void)ConsoleShowMessage(MessageStart::AtCursor,
-                                 MakeShortString("Not enough memory for CRC check !"), nullptr, 0,
-                                 ShortString{});
         return Stop(state, RunStop::kNoMemory);
       case CrcStop::kBreakKey:
-        (void)ConsoleCheckBreakKey();
         return Stop(state, RunStop::kInterrupted);
     }
     if (!DataReadWholeAndUnchanged(data)) {
       CloseDataFile(data);
-      return Answer(DataKind::kChanging);
+      return Answer(Outcome::kChanging);
     }
     crc = computed.crc;
   }
@@ -104,50 +96,20 @@ DataAnswer DataFileCrc(DataLookupState& state, const unsigned char* name, std::s
   return Found(crc, size);
 }
 
-// What the status line shows after the name, once its FILE line is settled.
-const char* SettledWith(DataKind kind) {
-  switch (kind) {
-    case DataKind::kNotFound:
-      return " (not found!)\r\n";
-    case DataKind::kSizeDiffers:
-      return " (size differs!)\r\n";
-    case DataKind::kChanging:
-      return " (changing!)\r\n";
-    case DataKind::kRenamed:
-      return " (renamed copy!)\r\n";
-    default:
-      return "\r";
-  }
-}
-
-// " -> " and the name; one longer than any name a file can have (which names
-// none) as its first 255 bytes and "...(N bytes)", so that no TIC file can
-// fill the screen or a log.
-bool ShowName(const unsigned char* name, std::size_t length) {
-  if (length <= kShortStringCapacity)
-    return ConsoleWriteWithName(MakeShortString(" -> "), name, length);
-  char digits[kDecimalDigitsMax];
-  ShortString cut = MakeShortString("...(");
-  AppendBytes(cut, digits, PutDecimal(length, 1, digits));
-  Append(cut, MakeShortString(" bytes)"));
-  return ConsoleWriteWithName(MakeShortString(" -> "), name, kShortStringCapacity) &&
-         ConsoleWrite(cut);
-}
-
 DataAnswer Ask(void* context, const unsigned char* name, std::size_t length,
                const SizeClaims& claims, bool lookUp) {
   DataLookupState& state = *static_cast<DataLookupState*>(context);
-  if (!ShowName(name, length)) return Stop(state, RunStop::kInterrupted);
+  if (!state.observer.named(state.observer.context, name, length))
+    return Stop(state, RunStop::kInterrupted);
   // The TIC file will be kept as it is: the names after the one that
   // decided it are shown, and neither looked up nor read.
-  if (!lookUp)
-    return ConsoleWriteChar(kCr) ? Answer(DataKind::kNotFound) : Stop(state, RunStop::kInterrupted);
+  if (!lookUp) return Answer(Outcome::kMissing);
   return DataFileCrc(state, name, length, claims);
 }
 
-bool Settle(void* context, DataKind decided) {
+bool Settle(void* context, Outcome decided) {
   DataLookupState& state = *static_cast<DataLookupState*>(context);
-  if (ConsoleWrite(MakeShortString(SettledWith(decided)))) return true;
+  if (state.observer.settled(state.observer.context, decided)) return true;
   state.stop = RunStop::kInterrupted;
   return false;
 }
@@ -185,12 +147,12 @@ CopyAnswer FindCopy(void* context, const unsigned char* name, std::size_t length
     Append(copy, gathering.copies.names[i]);
     if (copy.length != folder + gathering.copies.names[i].length) continue;
     const DataAnswer read = DataFileCrc(state, copy.chars, copy.length, claims);
-    if (read.kind == DataKind::kStop) {
-      answer.kind = DataKind::kStop;
+    if (read.kind == Outcome::kStopped) {
+      answer.kind = Outcome::kStopped;
       return answer;
     }
-    if (read.kind == DataKind::kFound && read.crc == claim) {
-      answer.kind = DataKind::kRenamed;
+    if (read.kind == Outcome::kRight && read.crc == claim) {
+      answer.kind = Outcome::kRenamed;
       answer.copy = copy;
       return answer;
     }

@@ -18,19 +18,18 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "tic/outcome.h"
 
-enum class Replacement : std::uint8_t {
-  kDone,           // the TIC file's name holds the new text
-  kTargetChanged,  // taken away, written or replaced meanwhile: nothing renamed, nothing left
-  kReadOnly,       // the TIC file is read-only: NORKEL.TM! keeps the new text, private
-  kCannotCreate,   // NORKEL.TM! could not be made (code)
-  kCannotWrite,    // NORKEL.TM! could not be written, given the attributes or flushed, or was
-                   // replaced meanwhile (code; 162 for that): erased unless it was replaced
-  kRefused,        // the check or the rename failed otherwise (code): NORKEL.TM! kept private
-};
-
+// What became of a replacement: kFixed (the TIC file's name holds the new
+// text), kLeftAlone (taken away, written or replaced meanwhile: nothing
+// renamed, nothing left), kReadOnly (NORKEL.TM! keeps the new text, private)
+// or kFailed at step: kCreateTemp (NORKEL.TM! could not be made), kWriteTemp
+// (it could not be written, given the attributes or flushed: erased; or it
+// was replaced meanwhile, code 162, and is left where it is) or kRename (the
+// check or the rename failed otherwise: NORKEL.TM! is gone).
 struct ReplaceResult {
-  Replacement kind = Replacement::kDone;
+  Outcome outcome = Outcome::kFixed;
+  FailedStep step = FailedStep::kRename;
   std::uint16_t code = 0;
 };
 

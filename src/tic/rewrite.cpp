@@ -97,6 +97,15 @@ SizeLine SizeOf(const unsigned char* text, const Line& line) {
   return size;
 }
 
+// A Size line's digits as a number is written: without its leading zeros.
+TextRange Number(const unsigned char* text, TextRange digits) {
+  while (digits.count > 1 && text[digits.at] == '0') {
+    ++digits.at;
+    --digits.count;
+  }
+  return digits;
+}
+
 void AddClaim(SizeClaims& claims, const SizeLine& size) {
   if (size.tooLarge) claims.tooLarge = true;
   if (claims.count == 0 || size.value < claims.low) claims.low = size.value;
@@ -155,7 +164,7 @@ TextRange FirstDiffering(const unsigned char* text, std::size_t at, std::size_t 
   while (at < to) {
     const Line line = NextLine(text, at, to);
     const SizeLine given = SizeOf(text, line);
-    if (given.valid && (given.tooLarge || given.value != size)) return line.second;
+    if (given.valid && (given.tooLarge || given.value != size)) return Number(text, line.second);
   }
   return TextRange{};
 }
@@ -193,14 +202,14 @@ void Note(TextRange* list, std::size_t& count, TextRange value) {
   ++count;
 }
 
-RewriteVerdict Decide(RewriteResult& r, RewriteVerdict verdict) {
+Outcome Decide(RewriteResult& r, Outcome verdict) {
   r.verdict = verdict;
   return verdict;
 }
 
-RewriteVerdict OutOfMemory(RewriteResult& r) {
+Outcome OutOfMemory(RewriteResult& r) {
   r.code = kDosOutOfMemory;
-  return Decide(r, RewriteVerdict::kFailed);
+  return Decide(r, Outcome::kFailed);
 }
 
 // What became known of each FILE line's payload, for the writing.
@@ -218,23 +227,23 @@ struct KnownList {
 // every payload is known, and then whether the CRC lines are right as they
 // stand.
 struct Asked {
-  RewriteVerdict verdict = RewriteVerdict::kRewritten;
+  Outcome verdict = Outcome::kFixed;
   bool right = true;
 };
 
 // A payload found: whether its FILE line's claim points to a renamed copy
 // instead, which then decides that the TIC file is kept.
-DataKind LookForCopy(const unsigned char* text, const Line& line, const FileClaims& claims,
-                     const DataAnswer& found, bool fixSize, const DataLookup& lookup,
-                     RewriteResult& r) {
+Outcome LookForCopy(const unsigned char* text, const Line& line, const FileClaims& claims,
+                    const DataAnswer& found, bool fixSize, const DataLookup& lookup,
+                    RewriteResult& r) {
   std::uint32_t claim = 0;
-  if (!SenderClaim(text, claims, claim)) return DataKind::kFound;
+  if (!SenderClaim(text, claims, claim)) return Outcome::kRight;
   if (found.crc == claim && (!fixSize || SizeAgrees(claims.sizes, found.size)))
-    return DataKind::kFound;
+    return Outcome::kRight;
   const CopyAnswer copy = lookup.findCopy(lookup.context, text + line.second.at, line.second.count,
                                           claims.sizes, claim);
-  if (copy.kind == DataKind::kRenamed) r.copy = copy.copy;
-  return copy.kind == DataKind::kNotFound ? DataKind::kFound : copy.kind;
+  if (copy.kind == Outcome::kRenamed) r.copy = copy.copy;
+  return copy.kind == Outcome::kMissing ? Outcome::kRight : copy.kind;
 }
 
 // The first pass: every FILE line's payload asked for in turn, with its
@@ -246,7 +255,7 @@ Asked AskEveryPayload(const unsigned char* text, std::size_t end, const DataLook
   const std::size_t firstFile = ScanSegment(text, 0, end, lead);
   // A CRC line before every FILE line belongs to none when there is none.
   if (firstFile == end && lead.crcLines > 0) asked.right = false;
-  auto stop = [&asked, &r](RewriteVerdict verdict) {
+  auto stop = [&asked, &r](Outcome verdict) {
     asked.verdict = Decide(r, verdict);
     return asked;
   };
@@ -257,65 +266,57 @@ Asked AskEveryPayload(const unsigned char* text, std::size_t end, const DataLook
     const bool first = lineStart == firstFile;
     FileClaims claims = first ? lead : FileClaims{};
     const std::size_t next = ScanSegment(text, at, end, claims);
-    const bool lookUp = asked.verdict == RewriteVerdict::kRewritten;
+    const bool lookUp = asked.verdict == Outcome::kFixed;
     // Size lines to be mended are no reason to keep the TIC file, nor to
     // leave a payload unread.
     const DataAnswer answer = lookup.ask(lookup.context, text + line.second.at, line.second.count,
                                          fixSize ? SizeClaims{} : claims.sizes, lookUp);
     at = next;
-    if (!lookUp) continue;
-    DataKind decided = answer.kind;
-    if (decided == DataKind::kFound && !fixSize && !SizeAgrees(claims.sizes, answer.size))
-      decided = DataKind::kSizeDiffers;
-    if (decided == DataKind::kFound)
-      decided = LookForCopy(text, line, claims, answer, fixSize, lookup, r);
-    switch (decided) {
-      case DataKind::kFound: {
-        void* block = known.items;
-        if (!HostGrow(block, known.room, known.count + 1, sizeof(Known)))
-          return stop(OutOfMemory(r));
-        known.items = static_cast<Known*>(block);
-        known.items[known.count++] = Known{answer.crc, answer.size};
-        if (r.crcCount < kFactsKept)
-          r.crcs[r.crcCount] = WrittenCrc{line.second, answer.crc, 0, answer.size};
-        ++r.crcCount;
-        if (!ClaimRight(text, claims, answer.crc) ||
-            (fixSize && !SizeAgrees(claims.sizes, answer.size)))
-          asked.right = false;
-        break;
-      }
-      case DataKind::kNotFound:
-        asked.verdict = RewriteVerdict::kMissing;
-        break;
-      case DataKind::kSizeDiffers:
-        asked.verdict = RewriteVerdict::kSizeDiffers;
-        r.size = answer.size;
-        r.sizeWanted = first ? FirstDiffering(text, 0, lineStart, answer.size) : TextRange{};
-        if (r.sizeWanted.count == 0)
-          r.sizeWanted = FirstDiffering(text, segmentStart, next, answer.size);
-        break;
-      case DataKind::kChanging:
-        asked.verdict = RewriteVerdict::kChanging;
-        break;
-      case DataKind::kRenamed:
-        asked.verdict = RewriteVerdict::kRenamed;
-        break;
-      case DataKind::kFailed:
-        r.failedName = line.second;
-        r.code = answer.code;
-        return stop(RewriteVerdict::kFailed);
-      case DataKind::kStop:
-        return stop(RewriteVerdict::kStopped);
+    if (answer.kind == Outcome::kStopped) return stop(Outcome::kStopped);
+    if (!lookUp) {
+      if (!lookup.settle(lookup.context, Outcome::kRight)) return stop(Outcome::kStopped);
+      continue;
     }
-    if (asked.verdict != RewriteVerdict::kRewritten) r.keptName = line.second;
-    if (!lookup.settle(lookup.context, decided)) return stop(RewriteVerdict::kStopped);
+    Outcome decided = answer.kind;
+    if (decided == Outcome::kRight && !fixSize && !SizeAgrees(claims.sizes, answer.size))
+      decided = Outcome::kSizeDiffers;
+    if (decided == Outcome::kRight)
+      decided = LookForCopy(text, line, claims, answer, fixSize, lookup, r);
+    if (decided == Outcome::kFailed) {
+      r.failedName = line.second;
+      r.code = answer.code;
+      return stop(Outcome::kFailed);
+    }
+    if (decided == Outcome::kStopped) return stop(Outcome::kStopped);
+    if (decided == Outcome::kRight) {
+      void* block = known.items;
+      if (!HostGrow(block, known.room, known.count + 1, sizeof(Known))) return stop(OutOfMemory(r));
+      known.items = static_cast<Known*>(block);
+      known.items[known.count++] = Known{answer.crc, answer.size};
+      if (r.crcCount < kFactsKept)
+        r.crcs[r.crcCount] = WrittenCrc{line.second, answer.crc, 0, answer.size};
+      ++r.crcCount;
+      if (!ClaimRight(text, claims, answer.crc) ||
+          (fixSize && !SizeAgrees(claims.sizes, answer.size)))
+        asked.right = false;
+    } else {
+      asked.verdict = decided;
+    }
+    if (decided == Outcome::kSizeDiffers) {
+      r.size = answer.size;
+      r.sizeWanted = first ? FirstDiffering(text, 0, lineStart, answer.size) : TextRange{};
+      if (r.sizeWanted.count == 0)
+        r.sizeWanted = FirstDiffering(text, segmentStart, next, answer.size);
+    }
+    if (asked.verdict != Outcome::kFixed) r.keptName = line.second;
+    if (!lookup.settle(lookup.context, decided)) return stop(Outcome::kStopped);
   }
   return asked;
 }
 
 // The second pass: the new text, every payload known.
-RewriteVerdict WriteNewText(const unsigned char* text, std::size_t end, const KnownList& known,
-                            bool fixSize, RewriteResult& r) {
+Outcome WriteNewText(const unsigned char* text, std::size_t end, const KnownList& known,
+                     bool fixSize, RewriteResult& r) {
   // Most new texts are about as long as the old ones.
   void* block = r.text;
   if (!HostGrow(block, r.textRoom, end + end / 8 + 64, 1)) return OutOfMemory(r);
@@ -340,12 +341,12 @@ RewriteVerdict WriteNewText(const unsigned char* text, std::size_t end, const Kn
         (size.tooLarge || size.value != known.items[owner].size)) {
       if (!PutSizeLine(r, text, line.first, known.items[owner].size)) return OutOfMemory(r);
       if (owner < kFactsKept) ++r.crcs[owner].sizeLines;
-      Note(r.oldSizes, r.oldSizeCount, line.second);
+      Note(r.oldSizes, r.oldSizeCount, Number(text, line.second));
       continue;
     }
     if (!PutLine(r, text + line.start, line.stop - line.start)) return OutOfMemory(r);
   }
-  return RewriteVerdict::kRewritten;
+  return Outcome::kFixed;
 }
 
 }  // namespace
@@ -354,8 +355,8 @@ bool SizeAgrees(const SizeClaims& claims, std::uint64_t size) {
   return claims.count == 0 || (!claims.tooLarge && claims.low == size && claims.high == size);
 }
 
-RewriteVerdict RewriteTicText(const unsigned char* text, std::size_t size, const DataLookup& lookup,
-                              bool fixSize, RewriteResult& r) {
+Outcome RewriteTicText(const unsigned char* text, std::size_t size, const DataLookup& lookup,
+                       bool fixSize, RewriteResult& r) {
   const void* mark = std::memchr(text, kEndOfText, size);
   const std::size_t end =
       mark == nullptr ? size
@@ -364,9 +365,9 @@ RewriteVerdict RewriteTicText(const unsigned char* text, std::size_t size, const
   Asked asked = AskEveryPayload(text, end, lookup, fixSize, known, r);
   // A DOS editor ends a file with one 0x1A; anything after it is dropped.
   if (end + 1 < size) asked.right = false;
-  RewriteVerdict verdict = asked.verdict;
-  if (verdict == RewriteVerdict::kRewritten)
-    verdict = asked.right ? RewriteVerdict::kRight : WriteNewText(text, end, known, fixSize, r);
+  Outcome verdict = asked.verdict;
+  if (verdict == Outcome::kFixed)
+    verdict = asked.right ? Outcome::kRight : WriteNewText(text, end, known, fixSize, r);
   HostRelease(known.items);
   return Decide(r, verdict);
 }

@@ -31,6 +31,7 @@
 #include <cstdint>
 
 #include "text/short_string.h"
+#include "tic/outcome.h"
 
 // Bytes of the TIC text: where they begin and how many.
 struct TextRange {
@@ -51,18 +52,14 @@ struct SizeClaims {
 // Receivers compare the CRC as eight hexadecimal digits.
 constexpr std::size_t kCrcDigits = 8;
 
-enum class DataKind : std::uint8_t {
-  kFound,        // crc and size hold the file's
-  kNotFound,     // the name leads to no file: the TIC file waits for it
-  kSizeDiffers,  // size holds the file's, which a Size line does not give: not read
-  kChanging,     // the file was written or replaced while it was read, or is being written
-  kRenamed,      // a copy stored under another name is the sender's file
-  kFailed,       // the file is there but could not be read: code
-  kStop,         // the run is to stop (the break key, no memory): the caller knows why
-};
-
+// What the lookup found of a FILE line's payload: kRight when it is there
+// (crc and size hold the file's), kMissing when the name leads to no file
+// (the TIC file waits for it), kSizeDiffers (size holds the file's, which a
+// Size line does not give: not read), kChanging (it was written or replaced
+// while it was read, or is being written), kFailed (it is there but could
+// not be read: code), kStopped (the run is to stop: the caller knows why).
 struct DataAnswer {
-  DataKind kind = DataKind::kNotFound;
+  Outcome kind = Outcome::kMissing;
   std::uint32_t crc = 0;
   std::uint64_t size = 0;
   std::uint16_t code = 0;
@@ -70,10 +67,10 @@ struct DataAnswer {
 
 // The answer of a search for a renamed copy: kRenamed, with the copy's name
 // as a FILE line would name it (the data name's folder part as written, then
-// the copy's name as it stands in the folder); kNotFound when there is none;
-// kStop.
+// the copy's name as it stands in the folder); kMissing when there is none;
+// kStopped.
 struct CopyAnswer {
-  DataKind kind = DataKind::kNotFound;
+  Outcome kind = Outcome::kMissing;
   ShortString copy;
 };
 
@@ -84,27 +81,16 @@ struct CopyAnswer {
 // used. For a payload found that is not what its FILE line's one CRC line
 // claims, findCopy is asked for a copy whose size agrees with claims and
 // whose CRC-32 is claim. Every FILE line looked up that neither failed nor
-// stopped is then settled with what decided it: kFound (nothing kept it),
-// kNotFound, kSizeDiffers, kChanging or kRenamed.
+// stopped is then settled with what decided it: kRight (nothing kept it),
+// kMissing, kSizeDiffers, kChanging or kRenamed.
 struct DataLookup {
   DataAnswer (*ask)(void* context, const unsigned char* name, std::size_t length,
                     const SizeClaims& claims, bool lookUp);
   CopyAnswer (*findCopy)(void* context, const unsigned char* name, std::size_t length,
                          const SizeClaims& claims, std::uint32_t claim);
   // false: the run is to stop (the break key)
-  bool (*settle)(void* context, DataKind decided);
+  bool (*settle)(void* context, Outcome decided);
   void* context;
-};
-
-enum class RewriteVerdict : std::uint8_t {
-  kRight,        // its claims are true as they stand: nothing to write
-  kRewritten,    // text holds the new text
-  kMissing,      // kept as it is: keptName names the first data name not found
-  kSizeDiffers,  // kept as it is: keptName's payload has size, not what sizeWanted gives
-  kChanging,     // kept as it is: keptName's payload changed while it was read
-  kRenamed,      // kept as it is: keptName is not the sender's file, copy is
-  kFailed,       // kept as it is: failedName could not be read (code), or no memory (code 8)
-  kStopped,      // the lookup said stop
 };
 
 // A FILE line's data name and the CRC written after it; sizeLines of its
@@ -120,20 +106,26 @@ struct WrittenCrc {
 // many there were in all. A report line has room for fewer.
 constexpr std::size_t kFactsKept = 400;
 
+// What the rewrite decided: kRight (nothing to write), kFixed (text holds
+// the new text), kept as it is for keptName (kMissing: the first data name
+// not found; kSizeDiffers: its payload has size, not what sizeWanted gives;
+// kChanging: its payload changed while it was read; kRenamed: it is not the
+// sender's file, copy is), kFailed (failedName could not be read: code; or
+// no memory, code 8 and no name) or kStopped (the lookup said stop).
 struct RewriteResult {
-  RewriteVerdict verdict = RewriteVerdict::kRight;
-  unsigned char* text = nullptr;  // the new text, for kRewritten
+  Outcome verdict = Outcome::kRight;
+  unsigned char* text = nullptr;  // the new text, for kFixed
   std::size_t textUsed = 0, textRoom = 0;
   WrittenCrc crcs[kFactsKept];
   std::size_t crcCount = 0;
   TextRange olds[kFactsKept];  // the dropped CRC lines' values (count 0: the line had none)
   std::size_t oldCount = 0;
-  TextRange oldSizes[kFactsKept];  // the mended Size lines' old values, in file order
+  TextRange oldSizes[kFactsKept];  // the mended Size lines' old numbers, in file order
   std::size_t oldSizeCount = 0;
   TextRange keptName;      // kMissing, kSizeDiffers, kChanging, kRenamed
   ShortString copy;        // kRenamed: the copy, as a FILE line would name it
   std::uint64_t size = 0;  // kSizeDiffers: the payload's
-  TextRange sizeWanted;    // kSizeDiffers: the first Size line's value that differs
+  TextRange sizeWanted;    // kSizeDiffers: the first differing Size line's number
   TextRange failedName;    // kFailed with code other than 8
   std::uint16_t code = 0;
 };
@@ -143,12 +135,12 @@ struct RewriteResult {
 constexpr std::uint64_t kTicTextLimit = 8 * 1024 * 1024;
 
 // Decides the rewrite of text (size bytes) into result, which must be fresh,
-// and returns its verdict; the new text, made only for kRewritten, is
-// released by ReleaseRewrite.
+// and returns its verdict; the new text, made only for kFixed, is released
+// by ReleaseRewrite. A Size line's number is given as its digits without
+// leading zeros.
 // fixSize: Size lines that differ from their payload are mended rather than
 // keeping the TIC file.
-[[nodiscard]] RewriteVerdict RewriteTicText(const unsigned char* text, std::size_t size,
-                                            const DataLookup& lookup, bool fixSize,
-                                            RewriteResult& result);
+[[nodiscard]] Outcome RewriteTicText(const unsigned char* text, std::size_t size,
+                                     const DataLookup& lookup, bool fixSize, RewriteResult& result);
 
 void ReleaseRewrite(RewriteResult& result);

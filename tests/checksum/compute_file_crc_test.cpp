@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/speaker.h"
 #include "io/console.h"
 #include "platform/break_key.h"
 #include "platform/files.h"
@@ -175,9 +176,9 @@ TEST_F(ComputeFileCrcTest, NoMemoryAndTheBreakKeyStopTheComputation) {
   CloseDataFile(f);
 }
 
-// The run's lookup shows the message behind the name (a quiet console as a
-// plain line of its own) and answers stop, which goes up to the driver: it
-// ends the run with status 1.
+// The run's lookup answers stop, and the driver shows the message behind the
+// name (a quiet console as a plain line of its own) before it ends the run
+// with status 1.
 TEST_F(ComputeFileCrcTest, NoMemoryStopsTheLookup) {
   dir.Write("F", "123456789");
   for (bool quiet : {false, true}) {
@@ -193,10 +194,15 @@ TEST_F(ComputeFileCrcTest, NoMemoryStopsTheLookup) {
       CrcMemo memo;
       DataLookupState state;
       state.memo = &memo;
+      state.observer = StatusLineObserver();
       const DataLookup lookup = RunLookup(state);
       const DataAnswer answer = lookup.ask(
           lookup.context, reinterpret_cast<const unsigned char*>("F"), 1, SizeClaims{}, true);
-      _exit(answer.kind == DataKind::kStop && state.stop == RunStop::kNoMemory ? 1 : 99);
+      TicResult result;
+      result.outcome = answer.kind;
+      result.stop = state.stop;
+      (void)SpeakOutcome(MakeShortString("T.TIC"), result, false);
+      _exit(answer.kind == Outcome::kStopped && state.stop == RunStop::kNoMemory ? 1 : 99);
     }
     waitpid(pid, &status, 0);
     std::string console = testing::internal::GetCapturedStderr();

@@ -35,7 +35,7 @@ DataAnswer Ask(void*, const unsigned char* name, std::size_t length, const SizeC
   const std::optional<ModelFile> file =
       Known(std::string(reinterpret_cast<const char*>(name), length));
   if (file) {
-    answer.kind = DataKind::kFound;
+    answer.kind = Outcome::kRight;
     answer.crc = file->crc;
     answer.size = file->size;
   }
@@ -48,7 +48,7 @@ CopyAnswer FindCopy(void*, const unsigned char* name, std::size_t length, const 
   for (const std::string& copy : Copies(std::string(reinterpret_cast<const char*>(name), length))) {
     const std::optional<ModelFile> file = Known(copy);
     if (file && SizeAgrees(claims, file->size) && file->crc == claim) {
-      answer.kind = DataKind::kRenamed;
+      answer.kind = Outcome::kRenamed;
       answer.copy = MakeShortString(copy.data(), copy.size());
       break;
     }
@@ -56,7 +56,7 @@ CopyAnswer FindCopy(void*, const unsigned char* name, std::size_t length, const 
   return answer;
 }
 
-bool Settle(void*, DataKind) {
+bool Settle(void*, Outcome) {
   return true;
 }
 
@@ -66,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const ModelRewrite model = ModelOfRewrite(input, Known, Copies);
   RewriteResult result;
-  const RewriteVerdict verdict =
+  const Outcome verdict =
       RewriteTicText(data, size, DataLookup{Ask, FindCopy, Settle, nullptr}, false, result);
   const std::string text =
-      verdict == RewriteVerdict::kRewritten
+      verdict == Outcome::kFixed
           ? std::string(reinterpret_cast<const char*>(result.text), result.textUsed)
           : input;
-  const RewriteVerdict expected = VerdictOf(model);
+  const Outcome expected = VerdictOf(model);
   ReleaseRewrite(result);
   if (text != model.text || verdict != expected) {
     fprintf(stderr, "rewrite differs from the model\n");

@@ -5,8 +5,9 @@ checksum and tic, then driver. A file may include headers of its own folder
 and of the folders below it. Only the platform's realisations may include the
 host's headers: platform/posix/ the C library's and the kernel's,
 platform/windows/ Windows's; the portable rest of platform/ and every other
-folder neither. Prints each include against these rules and exits non-zero
-when there is one.
+folder neither. The modules that decide (checksum, tic) return facts and
+never speak: they include neither the console nor the report. Prints each
+include against these rules and exits non-zero when there is one.
 
   include_direction.py SRC_DIR
 """
@@ -22,6 +23,9 @@ BELOW = {
     "tic": {"checksum", "io", "text", "platform"},
     "driver": {"tic", "checksum", "io", "text", "platform"},
 }
+# What only the driver speaks through.
+SPEAKING = {"io/console.h", "io/report.h"}
+SILENT = {"checksum", "tic"}
 # Headers of the C library and the kernel, and of Windows.
 POSIX = re.compile(r"^(unistd|fcntl|dirent|termios|signal|errno|pty|dlfcn|sys/.*|asm/.*|linux/.*)\.h$")
 WINDOWS = re.compile(r"^(windows|winbase|winnt|winioctl|winternl|fileapi|handleapi|processenv|"
@@ -61,6 +65,9 @@ def main(src):
                             if top in BELOW and top != folder and top not in below:
                                 faults.append("%s includes %s, which is above %s/" %
                                               (where, header, folder))
+                            if folder in SILENT and header in SPEAKING:
+                                faults.append("%s includes %s: %s/ returns facts, and the "
+                                              "driver speaks" % (where, header, folder))
                             continue
                         if allowed is not None and allowed.match(header):
                             continue

@@ -6,10 +6,9 @@
 #include "support/rewrite_model.h"
 #include "tic/rewrite.h"
 
-inline RewriteVerdict VerdictOf(const ModelRewrite& model) {
-  if (model.verdict.empty()) return RewriteVerdict::kRight;
-  if (!model.kept) return RewriteVerdict::kRewritten;
-  if (model.verdict.rfind("RENAMED ", 0) == 0) return RewriteVerdict::kRenamed;
-  return model.verdict.rfind("SIZE ", 0) == 0 ? RewriteVerdict::kSizeDiffers
-                                              : RewriteVerdict::kMissing;
+inline Outcome VerdictOf(const ModelRewrite& model) {
+  if (model.verdict.empty()) return Outcome::kRight;
+  if (!model.kept) return Outcome::kFixed;
+  if (model.verdict.rfind("RENAMED ", 0) == 0) return Outcome::kRenamed;
+  return model.verdict.rfind("SIZE ", 0) == 0 ? Outcome::kSizeDiffers : Outcome::kMissing;
 }

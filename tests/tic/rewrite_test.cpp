@@ -34,15 +34,15 @@ struct Copy {
 };
 
 // A lookup that answers from files (found with the CRC given, or else not
-// found; a name mapped to a DataKind other than kFound gets that answer)
+// found; a name mapped to a Outcome other than kFound gets that answer)
 // and from copies, and records every question.
 struct Lookup {
   Files model;
-  std::vector<std::pair<std::string, DataKind>> special;
+  std::vector<std::pair<std::string, Outcome>> special;
   std::vector<std::pair<std::string, bool>> asked;  // the name, and whether it was looked up
   std::vector<Copy> copies = {};
   std::vector<std::pair<std::string, std::uint32_t>> copiesAsked = {};  // the name and the claim
-  std::vector<DataKind> settled = {};
+  std::vector<Outcome> settled = {};
 };
 
 DataAnswer Ask(void* context, const unsigned char* name, std::size_t length, const SizeClaims&,
@@ -60,7 +60,7 @@ DataAnswer Ask(void* context, const unsigned char* name, std::size_t length, con
   }
   const std::optional<File> file = l.model ? l.model(text) : std::nullopt;
   if (file) {
-    answer.kind = DataKind::kFound;
+    answer.kind = Outcome::kRight;
     answer.crc = file->crc;
     answer.size = file->size;
   }
@@ -75,20 +75,20 @@ CopyAnswer FindCopy(void* context, const unsigned char* name, std::size_t length
   CopyAnswer answer;
   for (const Copy& copy : l.copies) {
     if (copy.of == text && copy.crc == claim) {
-      answer.kind = DataKind::kRenamed;
+      answer.kind = Outcome::kRenamed;
       answer.copy = MakeShortString(copy.name.data(), copy.name.size());
     }
   }
   return answer;
 }
 
-bool Settle(void* context, DataKind decided) {
+bool Settle(void* context, Outcome decided) {
   static_cast<Lookup*>(context)->settled.push_back(decided);
   return true;
 }
 
 struct Decided {
-  RewriteVerdict verdict;
+  Outcome verdict;
   std::string text;  // what the TIC file holds after it
   RewriteResult result;
 };
@@ -97,7 +97,7 @@ Decided Rewrite(const std::string& tic, Lookup& lookup, bool fixSize = false) {
   Decided d;
   d.verdict = RewriteTicText(reinterpret_cast<const unsigned char*>(tic.data()), tic.size(),
                              DataLookup{Ask, FindCopy, Settle, &lookup}, fixSize, d.result);
-  d.text = d.verdict == RewriteVerdict::kRewritten
+  d.text = d.verdict == Outcome::kFixed
                ? std::string(reinterpret_cast<const char*>(d.result.text), d.result.textUsed)
                : tic;
   return d;
@@ -148,21 +148,21 @@ TEST(Rewrite, WhatTheLookupIsAskedAndWhatItsAnswersDo) {
   const std::string tic = "FILE A\r\nFILE B\r\nCRC 1\r\nFILE C\r\n";
   struct Row {
     const char* what;
-    std::vector<std::pair<std::string, DataKind>> special;
-    RewriteVerdict verdict;
+    std::vector<std::pair<std::string, Outcome>> special;
+    Outcome verdict;
     std::vector<std::pair<std::string, bool>> asked;
   };
   const Row rows[] = {
-      {"all found", {}, RewriteVerdict::kRewritten, {{"A", true}, {"B", true}, {"C", true}}},
+      {"all found", {}, Outcome::kFixed, {{"A", true}, {"B", true}, {"C", true}}},
       {"the second missing",
-       {{"B", DataKind::kNotFound}},
-       RewriteVerdict::kMissing,
+       {{"B", Outcome::kMissing}},
+       Outcome::kMissing,
        {{"A", true}, {"B", true}, {"C", false}}},
       {"the second failing",
-       {{"B", DataKind::kFailed}},
-       RewriteVerdict::kFailed,
+       {{"B", Outcome::kFailed}},
+       Outcome::kFailed,
        {{"A", true}, {"B", true}}},
-      {"a stop at the first", {{"A", DataKind::kStop}}, RewriteVerdict::kStopped, {{"A", true}}},
+      {"a stop at the first", {{"A", Outcome::kStopped}}, Outcome::kStopped, {{"A", true}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -174,10 +174,10 @@ TEST(Rewrite, WhatTheLookupIsAskedAndWhatItsAnswersDo) {
     Decided d = Rewrite(tic, lookup);
     EXPECT_EQ(d.verdict, row.verdict);
     EXPECT_EQ(lookup.asked, row.asked);
-    if (row.verdict == RewriteVerdict::kMissing) {
+    if (row.verdict == Outcome::kMissing) {
       EXPECT_EQ(Range(tic, d.result.keptName), "B");
     }
-    if (row.verdict == RewriteVerdict::kFailed) {
+    if (row.verdict == Outcome::kFailed) {
       EXPECT_EQ(Range(tic, d.result.failedName), "B");
       EXPECT_EQ(d.result.code, 5);
     }
@@ -197,72 +197,68 @@ TEST(Rewrite, TheSendersClaimPointsToARenamedCopy) {
     std::string tic;
     bool fixSize;
     std::vector<std::pair<std::string, std::uint32_t>> copiesAsked;
-    RewriteVerdict verdict;
-    std::vector<DataKind> settled;
+    Outcome verdict;
+    std::vector<Outcome> settled;
   };
   const Row rows[] = {
+      // The FILE line after the one that decided is shown and settled alone.
       {"a claim of two digits that a copy has",
        "FILE A.ZIP\r\nCRC 9f\r\nFILE B.ZIP\r\n",
        false,
        {{"A.ZIP", 0x9F}},
-       RewriteVerdict::kRenamed,
-       {DataKind::kRenamed}},
+       Outcome::kRenamed,
+       {Outcome::kRenamed, Outcome::kRight}},
       {"the claim before the FILE line",
        "CRC 0000009F\nFILE A.ZIP\n",
        false,
        {{"A.ZIP", 0x9F}},
-       RewriteVerdict::kRenamed,
-       {DataKind::kRenamed}},
+       Outcome::kRenamed,
+       {Outcome::kRenamed}},
       {"a claim no copy has",
        "FILE A.ZIP\r\nCRC 77\r\n",
        false,
        {{"A.ZIP", 0x77}},
-       RewriteVerdict::kRewritten,
-       {DataKind::kFound}},
+       Outcome::kFixed,
+       {Outcome::kRight}},
       {"a true claim",
        "FILE A.ZIP\r\nCRC 1234abcd\r\n",
        false,
        {},
-       RewriteVerdict::kRight,
-       {DataKind::kFound}},
+       Outcome::kRight,
+       {Outcome::kRight}},
       {"two CRC lines",
        "FILE A.ZIP\r\nCRC 9F\r\nCRC 9F\r\n",
        false,
        {},
-       RewriteVerdict::kRewritten,
-       {DataKind::kFound}},
-      {"a third word",
-       "FILE A.ZIP\r\nCRC 9F x\r\n",
-       false,
-       {},
-       RewriteVerdict::kRewritten,
-       {DataKind::kFound}},
+       Outcome::kFixed,
+       {Outcome::kRight}},
+      {"a third word", "FILE A.ZIP\r\nCRC 9F x\r\n", false, {}, Outcome::kFixed, {Outcome::kRight}},
       {"nine digits",
        "FILE A.ZIP\r\nCRC 00000009F\r\n",
        false,
        {},
-       RewriteVerdict::kRewritten,
-       {DataKind::kFound}},
+       Outcome::kFixed,
+       {Outcome::kRight}},
       {"no hexadecimal number",
        "FILE A.ZIP\r\nCRC 9G\r\n",
        false,
        {},
-       RewriteVerdict::kRewritten,
-       {DataKind::kFound}},
+       Outcome::kFixed,
+       {Outcome::kRight}},
       // With --fix-size a true claim with a Size line that differs still
       // asks: the sender's file is the one of the Size line's size.
       {"a true claim and another size, Size lines mended",
        "FILE A.ZIP\r\nSIZE 3\r\nCRC 1234ABCD\r\n",
        true,
        {{"A.ZIP", 0x1234ABCD}},
-       RewriteVerdict::kRewritten,
-       {DataKind::kFound}},
+       Outcome::kFixed,
+       {Outcome::kRight}},
       {"another size, Size lines kept",
        "FILE A.ZIP\r\nSIZE 3\r\nCRC 9F\r\n",
        false,
        {},
-       RewriteVerdict::kSizeDiffers,
-       {DataKind::kSizeDiffers}},
+       Outcome::kSizeDiffers,
+       {Outcome::kSizeDiffers}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -277,7 +273,7 @@ TEST(Rewrite, TheSendersClaimPointsToARenamedCopy) {
     EXPECT_EQ(d.verdict, row.verdict);
     EXPECT_EQ(lookup.copiesAsked, row.copiesAsked);
     EXPECT_EQ(lookup.settled, row.settled);
-    if (row.verdict == RewriteVerdict::kRenamed) {
+    if (row.verdict == Outcome::kRenamed) {
       EXPECT_EQ(Range(row.tic, d.result.keptName), "A.ZIP");
       EXPECT_EQ(
           std::string(reinterpret_cast<const char*>(d.result.copy.chars), d.result.copy.length),
@@ -300,7 +296,7 @@ TEST(Rewrite, FactsForTheReport) {
                 {}};
   const std::string tic = "CRC 1\r\nFILE A.ZIP\r\nCRC\r\nFILE B.ZIP x\r\ncrc  99 y\r\n";
   Decided d = Rewrite(tic, lookup);
-  ASSERT_EQ(d.verdict, RewriteVerdict::kRewritten);
+  ASSERT_EQ(d.verdict, Outcome::kFixed);
   ASSERT_EQ(d.result.crcCount, 2u);
   EXPECT_EQ(Range(tic, d.result.crcs[0].name), "A.ZIP");
   EXPECT_EQ(d.result.crcs[0].crc, 0xCBF43926u);
@@ -329,7 +325,7 @@ TEST(Rewrite, NoMemoryForTheNewTextFailsTheTicFile) {
   SetMemoryBudgetForTests(16);
   Decided d = Rewrite("FILE A.ZIP\r\nAREA SOME LONGER LINE\r\n", lookup);
   SetMemoryBudgetForTests(-1);
-  EXPECT_EQ(d.verdict, RewriteVerdict::kFailed);
+  EXPECT_EQ(d.verdict, Outcome::kFailed);
   EXPECT_EQ(d.result.code, 8);
   EXPECT_EQ(d.result.failedName.count, 0u);
   ReleaseRewrite(d.result);

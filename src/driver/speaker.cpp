@@ -1,0 +1,190 @@
+#include "driver/speaker.h"
+
+#include "io/console.h"
+#include "io/io_result.h"
+#include "io/report.h"
+#include "text/decimal_string.h"
+#include "tic/outcome.h"
+#include "tic/replace_file.h"
+
+namespace {
+
+// Sends the line and lets it go: false when the break key was acted on; a
+// reader that has gone ends the run.
+bool SendLine(ReportText& line) {
+  const ReportSent sent = SendReport(line);
+  ReleaseReportText(line);
+  if (sent == ReportSent::kReaderGone) StopForGoneReader();
+  return sent == ReportSent::kGoOn;
+}
+
+bool ShowName(void*, const unsigned char* name, std::size_t length) {
+  if (length <= kShortStringCapacity)
+    return ConsoleWriteWithName(MakeShortString(" -> "), name, length);
+  char digits[kDecimalDigitsMax];
+  ShortString cut = MakeShortString("...(");
+  AppendBytes(cut, digits, PutDecimal(length, 1, digits));
+  Append(cut, MakeShortString(" bytes)"));
+  return ConsoleWriteWithName(MakeShortString(" -> "), name, kShortStringCapacity) &&
+         ConsoleWrite(cut);
+}
+
+bool ShowSettled(void*, Outcome decided) {
+  return ConsoleWrite(MakeShortString(RowOf(decided).settled));
+}
+
+ShortString Range(const TicResult& result, TextRange range) {
+  return MakeShortString(result.text + range.at, range.count);
+}
+
+// The name a failure's message gives.
+ShortString NameIn(const FailedRow& row, const ShortString& ticName, const TicResult& result) {
+  switch (row.names) {
+    case MessageNames::kTicFile:
+      return ticName;
+    case MessageNames::kDataFile:
+      return Range(result, result.rewrite.failedName);
+    case MessageNames::kTempFile:
+      break;
+  }
+  return MakeShortString(kTempFileName);
+}
+
+// Its message, where it has one; false when the break key was acted on.
+bool ShowMessage(const ShortString& ticName, const TicResult& result, bool check) {
+  const Outcome outcome = result.outcome;
+  if (outcome == Outcome::kStopped && result.stop == RunStop::kNoMemory)
+    return ConsoleShowMessage(MessageStart::AtCursor,
+                              MakeShortString("Not enough memory for CRC check !"), nullptr, 0,
+                              ShortString{});
+  // A check renames nothing, so it meets no refused rename.
+  if ((outcome != Outcome::kFailed && outcome != Outcome::kReadOnly) ||
+      (outcome == Outcome::kReadOnly && check))
+    return true;
+  const FailedRow& row = RowOf(result.step);
+  const ShortString head = MakeShortString(row.head);
+  const ShortString name = NameIn(row, ticName, result);
+  const ShortString tail = row.errorTail ? ErrorTail(result.code) : ShortString{};
+  const MessageStart start = row.atStart ? MessageStart::LineStart : MessageStart::AtCursor;
+  if (!RowOf(outcome).quietShows)
+    return ConsoleShowNotice(start, head, name.chars, name.length, tail);
+  return ConsoleShowTicMessage(ticName, start, head, name.chars, name.length, tail);
+}
+
+void AppendRange(ReportText& line, const TicResult& result, TextRange range) {
+  AppendReportName(line, result.text + range.at, range.count);
+}
+
+// "NAME HEX size S, ... (old VALUES size S)": what was written and what was
+// dropped, with the Size lines mended, as much of it as a line holds.
+void AppendChanges(ReportText& line, const char* word, const TicResult& result) {
+  const RewriteResult& r = result.rewrite;
+  ReportList crcs, olds;
+  for (std::size_t i = 0; i < r.crcCount && i < kFactsKept; ++i) {
+    const WrittenCrc& written = r.crcs[i];
+    AddReportCrc(crcs, result.text + written.name.at, written.name.count, written.crc,
+                 written.sizeLines, written.size);
+  }
+  if (r.crcCount > kFactsKept) CountReportItems(crcs, r.crcCount - kFactsKept);
+  for (std::size_t i = 0; i < r.oldCount && i < kFactsKept; ++i)
+    AddReportOldValue(olds, result.text + r.olds[i].at, r.olds[i].count);
+  if (r.oldCount > kFactsKept) CountReportItems(olds, r.oldCount - kFactsKept);
+  if (r.oldCount == 0 && r.oldSizeCount > 0) AddReportOldNone(olds);
+  for (std::size_t i = 0; i < r.oldSizeCount && i < kFactsKept; ++i)
+    AddReportOldSize(olds, result.text + r.oldSizes[i].at, r.oldSizes[i].count);
+  if (r.oldSizeCount > kFactsKept) CountReportItems(olds, r.oldSizeCount - kFactsKept);
+  AppendRewriteVerdict(line, word, crcs, olds);
+  ReleaseReportList(crcs);
+  ReleaseReportList(olds);
+}
+
+// The verdict after the word, by its outcome.
+void AppendFacts(ReportText& line, const ShortString& ticName, const TicResult& result) {
+  const RewriteResult& r = result.rewrite;
+  switch (result.outcome) {
+    case Outcome::kMissing:
+      if (r.keptName.count == 0) {
+        AppendReportText(line, " (no name)");
+        return;
+      }
+      AppendReportText(line, " ");
+      AppendRange(line, result, r.keptName);
+      return;
+    case Outcome::kSizeDiffers:
+      AppendReportText(line, " ");
+      AppendRange(line, result, r.keptName);
+      AppendReportText(line, " ");
+      AppendReportNumber(line, r.size);
+      AppendReportText(line, " (TIC says ");
+      AppendRange(line, result, r.sizeWanted);
+      AppendReportText(line, ")");
+      return;
+    case Outcome::kChanging:
+      AppendReportText(line, " ");
+      AppendRange(line, result, r.keptName);
+      return;
+    case Outcome::kRenamed:
+      AppendReportText(line, " ");
+      AppendRange(line, result, r.keptName);
+      AppendReportText(line, " ");
+      AppendReportName(line, r.copy.chars, r.copy.length);
+      return;
+    case Outcome::kReadOnly:
+    case Outcome::kFailed: {
+      const FailedRow& row = RowOf(result.step);
+      const ShortString name = NameIn(row, ticName, result);
+      AppendReportText(line, " ");
+      AppendReportText(line, row.head);
+      AppendReportName(line, name.chars, name.length);
+      if (row.errorTail) {
+        const ShortString tail = ErrorTail(result.code);
+        AppendReportBytes(line, tail.chars, tail.length);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// Its report line, for those that have one.
+bool Report(const ShortString& ticName, const TicResult& result, bool check) {
+  const OutcomeRow& row = RowOf(result.outcome);
+  const char* word = check ? row.checkWord : row.runWord;
+  if (word == nullptr) return true;
+  ReportText line;
+  StartTicReport(line, ticName);
+  if (result.outcome == Outcome::kFixed) {
+    AppendChanges(line, word, result);
+  } else {
+    AppendReportText(line, word);
+    AppendFacts(line, ticName, result);
+  }
+  return SendLine(line);
+}
+
+}  // namespace
+
+LookupObserver StatusLineObserver() {
+  return LookupObserver{ShowName, ShowSettled, nullptr};
+}
+
+bool SpeakOutcome(const ShortString& ticName, const TicResult& result, bool check) {
+  const bool goOn = ShowMessage(ticName, result, check);
+  if (RowOf(result.outcome).failsTheRun) NoteRunFailure(result.code);
+  if (ReportsWanted() && !Report(ticName, result, check)) return false;
+  return goOn;
+}
+
+bool SpeakDirectoryFailure(const char* text, std::uint16_t code) {
+  const ShortString tail = ErrorTail(code);
+  bool goOn = ConsoleShowMessage(MessageStart::LineStart, MakeShortString(text), nullptr, 0, tail);
+  NoteRunFailure(code);
+  if (!ReportsWanted()) return goOn;
+  ReportText line;
+  StartDirectoryReport(line);
+  AppendReportText(line, "FAILED ");
+  AppendReportText(line, text);
+  AppendReportBytes(line, tail.chars, tail.length);
+  return SendLine(line) && goOn;
+}
