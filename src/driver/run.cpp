@@ -185,6 +185,9 @@ bool ScanTicFiles(const CommandLine& command, CrcMemo& memo) {
     TicResult result;
     if (ProcessTicFile(name, run, result) == Outcome::kFixed) rewritten = true;
     const bool goOn = SpeakOutcome(name, result, check);
+    // The TIC file has its lines: a request held back through its
+    // replacement may end the run now.
+    ReleaseInterrupts();
     const RunStop stop = result.stop;
     ReleaseTicResult(result);
     // A break key pressed during a CRC is shown now; a termination signal

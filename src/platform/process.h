@@ -24,13 +24,20 @@ void InstallRunHandlers();
 // held back, since the process is about to exit with a status of its own.
 void RestoreDefaultHandlers();
 
-// Holds the interrupt request back until ReleaseInterrupts. One that arrived
-// meanwhile is left for InterruptRequested to tell, so that the run ends
-// once the TIC file replaced meanwhile has its report line (on Windows the
-// control handler's thread ends it as soon as the hold is let go). (The
-// break key never acts inside a signal handler, only at the next console
-// write, so it needs no holding.)
+// The interrupt request held back through a TIC file's replacement and its
+// report: HoldInterrupts before the replacement begins, LimitInterruptHold
+// once its rename is done or given up, ReleaseInterrupts once the TIC file's
+// report line and console line are written. One that arrives meanwhile is
+// noted, and the driver ends the run when the hold is let go
+// (InterruptRequested); but once the hold is limited, it ends the run at the
+// latest kInterruptHoldSeconds after it came, from its own handler, so that
+// a report line stuck in a full pipe cannot hold the run forever. On Windows
+// the control handler's thread waits the same way, and ends the run itself.
+// (The break key never acts inside a signal handler, only at the next
+// console write, so it needs no holding.)
+constexpr unsigned kInterruptHoldSeconds = 5;
 void HoldInterrupts();
+void LimitInterruptHold();
 void ReleaseInterrupts();
 
 // Whether an interrupt request arrived while it was held back; the driver

@@ -80,8 +80,10 @@ ReplaceResult ReplaceTicFile(HostHandle& ticHandle, const char* ticName, const F
   const std::uint16_t check = HostCheckReplaceable(ticHandle, ticName, atOpen, attributes);
   if (check == kDosFileNotFound) return Result(Outcome::kLeftAlone);
   if (check != 0) return Failed(FailedStep::kRename, check);
+  // Held until the driver has written the TIC file's lines: so that no
+  // request can end the run with a TIC file replaced and no line for it.
   HoldInterrupts();
   const ReplaceResult result = Replace(ticHandle, ticName, atOpen, text, size, attributes);
-  ReleaseInterrupts();
+  LimitInterruptHold();
   return result;
 }

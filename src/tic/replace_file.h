@@ -9,9 +9,11 @@
 // stood at the name removed first, mode 0600); the new text is written; it is
 // given the TIC file's owner, ACL and mode; it is flushed once; the TIC file
 // is checked again, and so is that the name NORKEL.TM! still leads to the
-// file written; then the rename. Interrupt requests wait from the create to
-// the end, so none can find NORKEL.TM! standing. The directory's flush is
-// left to the end of the directory's part of the run.
+// file written; then the rename. Interrupt requests wait from the create on,
+// so none can find NORKEL.TM! standing, and after it for the TIC file's
+// report line, which the driver writes before it lets them go
+// (platform/process.h). The directory's flush is left to the end of the
+// directory's part of the run.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,11 +20,27 @@ namespace {
 
 constexpr int kInterruptSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 
-// While set, an interrupt request is only noted; it acts when the hold ends.
-// (Holding back in user space costs no system call, which matters since every
-// TIC file's replacement is held.)
-volatile std::sig_atomic_t holdingInterrupts = 0;
+// How an interrupt request is held back: while a replacement is made only
+// noted; once it is done, noted and given kInterruptHoldSeconds at most,
+// counted from its arrival, by an alarm. (Holding back in user space costs no
+// system call, which matters since every TIC file's replacement is held.)
+enum Hold : std::sig_atomic_t { kNotHeld, kHeld, kHeldAWhile };
+volatile std::sig_atomic_t hold = kNotHeld;
 volatile std::sig_atomic_t interruptNoted = 0;
+volatile std::sig_atomic_t notedAtSecond = 0;  // CLOCK_MONOTONIC, when one was noted
+
+long MonotonicSecond() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec;
+}
+
+// The alarm for a request noted: what is left of its time, a second at least.
+void ArmInterruptAlarm() {
+  const long waited = MonotonicSecond() - notedAtSecond;
+  const long left = static_cast<long>(kInterruptHoldSeconds) - waited;
+  alarm(left > 1 ? static_cast<unsigned>(left) : 1);
+}
 
 // The signals the caller had set to be ignored when the run started.
 bool ignoredAtStart[NSIG] = {};
@@ -51,11 +68,15 @@ void OnLeaseBreak(int) {
 }
 
 void OnInterruptRequest(int) {
-  if (holdingInterrupts) {
-    interruptNoted = 1;
-    return;
-  }
-  EndForInterrupt();
+  if (hold == kNotHeld) EndForInterrupt();
+  if (!interruptNoted) notedAtSecond = static_cast<std::sig_atomic_t>(MonotonicSecond());
+  interruptNoted = 1;
+  if (hold == kHeldAWhile) ArmInterruptAlarm();
+}
+
+// The time of a request held back is up.
+void OnInterruptAlarm(int) {
+  if (interruptNoted) EndForInterrupt();
 }
 
 sigset_t InterruptSet();
@@ -86,6 +107,7 @@ sigset_t InterruptSet() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   for (int s : kInterruptSignals) sigaddset(&set, s);
+  sigaddset(&set, SIGALRM);
   return set;
 }
 
@@ -113,6 +135,7 @@ void InstallRunHandlers() {
   breakKey.sa_flags = SA_SIGINFO;
   SetAction(SIGINT, breakKey);
   for (int s : kInterruptSignals) SetHandler(s, OnInterruptRequest);
+  SetHandler(SIGALRM, OnInterruptAlarm);
 }
 
 void RestoreDefaultHandlers() {
@@ -122,17 +145,29 @@ void RestoreDefaultHandlers() {
   sigprocmask(SIG_BLOCK, &set, nullptr);
   SetHandler(SIGINT, SIG_DFL);
   for (int s : kInterruptSignals) SetHandler(s, SIG_DFL);
+  alarm(0);
 }
 
 // The fences keep the compiler from moving the held work out of the hold.
 void HoldInterrupts() {
-  holdingInterrupts = 1;
+  hold = kHeld;
   std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void LimitInterruptHold() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (hold == kNotHeld) return;
+  // A request noted before this line is given its alarm here, one noted after
+  // by its handler.
+  hold = kHeldAWhile;
+  if (interruptNoted) ArmInterruptAlarm();
 }
 
 void ReleaseInterrupts() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  holdingInterrupts = 0;
+  hold = kNotHeld;
+  // A request noted meanwhile is the driver's to act on now.
+  if (interruptNoted) alarm(0);
 }
 
 bool InterruptRequested() {

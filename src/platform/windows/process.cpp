@@ -9,11 +9,17 @@
 
 namespace {
 
-// Held by the main thread while a replacement is made (and from the run's end
-// on): the control handler, on a thread of its own, waits for it before it
-// ends the process.
-CRITICAL_SECTION hold;
-bool installed = false;
+// Owned by the main thread from the start of a replacement until the TIC
+// file's report line is written (and from the run's end on): the control
+// handler, on a thread of its own, waits for it before it ends the process;
+// once the hold is limited (the rename is done), for kInterruptHoldSeconds
+// at most from the request's arrival. A mutex rather than a critical
+// section, so that the wait can end.
+HANDLE hold = nullptr;
+bool holding = false;                    // the main thread's own
+volatile LONG limited = 0;               // set and cleared by the main thread, read by the handler
+volatile LONG requested = 0;             // set by the handler
+constexpr DWORD kLookMilliseconds = 50;  // between the handler's looks at the hold
 
 // The end of the run from the control handler's thread: io's teardown
 // (io_result.cpp), step for step in its order.
@@ -22,6 +28,19 @@ bool installed = false;
   HostFlushDirectory();
   HostWriteStopReportFromSignal();
   HostExit(kInterruptStatus);
+}
+
+// Waits for the main thread to let the hold go, or, once it is limited, for
+// the time a request may be held back.
+void WaitForTheHold() {
+  const ULONGLONG arrived = GetTickCount64();
+  for (;;) {
+    const DWORD got = WaitForSingleObject(hold, kLookMilliseconds);
+    if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) return;
+    if (InterlockedCompareExchange(&limited, 0, 0) != 0 &&
+        GetTickCount64() - arrived >= ULONGLONG{kInterruptHoldSeconds} * 1000)
+      return;
+  }
 }
 
 // Ctrl-C and Ctrl-Break are the break key. Closing the console window and the
@@ -38,7 +57,8 @@ BOOL WINAPI OnControl(DWORD event) {
     case CTRL_LOGOFF_EVENT:
       return TRUE;
     default:
-      EnterCriticalSection(&hold);
+      InterlockedExchange(&requested, 1);
+      WaitForTheHold();
       EndForInterrupt();
   }
 }
@@ -50,8 +70,7 @@ BOOL WINAPI OnControl(DWORD event) {
 void OpenStandardDescriptors() {}
 
 void InstallRunHandlers() {
-  InitializeCriticalSection(&hold);
-  installed = true;
+  hold = CreateMutexW(nullptr, FALSE, nullptr);
   SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
@@ -59,20 +78,32 @@ void InstallRunHandlers() {
 // the interrupt request waits on the hold, which is never let go, until the
 // process ends with its own status.
 void RestoreDefaultHandlers() {
+  InterlockedExchange(&limited, 0);
   HoldInterrupts();
 }
 
 void HoldInterrupts() {
-  if (installed) EnterCriticalSection(&hold);
+  if (hold == nullptr || holding) return;
+  WaitForSingleObject(hold, INFINITE);
+  holding = true;
+}
+
+void LimitInterruptHold() {
+  if (holding) InterlockedExchange(&limited, 1);
 }
 
 void ReleaseInterrupts() {
-  if (installed) LeaveCriticalSection(&hold);
+  if (!holding) return;
+  InterlockedExchange(&limited, 0);
+  holding = false;
+  ReleaseMutex(hold);
 }
 
-// The control handler's thread ends the run itself once the hold is let go.
+// A request the handler's thread has taken: the run ends now rather than
+// begin another TIC file (whichever of the two threads gets there first
+// ends it).
 bool InterruptRequested() {
-  return false;
+  return InterlockedCompareExchange(&requested, 0, 0) != 0;
 }
 
 // As a POSIX host's _exit: nothing of the process runs after it, no library's
