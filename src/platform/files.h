@@ -146,13 +146,17 @@ std::uint16_t HostNameLeadsTo(const char* name, HostHandle handle);
 // directory's default ACL), and the permissions and, where the process may,
 // the owner and group (a refused change of owner is no failure, as for
 // cp -p). On a file system without extended attributes the permissions alone
-// are given. Returns 0, or the DOS number of a failure to give the ACL.
+// are given. Returns 0, or the DOS number of a failure to give the ACL or of
+// one to give the permissions that leaves the file granting less than the
+// other did (where the mount fixes the mode, as on vfat, it may grant as much).
 std::uint16_t HostGiveAttributes(HostHandle handle, HostHandle fromHandle,
                                  const FileAttributes& attributes);
 
 // Rename that replaces an existing file of the new name in one atomic step.
 // oldHandle is the renamed file, open for writing, closed here (kNoHandle
-// after); when the rename fails that file is made private again first.
+// after); when the rename fails that file is made private again first. 2,
+// with nothing renamed, when the rename is made by name and the old name no
+// longer leads to the file written: what stands there is left as it is.
 // heldNew is the replaced file's handle, held open since it was read: a host
 // that cannot replace a file held open lets it go first (heldNew is then
 // kNoHandle); elsewhere it stays open.

@@ -63,6 +63,7 @@ ReplaceResult Replace(HostHandle& ticHandle, const char* ticName, const FileStam
                   swapped == kDosFileNotFound ? kDosGeneralFailure : swapped);
   }
   const std::uint16_t failure = HostRenameReplacing(kTempFileName, temp, ticName, ticHandle);
+  if (failure == kDosFileNotFound) return Failed(FailedStep::kWriteTemp, kDosGeneralFailure);
   // NORKEL.TM! goes: only a read-only TIC file leaves it standing.
   if (failure != 0) {
     (void)HostRemove(kTempFileName);

@@ -71,6 +71,7 @@ struct StraceFault {
   std::string console;      // after the status line
   bool replaced = false;    // the TIC file holds its new text
   std::string report = "";  // when given, the report lines a run with --log=- writes
+  mode_t ticMode = 0644;
 };
 
 // Host calls made to fail: none ends the run. A data file out of descriptors
@@ -132,6 +133,21 @@ TEST(Faults, InjectedHostFailures) {
        " -> A.ZIP\r\r" + kSquare + " Cannot flush this directory (error 162)\r\n",
        true,
        "T.TIC: FIXED A.ZIP CBF43926 (old 1)\n.: FAILED Cannot flush this directory (error 162)\n"},
+      // The new file, made 0600, would grant less than the TIC file did.
+      {"the mode cannot be given",
+       {"-e", "inject=fchmod:error=EPERM"},
+       5,
+       false,
+       " -> A.ZIP\r\r" + kSquare + " Cannot write NORKEL.TM! (error 005)\r\n"},
+      // As on a file system whose modes are the mount's: it grants as much.
+      {"the mode cannot be given, and the new file has it",
+       {"-e", "inject=fchmod:error=EPERM"},
+       0,
+       false,
+       " -> A.ZIP\r",
+       true,
+       "",
+       0600},
       // What is left of it is private again.
       {"flush fails, then the erase of NORKEL.TM! fails",
        {"-e", "inject=fsync:error=EIO", "-e", "inject=unlink,unlinkat:error=EIO"},
@@ -143,6 +159,7 @@ TEST(Faults, InjectedHostFailures) {
     ScratchDir dir;
     dir.Write("A.ZIP", "123456789");
     dir.Write("T.TIC", oldText);
+    ASSERT_EQ(chmod(dir.Join("T.TIC").c_str(), f.ticMode), 0);
     std::vector<std::string> options = f.strace;
     for (std::string& o : options) {
       if (o[0] == '@') o = std::filesystem::canonical(dir.path()).string() + "/" + o.substr(1);

@@ -475,8 +475,10 @@ class KeptTics(ScratchTest):
 
     def test_tic_read_by_another_program_meanwhile(self):
         """A reader holding the TIC file makes the replacement wait for it a
-        little; one that holds on, or a file changed meanwhile, is not replaced."""
-        for case in ("let go", "held on", "changed"):
+        little; one that holds on, or a file changed meanwhile, is not replaced.
+        While it waits, NORKEL.TM! is held shared with nobody: no program can
+        put another file at its name to be renamed in its place."""
+        for case in ("let go", "held on", "changed", "planted"):
             with self.subTest(case):
                 d = self.scratch()
                 d.write("A.ZIP", CHECK)
@@ -491,14 +493,20 @@ class KeptTics(ScratchTest):
                             time.sleep(0.3)  # as a rule, the run is trying the move by now
                             with open(d.join("A.TIC"), "ab") as f:
                                 f.write(b"Desc late\r\n")
+                        if case == "planted":
+                            d.write("PLANTED", b"planted")
+                            # Refused: access denied (wine) or a sharing violation.
+                            self.assertIn(helper(d.path, "move", "PLANTED", "NORKEL.TM!"),
+                                          ("5", "32"))
                         time.sleep(0.2)
                         reader.release()
                     status = p.wait(timeout=120)
                     out.seek(0)
                     report = out.read()
                 refused = (5, ["A.TIC: FAILED Cannot rename NORKEL.TM! to A.TIC"])
-                if case == "let go":
+                if case in ("let go", "planted"):
                     self.assertEqual((status, lines(report)), (0, ["A.TIC: " + FIXED_LINE]))
+                    self.assertEqual(d.exists("PLANTED"), case == "planted")
                     self.assertEqual(d.read("A.TIC"), FIXED_TIC)
                 elif case == "held on":
                     self.assertEqual((status, lines(report)), refused)

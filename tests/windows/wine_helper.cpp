@@ -223,13 +223,20 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"deny")
     return Hold(CreateFileW(argv[2], FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (argc == 4 && std::wstring(argv[1]) == L"move") {
+    // Prints the error of a move over what stands at the new name, 0 for none.
+    const DWORD error =
+        MoveFileExW(argv[2], argv[3], MOVEFILE_REPLACE_EXISTING) ? 0 : GetLastError();
+    std::printf("%lu\n", static_cast<unsigned long>(error));
+    return 0;
+  }
   if (argc == 3 && std::wstring(argv[1]) == L"dacl") return ShowDacl(argv[2]);
   if (argc == 5 && std::wstring(argv[1]) == L"dacl") return SetDacl(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::wstring(argv[1]) == L"message") return Message(argv[2]);
   if (argc >= 4 && std::wstring(argv[1]) == L"screen") return Screen(argv[2], argc - 3, argv + 3);
   std::fprintf(stderr,
                "usage: wine_helper.exe hold FILE | write FILE TEXT | read FILE | lock DIRECTORY | "
-               "deny DIRECTORY | dacl FILE [SDDL ATTRIBUTES] | message NUMBER | "
+               "deny DIRECTORY | move FROM TO | dacl FILE [SDDL ATTRIBUTES] | message NUMBER | "
                "screen REPORT PROGRAM...\n");
   return 2;
 }

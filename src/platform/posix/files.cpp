@@ -316,8 +316,12 @@ std::uint16_t HostGiveAttributes(HostHandle hostHandle, HostHandle hostFromHandl
   std::uint16_t aclFailure = GiveAccessAcl(handle, fromHandle);
   if (aclFailure != 0) return aclFailure;
   // After the ACL, whose mask the group bits are: the same bits keep it.
-  fchmod(handle, attributes.permissions);
-  return 0;
+  if (fchmod(handle, attributes.permissions) == 0) return 0;
+  // Where the mode is the mount's (vfat, CIFS) the file may have what the
+  // TIC file had anyway; one that grants less would take access away.
+  const std::uint16_t failure = LastError();
+  if (fstat(handle, &st) != 0) return failure;
+  return (attributes.permissions & ~st.st_mode & 0777) != 0 ? failure : 0;
 }
 
 std::uint16_t HostRenameReplacing(const char* oldName, HostHandle& oldHandle, const char* newName,

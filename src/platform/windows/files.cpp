@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 
 #include "platform/dos_errors.h"
 #include "platform/log_file.h"
@@ -320,8 +321,9 @@ std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
 std::uint16_t HostCreateNew(const char* name, HostHandle& handle) {
   static WidePath path;
   if (!FullPathOf(name, path)) return kDosFileNotFound;
-  HANDLE created = Open(path, GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, FILE_ATTRIBUTE_NORMAL,
-                        CREATE_NEW, PrivateFileSecurity());
+  // DELETE, for the rename through this handle.
+  HANDLE created = Open(path, GENERIC_WRITE | READ_CONTROL | WRITE_DAC | DELETE, 0,
+                        FILE_ATTRIBUTE_NORMAL, CREATE_NEW, PrivateFileSecurity());
   if (created != INVALID_HANDLE_VALUE) {
     handle = Host(created);
     return 0;
@@ -417,45 +419,112 @@ std::uint16_t HostGiveAttributes(HostHandle handle, HostHandle fromHandle,
   return 0;
 }
 
-// A file held open cannot be replaced (MoveFileExW fails with 5, also under
-// wine), and the rename that can (SetFileInformationByHandle with POSIX
-// semantics) is refused under wine (87): the held TIC file is let go first.
-// That leaves a moment between this close and the move in which another
-// process may open or write the TIC file unseen; the move then either fails
-// (the file is open) or replaces what was written meanwhile.
+namespace {
+
+// The errors of a rename that another program's handle on the TIC file
+// refuses for the moment: a scanner, an indexer or a tosser reading it.
+bool HeldByAnother(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+// The errors of a file system or a system that has no rename by handle.
+bool RenameByHandleRefused(DWORD error) {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_NAME ||
+         error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// Renames the open file to the full path in \\?\ form, replacing what stands
+// there: 0 or the system's error. Windows takes the name in the system's own
+// form (\??\), wine in the program's; each is tried.
+DWORD RenameByHandle(HANDLE file, const WidePath& to) {
+  alignas(FILE_RENAME_INFO) static unsigned char
+      room[sizeof(FILE_RENAME_INFO) + kWidePathRoom * sizeof(wchar_t)];
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(room);
+  DWORD error = ERROR_INVALID_PARAMETER;
+  for (const bool native : {true, false}) {
+    *info = FILE_RENAME_INFO{};
+    info->ReplaceIfExists = TRUE;
+    std::wmemcpy(info->FileName, to.text, to.length + 1);
+    if (native) info->FileName[1] = L'?';  // the system's form of the same path
+    info->FileNameLength = static_cast<DWORD>(to.length * sizeof(wchar_t));
+    const DWORD size = static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + to.length * sizeof(wchar_t));
+    if (SetFileInformationByHandle(file, FileRenameInfo, info, size)) return 0;
+    error = GetLastError();
+    if (!RenameByHandleRefused(error) && error != ERROR_PATH_NOT_FOUND) return error;
+  }
+  return RenameByHandleRefused(error) || error == ERROR_PATH_NOT_FOUND ? ERROR_NOT_SUPPORTED
+                                                                       : error;
+}
+
+}  // namespace
+
+// A file held open cannot be replaced (the rename fails with 5, also under
+// wine), and the rename that can (POSIX semantics) is refused under wine
+// (87): the held TIC file is let go first. That leaves a moment between this
+// close and the rename in which another process may open or write the TIC
+// file unseen; the rename then either fails (the file is open) or replaces
+// what was written meanwhile.
+//
+// NORKEL.TM! is renamed through its own handle, which it holds shared with
+// nobody from its creation on, so no other file can come to stand at its
+// name and be renamed in its place. Where a file system refuses a rename by
+// handle, the handle is let go and the rename is made by name, each try only
+// while the name still leads to the file written (its index).
 //
 // A scanner, an indexer or a tosser reading the TIC file holds it open for a
-// moment, and the move fails while it does (32, or 5 when the reader shares
-// deleting): it is tried again for up to a second, each time only while the
-// name still leads to the file as it was held. A file changed meanwhile is
-// not replaced, and neither is one still held when the second is over: the
-// move's refusal stands.
-// NORKEL.TM! is shared with nobody while it is written, and is let go just
-// before the move, which it could not take part in while held.
+// moment, and the rename fails while it does (32, or 5 when the reader
+// shares deleting): it is tried again for up to a second, each time only
+// while the TIC file's name still leads to the file as it was held. A file
+// changed meanwhile is not replaced, and neither is one still held when the
+// second is over: the rename's refusal stands.
 std::uint16_t HostRenameReplacing(const char* oldName, HostHandle& oldHandle, const char* newName,
                                   HostHandle& heldNew) {
-  constexpr int kMoveTries = 20;
-  constexpr DWORD kMovePause = 50;  // milliseconds
-  CloseHandle(Win(oldHandle));
-  oldHandle = kNoHandle;
-  Facts held;
+  constexpr int kTries = 20;
+  constexpr DWORD kPause = 50;  // milliseconds
+  Facts written, held;
+  const bool knownWritten = FactsOf(Win(oldHandle), written);
   const bool known = heldNew != kNoHandle && FactsOf(Win(heldNew), held);
   if (heldNew != kNoHandle) CloseHandle(Win(heldNew));
   heldNew = kNoHandle;
   static WidePath from, to;
   if (!FullPathOf(oldName, from) || !FullPathOf(newName, to)) return kDosFileNotFound;
+  bool byName = false;
   for (int tries = 1;; ++tries) {
-    if (MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    DWORD error = 0;
+    if (!byName) {
+      error = RenameByHandle(Win(oldHandle), to);
+      if (error == ERROR_NOT_SUPPORTED) {
+        byName = true;
+        CloseHandle(Win(oldHandle));
+        oldHandle = kNoHandle;
+      }
+    }
+    if (byName) {
+      // What stands at the name now is not the file written: it stays.
+      if (!knownWritten || NameLeadsTo(oldName, written, true) != 0) return kDosFileNotFound;
+      error = MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                  ? 0
+                  : GetLastError();
+    }
+    if (error == 0) {
+      if (oldHandle != kNoHandle) CloseHandle(Win(oldHandle));
+      oldHandle = kNoHandle;
       return 0;
-    const DWORD error = GetLastError();
-    const bool heldByAnother = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
-    bool again = heldByAnother && known && tries < kMoveTries;
+    }
+    bool again = HeldByAnother(error) && known && tries < kTries;
     if (again) {
-      Sleep(kMovePause);
+      Sleep(kPause);
       again = StillAsHeld(to, held);
     }
     if (!again) {
-      MakePrivateByName(oldName);
+      if (oldHandle != kNoHandle) {
+        MakeFilePrivate(oldHandle);
+        CloseHandle(Win(oldHandle));
+        oldHandle = kNoHandle;
+      } else {
+        MakePrivateByName(oldName);
+      }
       return DosErrorFromWindows(error);
     }
   }
