@@ -4,7 +4,7 @@ checksum tools a user might script instead. Builds the data sets, warms the
 page cache, times every command alternately and prints medians and ratios.
 
   bench/whole_run.py [--rounds N] [--norkel build/norkel] [--bare-read PATH]
-                     [--compare OLD_NORKEL]
+                     [--floor PATH] [--compare OLD_NORKEL]
 
 Sets: 100 TIC files each naming a 10 MiB payload (on tmpfs), and 2000 TIC
 files of one FILE line and its CRC line each naming a 4 KiB payload, run as
@@ -17,6 +17,13 @@ run pays only for its own flushes. The disk time less the tmpfs time over
 2000 is what each TIC file costs in flushes to stable storage. With --compare
 the old binary runs over the same sets, alternating with the new one, and the
 new flush cost is given as a share of the old; without it, of 0.5 ms.
+
+The floor (bench/floor.c) is the least a crash-safe first run can do: it
+reads each TIC file and its payload, computes the CRC with zlib, writes
+NORKEL.TM!, flushes it, renames it over the TIC file and flushes the
+directory once, nothing else. It is timed alternately with norkel's first
+runs over the 2000 small TIC files, written afresh before each of its runs
+too.
 
 Reruns: norkel runs once untimed over the 2000 small TIC files, then the
 timed runs meet them already right, on the disk and on tmpfs; a TIC file that
@@ -92,6 +99,12 @@ def run_norkel(norkel, dirs):
                        stderr=subprocess.DEVNULL, start_new_session=True, check=True)
 
 
+def run_floor(floor, dirs):
+    for d in dirs:
+        subprocess.run([floor], cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, start_new_session=True, check=True)
+
+
 def timed(fn):
     t = time.perf_counter()
     fn()
@@ -153,12 +166,14 @@ def main():
     ap.add_argument("--rounds", type=int, default=7)
     ap.add_argument("--norkel", default="build/norkel")
     ap.add_argument("--bare-read", default="build-bench/bench/bare_read")
+    ap.add_argument("--floor", default="build-bench/bench/floor")
     ap.add_argument("--compare", metavar="OLD_NORKEL",
                     help="an older norkel binary, timed alternately with --norkel over the first runs")
     args = ap.parse_args()
     norkel, bare = os.path.abspath(args.norkel), os.path.abspath(args.bare_read)
+    floor = os.path.abspath(args.floor)
     old = os.path.abspath(args.compare) if args.compare else None
-    for path in [norkel, bare] + ([old] if old else []):
+    for path in [norkel, bare, floor] + ([old] if old else []):
         if not os.access(path, os.X_OK):
             sys.exit("%s: not an executable file" % path)
     install_tools()
@@ -186,6 +201,9 @@ def main():
                                       lambda b=binary: run_norkel(b, small_dirs))
             first[who + ", disk"] = (lambda: write_afresh(disk_tics),
                                      lambda b=binary: run_norkel(b, disk_dirs))
+        first["floor, tmpfs"] = (lambda: write_afresh(small_tics),
+                                 lambda: run_floor(floor, small_dirs))
+        first["floor, disk"] = (lambda: write_afresh(disk_tics), lambda: run_floor(floor, disk_dirs))
         first["bare 62000-byte reads, tmpfs"] = lambda: subprocess.run([bare] + small_files, **quiet)
         first["bare 62000-byte reads, disk"] = lambda: subprocess.run([bare] + disk_files, **quiet)
         results["first"] = measure(
@@ -216,6 +234,9 @@ def main():
         ratio("big set: fastest tool / norkel", tools[fastest] / b["norkel (100 x 10 MiB)"],
               "%s; goal at least 2" % fastest)
     flush_ms = {}
+    ratio("small set, tmpfs: norkel / floor", f["norkel, tmpfs"] / f["floor, tmpfs"],
+          "goal at most 1.35")
+    ratio("small set, disk: norkel / floor", f["norkel, disk"] / f["floor, disk"])
     for who in binaries:
         ratio("small set, tmpfs: %s / bare reads" % who,
               f[who + ", tmpfs"] / f["bare 62000-byte reads, tmpfs"],

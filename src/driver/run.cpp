@@ -68,11 +68,13 @@ void AddName(NameTable& names, const char* name, std::uint8_t length) {
   ++names.count;
 }
 
-// Moves down a line and back to column 1, then ends the line: a blank line.
+// Moves down a line and back to column 1, then ends the line: a blank line,
+// which ends the banner or a directory's part and so is on the screen at once.
 void BlankLine() {
   Go(ConsoleWriteChar(kLf));
   Go(ConsoleWriteChar(kCr));
   Go(ConsoleWriteLineEnd());
+  ConsoleFlush();
 }
 
 void ShowBanner() {
@@ -127,6 +129,7 @@ bool LockDirectory(const CommandLine& command) {
   DirectoryLock lock = HostTryLockCurrentDirectory(failure);
   if (lock == DirectoryLock::Busy && command.waitSeconds > 0) {
     Go(ShowWaitingLine());
+    ConsoleFlush();
     lock = WaitForDirectoryLock(command.waitSeconds, failure);
     // A break request that cut the wait short ends the run here.
     Go(ConsoleCheckBreakKey());

@@ -18,7 +18,7 @@ bool SendLine(ReportText& line) {
   return sent == ReportSent::kGoOn;
 }
 
-bool ShowName(void*, const unsigned char* name, std::size_t length) {
+bool WriteName(const unsigned char* name, std::size_t length) {
   if (length <= kShortStringCapacity)
     return ConsoleWriteWithName(MakeShortString(" -> "), name, length);
   char digits[kDecimalDigitsMax];
@@ -27,6 +27,13 @@ bool ShowName(void*, const unsigned char* name, std::size_t length) {
   Append(cut, MakeShortString(" bytes)"));
   return ConsoleWriteWithName(MakeShortString(" -> "), name, kShortStringCapacity) &&
          ConsoleWrite(cut);
+}
+
+// On the screen before its payload is read, which may take a while.
+bool ShowName(void*, const unsigned char* name, std::size_t length) {
+  const bool goOn = WriteName(name, length);
+  ConsoleFlush();
+  return goOn;
 }
 
 bool ShowSettled(void*, Outcome decided) {
@@ -80,19 +87,19 @@ void AppendRange(ReportText& line, const TicResult& result, TextRange range) {
 void AppendChanges(ReportText& line, const char* word, const TicResult& result) {
   const RewriteResult& r = result.rewrite;
   ReportList crcs, olds;
-  for (std::size_t i = 0; i < r.crcCount && i < kFactsKept; ++i) {
-    const WrittenCrc& written = r.crcs[i];
+  for (std::size_t i = 0; i < r.written.kept; ++i) {
+    const WrittenCrc& written = r.written.items[i];
     AddReportCrc(crcs, result.text + written.name.at, written.name.count, written.crc,
                  written.sizeLines, written.size);
   }
-  if (r.crcCount > kFactsKept) CountReportItems(crcs, r.crcCount - kFactsKept);
-  for (std::size_t i = 0; i < r.oldCount && i < kFactsKept; ++i)
-    AddReportOldValue(olds, result.text + r.olds[i].at, r.olds[i].count);
-  if (r.oldCount > kFactsKept) CountReportItems(olds, r.oldCount - kFactsKept);
-  if (r.oldCount == 0 && r.oldSizeCount > 0) AddReportOldNone(olds);
-  for (std::size_t i = 0; i < r.oldSizeCount && i < kFactsKept; ++i)
-    AddReportOldSize(olds, result.text + r.oldSizes[i].at, r.oldSizes[i].count);
-  if (r.oldSizeCount > kFactsKept) CountReportItems(olds, r.oldSizeCount - kFactsKept);
+  CountReportItems(crcs, r.written.count - r.written.kept);
+  for (std::size_t i = 0; i < r.olds.kept; ++i)
+    AddReportOldValue(olds, result.text + r.olds.items[i].at, r.olds.items[i].count);
+  CountReportItems(olds, r.olds.count - r.olds.kept);
+  if (r.olds.count == 0 && r.oldSizes.count > 0) AddReportOldNone(olds);
+  for (std::size_t i = 0; i < r.oldSizes.kept; ++i)
+    AddReportOldSize(olds, result.text + r.oldSizes.items[i].at, r.oldSizes.items[i].count);
+  CountReportItems(olds, r.oldSizes.count - r.oldSizes.kept);
   AppendRewriteVerdict(line, word, crcs, olds);
   ReleaseReportList(crcs);
   ReleaseReportList(olds);

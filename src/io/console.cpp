@@ -83,6 +83,7 @@ bool GoOn() {
     const ConsolePiece echo = Piece(echoed ? "\r\n" : "^C\r\n");
     HostConsoleWrite(&echo, 1);
   }
+  HostConsoleFlush();
   return false;
 }
 
@@ -116,6 +117,7 @@ bool ShowMessage(const ShortString* ticName, MessageStart start, const ShortStri
   pieces[count++] = Piece(name, length, ConsoleText::Glyphs);
   pieces[count++] = Piece(end, ConsoleText::Controls);
   ShowPieces(pieces, count);
+  HostConsoleFlush();
   return GoOn();
 }
 
@@ -161,6 +163,10 @@ bool ConsoleWriteLineEnd() {
 
 bool ConsoleCheckBreakKey() {
   return GoOn();
+}
+
+void ConsoleFlush() {
+  HostConsoleFlush();
 }
 
 bool ConsoleShowMessage(MessageStart start, const ShortString& head, const unsigned char* name,

@@ -38,6 +38,13 @@ void SetConsoleAttribute(std::uint8_t attribute);
 // Acts on the break key now, as a console write would after its text.
 [[nodiscard]] bool ConsoleCheckBreakKey();
 
+// The text written so far waits until it is worth a write call, and is on the
+// screen after this: the driver calls it before anything that may take a
+// while (a payload's read, a wait) and at the end of each directory; a
+// message and "^C" are on the screen at once, and what waits goes before any
+// report line and at the end of the run.
+void ConsoleFlush();
+
 // Where a message begins on the full console: back at column 1 of the status
 // line (CR first), or at the cursor, behind what the line shows.
 enum class MessageStart { LineStart, AtCursor };

@@ -319,6 +319,9 @@ void StartDirectoryReport(ReportText& line) {
 }
 
 ReportSent SendReport(ReportText& line) {
+  // A report line on the console's terminal comes after what the console
+  // showed before it.
+  ConsoleFlush();
   AppendReportText(line, kHostLineEnd);
   assert(line.lost || line.used <= kReportLineMax);
   // A line memory could not hold is one the log does not get.

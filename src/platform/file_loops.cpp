@@ -29,13 +29,20 @@ std::uint16_t HostRead(HostHandle handle, void* buffer, std::size_t count, std::
 
 // Usually nothing stands at the name; when something does, it goes, and a
 // name that someone fills again at once is given up on.
-std::uint16_t HostCreate(const char* name, HostHandle& handle) {
+std::uint16_t HostCreate(const char* name, unsigned mode, MadeFile& made) {
   constexpr int kTries = 3;
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    const std::uint16_t made = HostCreateNew(name, handle);
-    if (made != kDosFileExists) return made;
+    const std::uint16_t error = HostCreateNew(name, mode, made);
+    if (error != kDosFileExists) return error;
     const std::uint16_t removed = HostRemove(name);
     if (removed != 0 && removed != kDosFileNotFound) return removed;
   }
   return kDosAccessDenied;
 }
+
+#ifdef _WIN32
+// Windows makes every new file private; its DACL comes from the other file.
+std::uint16_t HostCreateLike(const char* name, HostHandle, const FileAttributes&, MadeFile& made) {
+  return HostCreate(name, 0600, made);
+}
+#endif

@@ -29,6 +29,15 @@
 #include "text/data_name.h"
 #include "text/file_stamp.h"
 
+// What a replacement takes over from the file it replaces.
+struct FileAttributes {
+  unsigned permissions = 0;  // POSIX: the 0777 bits; set-id and sticky bits are not carried over
+  unsigned owner = 0;
+  unsigned group = 0;
+  unsigned hostAttributes = 0;  // Windows: the file's attribute bits (hidden, archive, ...)
+  bool readOnly = false;        // it is never to be replaced
+};
+
 // Opens an existing regular file (a TIC file) for reading only; anything
 // else, a symbolic link, FIFO, socket or directory put at the name since the
 // search listed it, gives 2, as the search passes such names over, and so
@@ -38,8 +47,10 @@
 // process opens for writing meanwhile is let go to it at once
 // (posix/lease_break.h) and shows in HostCheckReplaceable. The file's access
 // time is left as it is where the host allows, as it is for a data file.
-// Only one file opened here is held at a time.
-std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp);
+// Only one file opened here is held at a time. attributes receive what a
+// replacement of it would take over, as the open found it.
+std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
+                           FileAttributes& attributes);
 
 // An open for reading of a data file named by someone else, relative to the
 // current directory and never leading out of it. Its "." and ".." parts are
@@ -77,16 +88,36 @@ std::uint16_t HostListNamesLike(const char* name, std::size_t kept, NameVisitor 
 // none. For recognising a file already read, never for reading one.
 std::uint16_t HostStampOf(const char* name, FileStamp& stamp);
 
-// Removes whatever stands at the name (a file, a link, a FIFO, a device node)
-// and creates a new file there, mode 0600 less the umask, for writing. When
-// the name cannot be removed (a directory, a directory the run may not write)
-// the create fails with the code of that failure; a name someone fills again
-// at once is given up on (5). Written once over HostCreateNew and HostRemove.
-std::uint16_t HostCreate(const char* name, HostHandle& handle);
+// A file the run made, open for writing: its handle, and its identity and
+// attributes as it was made.
+struct MadeFile {
+  HostHandle handle = kNoHandle;
+  FileStamp stamp;
+  FileAttributes attributes;
+  // HostCreateLike: the size of the other file's POSIX access ACL; 0, none.
+  std::size_t likeAcl = 0;
+};
 
-// Creates a new file at the name, mode 0600 less the umask, for writing;
-// kDosFileExists when something stands there.
-std::uint16_t HostCreateNew(const char* name, HostHandle& handle);
+// Removes whatever stands at the name (a file, a link, a FIFO, a device node)
+// and creates a new file there, of the POSIX mode given less the umask
+// (Windows makes it private), for writing. When the name cannot be removed
+// (a directory, a directory the run may not write) the create fails with the
+// code of that failure; a name someone fills again at once is given up on
+// (5). Written once over HostCreateNew and HostRemove. The file is one of the
+// run's own (own_files.h).
+std::uint16_t HostCreate(const char* name, unsigned mode, MadeFile& made);
+
+// As HostCreate, for the file that is to replace the one held as fromHandle,
+// whose attributes its open found: made with its permissions at once where
+// that shows its text to no one the other file does not show it to (it has
+// no ACL, the directory gives a new file none, and a new file gets its owner
+// and group), else private (0600). HostGiveAttributes gives it the rest.
+std::uint16_t HostCreateLike(const char* name, HostHandle fromHandle, const FileAttributes& from,
+                             MadeFile& made);
+
+// Creates a new file at the name, as HostCreate does; kDosFileExists when
+// something stands there.
+std::uint16_t HostCreateNew(const char* name, unsigned mode, MadeFile& made);
 
 // Reads up to count bytes. A read that brings fewer is continued until at
 // least expected bytes (at most count) have come or a read brings none: some
@@ -112,16 +143,7 @@ std::uint16_t HostSync(HostHandle handle, bool& diskFull);
 
 std::uint16_t HostClose(HostHandle handle);
 
-// What a replacement takes over from the file it replaces.
-struct FileAttributes {
-  unsigned permissions = 0;  // POSIX: the 0777 bits; set-id and sticky bits are not carried over
-  unsigned owner = 0;
-  unsigned group = 0;
-  unsigned hostAttributes = 0;  // Windows: the file's attribute bits (hidden, archive, ...)
-  bool readOnly = false;        // it is never to be replaced
-};
-
-// The checks made just before a file that was read (held open as heldHandle,
+// The check made just before a file that was read (held open as heldHandle,
 // stamped at its open) is replaced: 0 when it is still linked, unchanged,
 // its read lease (if one was taken) unbroken and the name still leads to it,
 // with its attributes in attributes, readOnly among them (its owner's write
@@ -137,19 +159,22 @@ std::uint16_t HostRemove(const char* name);
 // Makes the open file readable and writable by its owner only.
 void HostMakePrivate(HostHandle handle);
 
-// 0 when the name leads to the open file itself (not through a link); 2 when
-// it leads to another or to none; the DOS number of a failure to look.
-std::uint16_t HostNameLeadsTo(const char* name, HostHandle handle);
+// 0 when the name leads to the file made itself (not through a link); 2
+// when it leads to another or to none; the DOS number of a failure to look.
+std::uint16_t HostNameLeadsTo(const char* name, const MadeFile& made);
 
-// Gives the open file handle what the file held as fromHandle has: its POSIX
-// access ACL (or none, removing one the new file inherited from the
-// directory's default ACL), and the permissions and, where the process may,
-// the owner and group (a refused change of owner is no failure, as for
-// cp -p). On a file system without extended attributes the permissions alone
-// are given. Returns 0, or the DOS number of a failure to give the ACL or of
-// one to give the permissions that leaves the file granting less than the
-// other did (where the mount fixes the mode, as on vfat, it may grant as much).
-std::uint16_t HostGiveAttributes(HostHandle handle, HostHandle fromHandle,
+// Gives the file made what the file held as fromHandle has (attributes as
+// its open found them): its POSIX access ACL (or none, removing the one it
+// took from the directory's default ACL; on Windows the DACL), and the
+// permissions and,
+// where the process may, the owner and group (a refused change of owner is no
+// failure, as for cp -p). Only what differs from what the file was made with
+// is given. On a file system without extended attributes the permissions
+// alone are given. Returns 0, or the DOS number of a failure to give the ACL
+// or of one to give the permissions that leaves the file granting less than
+// the other did (where the mount fixes the mode, as on vfat, it may grant as
+// much).
+std::uint16_t HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
                                  const FileAttributes& attributes);
 
 // Rename that replaces an existing file of the new name in one atomic step.

@@ -40,29 +40,48 @@ Outcome Replaced(const ReplaceResult& replaced, TicResult& result) {
   return Decide(result, replaced.outcome);
 }
 
-Outcome Rewritten(const char* name, HostHandle& handle, const FileStamp& stamp, const TicRun& run,
-                  TicResult& result) {
-  const RewriteResult& r = result.rewrite;
+// The new text of the TIC file, from its text as read and what the rewrite
+// decided.
+struct TicText {
+  TicResult* result;
+  bool fixSize;
+};
+
+bool PutTicText(void* context, const TextSink& sink) {
+  const TicText& tic = *static_cast<const TicText*>(context);
+  return PutNewText(tic.result->text, tic.result->textSize, tic.fixSize, tic.result->rewrite, sink);
+}
+
+bool Discard(void*, const unsigned char*, std::size_t) {
+  return true;
+}
+
+Outcome Rewritten(const char* name, HostHandle& handle, const FileStamp& stamp,
+                  const FileAttributes& attributes, const TicRun& run, TicResult& result) {
+  TicText tic{&result, run.fixSize};
+  const NewText text{PutTicText, &tic};
   if (run.check) {
-    FileAttributes attributes;
-    const std::uint16_t check = HostCheckReplaceable(handle, name, stamp, attributes);
+    // Made as a run would make it, for its report's facts.
+    (void)PutTicText(&tic, TextSink{Discard, nullptr});
+    FileAttributes now;
+    const std::uint16_t check = HostCheckReplaceable(handle, name, stamp, now);
     if (check == kDosFileNotFound) return Decide(result, Outcome::kLeftAlone);
     if (check != 0) return Failed(result, FailedStep::kRename, check);
     // A run would have to leave it so.
-    if (attributes.readOnly) return Replaced(ReplaceResult{Outcome::kReadOnly}, result);
+    if (now.readOnly) return Replaced(ReplaceResult{Outcome::kReadOnly}, result);
     return Decide(result, Outcome::kFixed);
   }
-  ReplaceResult replaced = ReplaceTicFile(handle, name, stamp, r.text, r.textUsed);
+  ReplaceResult replaced = ReplaceTicFile(handle, name, stamp, attributes, text);
   // Out of descriptors for NORKEL.TM!: the data files the memo holds are let
   // go first.
   if (replaced.outcome == Outcome::kFailed && replaced.step == FailedStep::kCreateTemp &&
       FreedDescriptors(replaced.code, *run.memo))
-    replaced = ReplaceTicFile(handle, name, stamp, r.text, r.textUsed);
+    replaced = ReplaceTicFile(handle, name, stamp, attributes, text);
   return Replaced(replaced, result);
 }
 
-Outcome Process(const char* name, HostHandle& handle, const FileStamp& stamp, const TicRun& run,
-                TicResult& result) {
+Outcome Process(const char* name, HostHandle& handle, const FileStamp& stamp,
+                const FileAttributes& attributes, const TicRun& run, TicResult& result) {
   if (const std::uint16_t error = ReadWhole(handle, stamp, result)) {
     if (error == kDosFileNotFound) return Decide(result, Outcome::kLeftAlone);
     return Failed(result, FailedStep::kReadTic, error);
@@ -75,7 +94,7 @@ Outcome Process(const char* name, HostHandle& handle, const FileStamp& stamp, co
       RewriteTicText(result.text, result.textSize, RunLookup(state), run.fixSize, r);
   switch (decided) {
     case Outcome::kFixed:
-      return Rewritten(name, handle, stamp, run, result);
+      return Rewritten(name, handle, stamp, attributes, run, result);
     case Outcome::kFailed:
       // No memory for the new text: the TIC file itself could not be read.
       return Failed(result, r.failedName.count == 0 ? FailedStep::kReadTic : FailedStep::kReadData,
@@ -95,15 +114,17 @@ Outcome ProcessTicFile(const ShortString& ticName, const TicRun& run, TicResult&
   if (!ToCString(ticName, name)) return Decide(result, Outcome::kLeftAlone);
   HostHandle handle = kNoHandle;
   FileStamp stamp;
-  std::uint16_t openError = HostOpenRead(name, handle, stamp);
+  FileAttributes attributes;
+  std::uint16_t openError = HostOpenRead(name, handle, stamp, attributes);
   // Out of descriptors: the data files the memo holds are let go first.
-  if (FreedDescriptors(openError, *run.memo)) openError = HostOpenRead(name, handle, stamp);
+  if (FreedDescriptors(openError, *run.memo))
+    openError = HostOpenRead(name, handle, stamp, attributes);
   // Taken away since the search, or open for writing by the one who is
   // writing it: the next run sees it whole.
   if (openError == kDosFileNotFound) return Decide(result, Outcome::kLeftAlone);
   if (openError == kDosSharingViolation) return Decide(result, Outcome::kBusy);
   if (openError != 0) return Failed(result, FailedStep::kReadTic, openError);
-  const Outcome outcome = Process(name, handle, stamp, run, result);
+  const Outcome outcome = Process(name, handle, stamp, attributes, run, result);
   // Only read: its close can lose nothing.
   if (handle != kNoHandle) (void)HostClose(handle);
   return outcome;

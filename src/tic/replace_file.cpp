@@ -1,5 +1,7 @@
 #include "tic/replace_file.h"
 
+#include <cstring>
+
 #include "platform/current_directory.h"
 #include "platform/dos_errors.h"
 #include "platform/process.h"
@@ -7,6 +9,10 @@
 const char kTempFileName[] = "NORKEL.TM!";
 
 namespace {
+
+// A NORKEL.TM! that cannot have the TIC file's owner, ACL and mode at once is
+// made readable and writable by its owner alone until it has them.
+constexpr unsigned kPrivateMode = 0600;
 
 ReplaceResult Result(Outcome outcome) {
   return ReplaceResult{outcome, FailedStep::kRename, 0};
@@ -25,44 +31,86 @@ ReplaceResult GiveUp(HostHandle temp, ReplaceResult result) {
   return result;
 }
 
+// NORKEL.TM!'s text as it is made, written in pieces of a block.
+struct TempWriter {
+  HostHandle handle = kNoHandle;
+  std::uint16_t error = 0;
+  std::size_t used = 0;
+  unsigned char block[64 * 1024];
+};
+
+bool WriteOut(TempWriter& writer) {
+  std::size_t written = 0;
+  writer.error = HostWrite(writer.handle, writer.block, writer.used, written);
+  // A write the disk took only part of is a full disk, as on DOS.
+  if (writer.error == 0 && written < writer.used) writer.error = kDosDiskFull;
+  writer.used = 0;
+  return writer.error == 0;
+}
+
+bool PutToTemp(void* context, const unsigned char* bytes, std::size_t count) {
+  TempWriter& writer = *static_cast<TempWriter*>(context);
+  while (count > 0) {
+    if (writer.used == sizeof writer.block && !WriteOut(writer)) return false;
+    const std::size_t room = sizeof writer.block - writer.used;
+    const std::size_t part = count < room ? count : room;
+    std::memcpy(writer.block + writer.used, bytes, part);
+    writer.used += part;
+    bytes += part;
+    count -= part;
+  }
+  return true;
+}
+
+// The whole new text in NORKEL.TM!: 0, or the DOS number of the failure.
+std::uint16_t WriteNewText(HostHandle handle, const NewText& text) {
+  static TempWriter writer;
+  writer.handle = handle;
+  writer.error = 0;
+  writer.used = 0;
+  const bool made = text.put(text.context, TextSink{PutToTemp, &writer});
+  if (made && writer.used > 0) (void)WriteOut(writer);
+  if (!made && writer.error == 0) return kDosOutOfMemory;
+  return writer.error;
+}
+
 // From the create to the rename, with interrupt requests held back.
 ReplaceResult Replace(HostHandle& ticHandle, const char* ticName, const FileStamp& atOpen,
-                      const unsigned char* text, std::size_t size,
-                      const FileAttributes& attributes) {
+                      const FileAttributes& attributes, const NewText& text) {
   const bool readOnly = attributes.readOnly;
-  HostHandle temp = kNoHandle;
-  if (const std::uint16_t error = HostCreate(kTempFileName, temp))
+  MadeFile temp;
+  // A read-only TIC file's NORKEL.TM! keeps its new text privately.
+  if (const std::uint16_t error = readOnly
+                                      ? HostCreate(kTempFileName, kPrivateMode, temp)
+                                      : HostCreateLike(kTempFileName, ticHandle, attributes, temp))
     return Failed(FailedStep::kCreateTemp, error);
-  std::size_t written = 0;
-  std::uint16_t error = HostWrite(temp, text, size, written);
-  // A write the disk took only part of is a full disk, as on DOS.
-  if (error == 0 && written < size) error = kDosDiskFull;
+  std::uint16_t error = WriteNewText(temp.handle, text);
   if (error == 0 && !readOnly) error = HostGiveAttributes(temp, ticHandle, attributes);
   if (error == 0) {
     bool diskFull = false;
-    error = HostSync(temp, diskFull);
+    error = HostSync(temp.handle, diskFull);
     if (error == 0 && diskFull) error = kDosDiskFull;
   }
-  if (error != 0) return GiveUp(temp, Failed(FailedStep::kWriteTemp, error));
-  // The flush may have taken a while: the TIC file is looked at once more,
-  // as late as the rename allows.
+  if (error != 0) return GiveUp(temp.handle, Failed(FailedStep::kWriteTemp, error));
+  // The TIC file is looked at after the flush, which may have taken a
+  // while, as late as the rename allows.
   FileAttributes late;
   const std::uint16_t lateCheck = HostCheckReplaceable(ticHandle, ticName, atOpen, late);
-  if (lateCheck == kDosFileNotFound) return GiveUp(temp, Result(Outcome::kLeftAlone));
-  if (lateCheck != 0) return GiveUp(temp, Failed(FailedStep::kRename, lateCheck));
+  if (lateCheck == kDosFileNotFound) return GiveUp(temp.handle, Result(Outcome::kLeftAlone));
+  if (lateCheck != 0) return GiveUp(temp.handle, Failed(FailedStep::kRename, lateCheck));
   if (readOnly || late.readOnly) {
     // NORKEL.TM! keeps the new text, for its owner alone.
-    if (!readOnly) HostMakePrivate(temp);
-    (void)HostClose(temp);
+    if (!readOnly) HostMakePrivate(temp.handle);
+    (void)HostClose(temp.handle);
     return Result(Outcome::kReadOnly);
   }
   if (const std::uint16_t swapped = HostNameLeadsTo(kTempFileName, temp)) {
     // Whatever was put at the name stays where it is, and is never renamed.
-    (void)HostClose(temp);
+    (void)HostClose(temp.handle);
     return Failed(FailedStep::kWriteTemp,
                   swapped == kDosFileNotFound ? kDosGeneralFailure : swapped);
   }
-  const std::uint16_t failure = HostRenameReplacing(kTempFileName, temp, ticName, ticHandle);
+  const std::uint16_t failure = HostRenameReplacing(kTempFileName, temp.handle, ticName, ticHandle);
   if (failure == kDosFileNotFound) return Failed(FailedStep::kWriteTemp, kDosGeneralFailure);
   // NORKEL.TM! goes: only a read-only TIC file leaves it standing.
   if (failure != 0) {
@@ -76,15 +124,11 @@ ReplaceResult Replace(HostHandle& ticHandle, const char* ticName, const FileStam
 }  // namespace
 
 ReplaceResult ReplaceTicFile(HostHandle& ticHandle, const char* ticName, const FileStamp& atOpen,
-                             const unsigned char* text, std::size_t size) {
-  FileAttributes attributes;
-  const std::uint16_t check = HostCheckReplaceable(ticHandle, ticName, atOpen, attributes);
-  if (check == kDosFileNotFound) return Result(Outcome::kLeftAlone);
-  if (check != 0) return Failed(FailedStep::kRename, check);
+                             const FileAttributes& attributes, const NewText& text) {
   // Held until the driver has written the TIC file's lines: so that no
   // request can end the run with a TIC file replaced and no line for it.
   HoldInterrupts();
-  const ReplaceResult result = Replace(ticHandle, ticName, atOpen, text, size, attributes);
+  const ReplaceResult result = Replace(ticHandle, ticName, atOpen, attributes, text);
   LimitInterruptHold();
   return result;
 }

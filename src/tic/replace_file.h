@@ -3,17 +3,16 @@
 // old text or its whole new text, and NORKEL.TM! stands only while it is
 // written, or, for a read-only TIC file, holding the text it would have got.
 //
-// In this order: the TIC file, held open since it was read, is checked (still
-// linked, unchanged since its open, its lease unbroken, its name still leading
-// to it) and whether it is read-only; NORKEL.TM! is created afresh (whatever
-// stood at the name removed first, mode 0600); the new text is written; it is
-// given the TIC file's owner, ACL and mode; it is flushed once; the TIC file
-// is checked again, and so is that the name NORKEL.TM! still leads to the
-// file written; then the rename. Interrupt requests wait from the create on,
-// so none can find NORKEL.TM! standing, and after it for the TIC file's
-// report line, which the driver writes before it lets them go
-// (platform/process.h). The directory's flush is left to the end of the
-// directory's part of the run.
+// In this order: NORKEL.TM! is created afresh (whatever stood at the name
+// removed first, mode 0600); the new text is written; it is given the TIC
+// file's owner, ACL and mode, as its open found them (a read-only one's
+// NORKEL.TM! stays private); it is flushed once; the TIC file, held open since
+// it was read, is checked (still linked, unchanged since its open, its lease
+// unbroken, its name still leading to it, not read-only), and so is that the
+// name NORKEL.TM! still leads to the file written; then the rename. Interrupt requests wait from
+// the create on, so none can find NORKEL.TM! standing, and after it for the TIC file's report line,
+// which the driver writes before it lets them go (platform/process.h). The directory's flush is
+// left to the end of the directory's part of the run.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +20,7 @@
 
 #include "platform/files.h"
 #include "tic/outcome.h"
+#include "tic/rewrite.h"
 
 // What became of a replacement: kFixed (the TIC file's name holds the new
 // text), kLeftAlone (taken away, written or replaced meanwhile: nothing
@@ -38,9 +38,17 @@ struct ReplaceResult {
 // The name NORKEL.TM!, in the directory the run works in.
 extern const char kTempFileName[];
 
+// The new text, put through the sink it is given as it is made; false when
+// the making stopped (for the sink's reason).
+struct NewText {
+  bool (*put)(void* context, const TextSink& sink);
+  void* context;
+};
+
 // Replaces the TIC file held as ticHandle (opened by ticName, stamped at its
-// open) by text. ticHandle stays open where the host can replace a file held
-// open; where it cannot it is closed (kNoHandle).
+// open, with the attributes it had then) by the new text, written to
+// NORKEL.TM! as it is made. ticHandle stays open where the host can replace
+// a file held open; where it cannot it is closed (kNoHandle).
 [[nodiscard]] ReplaceResult ReplaceTicFile(HostHandle& ticHandle, const char* ticName,
-                                           const FileStamp& atOpen, const unsigned char* text,
-                                           std::size_t size);
+                                           const FileStamp& atOpen,
+                                           const FileAttributes& attributes, const NewText& text);

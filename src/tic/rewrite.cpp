@@ -169,37 +169,42 @@ TextRange FirstDiffering(const unsigned char* text, std::size_t at, std::size_t 
   return TextRange{};
 }
 
-// Appends to the new text; false when memory ran out.
-bool Put(RewriteResult& r, const void* bytes, std::size_t count) {
-  if (count == 0) return true;
-  void* block = r.text;
-  if (!HostGrow(block, r.textRoom, r.textUsed + count, 1)) return false;
-  r.text = static_cast<unsigned char*>(block);
-  std::memcpy(r.text + r.textUsed, bytes, count);
-  r.textUsed += count;
-  return true;
+bool Put(const TextSink& sink, const void* bytes, std::size_t count) {
+  return sink.put(sink.context, static_cast<const unsigned char*>(bytes), count);
 }
 
-bool PutLine(RewriteResult& r, const unsigned char* bytes, std::size_t count) {
-  return Put(r, bytes, count) && Put(r, kLineEnd, sizeof kLineEnd);
+bool PutLine(const TextSink& sink, const unsigned char* bytes, std::size_t count) {
+  return Put(sink, bytes, count) && Put(sink, kLineEnd, sizeof kLineEnd);
 }
 
-bool PutCrcLine(RewriteResult& r, std::uint32_t crc) {
+bool PutCrcLine(const TextSink& sink, std::uint32_t crc) {
   const ShortString digits = HexString(crc, kCrcDigits);
-  return Put(r, "CRC ", 4) && PutLine(r, digits.chars, digits.length);
+  unsigned char line[4 + kCrcDigits + sizeof kLineEnd];
+  std::memcpy(line, "CRC ", 4);
+  std::memcpy(line + 4, digits.chars, kCrcDigits);
+  std::memcpy(line + 4 + kCrcDigits, kLineEnd, sizeof kLineEnd);
+  return Put(sink, line, sizeof line);
 }
 
 // A mended Size line: its first word as written, a space, the size.
-bool PutSizeLine(RewriteResult& r, const unsigned char* text, TextRange key, std::uint64_t size) {
+bool PutSizeLine(const TextSink& sink, const unsigned char* text, TextRange key,
+                 std::uint64_t size) {
   char digits[kDecimalDigitsMax];
   const std::size_t count = PutDecimal(size, 1, digits);
-  return Put(r, text + key.at, key.count) && Put(r, " ", 1) &&
-         PutLine(r, reinterpret_cast<const unsigned char*>(digits), count);
+  return Put(sink, text + key.at, key.count) && Put(sink, " ", 1) &&
+         PutLine(sink, reinterpret_cast<const unsigned char*>(digits), count);
 }
 
-void Note(TextRange* list, std::size_t& count, TextRange value) {
-  if (count < kFactsKept) list[count] = value;
-  ++count;
+// Counts the fact, and keeps it while the list has room for it.
+template <typename Fact>
+Fact* Note(FactList<Fact>& list, const Fact& fact) {
+  ++list.count;
+  if (list.kept == kFactsKept || list.kept + 1 < list.count) return nullptr;
+  void* block = list.items;
+  if (!HostGrow(block, list.room, list.kept + 1, sizeof(Fact))) return nullptr;
+  list.items = static_cast<Fact*>(block);
+  list.items[list.kept] = fact;
+  return &list.items[list.kept++];
 }
 
 Outcome Decide(RewriteResult& r, Outcome verdict) {
@@ -212,16 +217,23 @@ Outcome OutOfMemory(RewriteResult& r) {
   return Decide(r, Outcome::kFailed);
 }
 
-// What became known of each FILE line's payload, for the writing.
-struct Known {
-  std::uint32_t crc;
-  std::uint64_t size;
-};
-
-struct KnownList {
-  Known* items = nullptr;
-  std::size_t count = 0, room = 0;
-};
+// Keeps what became known of a FILE line's payload, for the new text.
+bool KeepLine(RewriteResult& r, const DataAnswer& answer, bool fixSize) {
+  void* crcs = r.lineCrcs;
+  std::size_t room = r.linesRoom;
+  if (!HostGrow(crcs, room, r.lines + 1, sizeof(std::uint32_t))) return false;
+  r.lineCrcs = static_cast<std::uint32_t*>(crcs);
+  if (fixSize) {
+    void* sizes = r.lineSizes;
+    std::size_t sizesRoom = r.linesRoom;
+    if (!HostGrow(sizes, sizesRoom, r.lines + 1, sizeof(std::uint64_t))) return false;
+    r.lineSizes = static_cast<std::uint64_t*>(sizes);
+  }
+  r.linesRoom = room;
+  if (fixSize) r.lineSizes[r.lines] = answer.size;
+  r.lineCrcs[r.lines++] = answer.crc;
+  return true;
+}
 
 // What the asking found: the verdict of a TIC file kept, or kRewritten when
 // every payload is known, and then whether the CRC lines are right as they
@@ -249,7 +261,7 @@ Outcome LookForCopy(const unsigned char* text, const Line& line, const FileClaim
 // The first pass: every FILE line's payload asked for in turn, with its
 // Size lines' claims, until one decides that the TIC file is kept.
 Asked AskEveryPayload(const unsigned char* text, std::size_t end, const DataLookup& lookup,
-                      bool fixSize, KnownList& known, RewriteResult& r) {
+                      bool fixSize, RewriteResult& r) {
   Asked asked;
   FileClaims lead;
   const std::size_t firstFile = ScanSegment(text, 0, end, lead);
@@ -289,13 +301,8 @@ Asked AskEveryPayload(const unsigned char* text, std::size_t end, const DataLook
     }
     if (decided == Outcome::kStopped) return stop(Outcome::kStopped);
     if (decided == Outcome::kRight) {
-      void* block = known.items;
-      if (!HostGrow(block, known.room, known.count + 1, sizeof(Known))) return stop(OutOfMemory(r));
-      known.items = static_cast<Known*>(block);
-      known.items[known.count++] = Known{answer.crc, answer.size};
-      if (r.crcCount < kFactsKept)
-        r.crcs[r.crcCount] = WrittenCrc{line.second, answer.crc, 0, answer.size};
-      ++r.crcCount;
+      if (!KeepLine(r, answer, fixSize)) return stop(OutOfMemory(r));
+      (void)Note(r.written, WrittenCrc{line.second, answer.crc, 0, answer.size});
       if (!ClaimRight(text, claims, answer.crc) ||
           (fixSize && !SizeAgrees(claims.sizes, answer.size)))
         asked.right = false;
@@ -314,66 +321,66 @@ Asked AskEveryPayload(const unsigned char* text, std::size_t end, const DataLook
   return asked;
 }
 
-// The second pass: the new text, every payload known.
-Outcome WriteNewText(const unsigned char* text, std::size_t end, const KnownList& known,
-                     bool fixSize, RewriteResult& r) {
-  // Most new texts are about as long as the old ones.
-  void* block = r.text;
-  if (!HostGrow(block, r.textRoom, end + end / 8 + 64, 1)) return OutOfMemory(r);
-  r.text = static_cast<unsigned char*>(block);
-  std::size_t files = 0;  // FILE lines passed
-  for (std::size_t at = 0; at < end;) {
-    const Line line = NextLine(text, at, end);
-    if (IsKey(text, line.first, "CRC")) {
-      Note(r.olds, r.oldCount, line.second);
-      continue;
-    }
-    if (IsKey(text, line.first, "FILE")) {
-      if (!PutLine(r, text + line.start, line.stop - line.start) ||
-          !PutCrcLine(r, known.items[files].crc))
-        return OutOfMemory(r);
-      ++files;
-      continue;
-    }
-    const SizeLine size = SizeOf(text, line);
-    const std::size_t owner = files == 0 ? 0 : files - 1;
-    if (fixSize && size.valid && known.count > 0 &&
-        (size.tooLarge || size.value != known.items[owner].size)) {
-      if (!PutSizeLine(r, text, line.first, known.items[owner].size)) return OutOfMemory(r);
-      if (owner < kFactsKept) ++r.crcs[owner].sizeLines;
-      Note(r.oldSizes, r.oldSizeCount, Number(text, line.second));
-      continue;
-    }
-    if (!PutLine(r, text + line.start, line.stop - line.start)) return OutOfMemory(r);
-  }
-  return Outcome::kFixed;
-}
-
 }  // namespace
 
 bool SizeAgrees(const SizeClaims& claims, std::uint64_t size) {
   return claims.count == 0 || (!claims.tooLarge && claims.low == size && claims.high == size);
 }
 
+// Where the text ends: at its first 0x1A.
+std::size_t TextEnd(const unsigned char* text, std::size_t size) {
+  const void* mark = std::memchr(text, kEndOfText, size);
+  return mark == nullptr ? size
+                         : static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - text);
+}
+
 Outcome RewriteTicText(const unsigned char* text, std::size_t size, const DataLookup& lookup,
                        bool fixSize, RewriteResult& r) {
-  const void* mark = std::memchr(text, kEndOfText, size);
-  const std::size_t end =
-      mark == nullptr ? size
-                      : static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - text);
-  KnownList known;
-  Asked asked = AskEveryPayload(text, end, lookup, fixSize, known, r);
+  const std::size_t end = TextEnd(text, size);
+  Asked asked = AskEveryPayload(text, end, lookup, fixSize, r);
   // A DOS editor ends a file with one 0x1A; anything after it is dropped.
   if (end + 1 < size) asked.right = false;
   Outcome verdict = asked.verdict;
-  if (verdict == Outcome::kFixed)
-    verdict = asked.right ? Outcome::kRight : WriteNewText(text, end, known, fixSize, r);
-  HostRelease(known.items);
+  if (verdict == Outcome::kFixed && asked.right) verdict = Outcome::kRight;
   return Decide(r, verdict);
 }
 
+bool PutNewText(const unsigned char* text, std::size_t size, bool fixSize, RewriteResult& r,
+                const TextSink& sink) {
+  const std::size_t end = TextEnd(text, size);
+  std::size_t files = 0;  // FILE lines passed
+  for (std::size_t at = 0; at < end;) {
+    const Line line = NextLine(text, at, end);
+    if (IsKey(text, line.first, "CRC")) {
+      (void)Note(r.olds, line.second);
+      continue;
+    }
+    if (IsKey(text, line.first, "FILE")) {
+      if (!PutLine(sink, text + line.start, line.stop - line.start) ||
+          !PutCrcLine(sink, r.lineCrcs[files]))
+        return false;
+      ++files;
+      continue;
+    }
+    const SizeLine size = SizeOf(text, line);
+    const std::size_t owner = files == 0 ? 0 : files - 1;
+    if (fixSize && size.valid && r.lines > 0 &&
+        (size.tooLarge || size.value != r.lineSizes[owner])) {
+      if (!PutSizeLine(sink, text, line.first, r.lineSizes[owner])) return false;
+      if (owner < r.written.kept) ++r.written.items[owner].sizeLines;
+      (void)Note(r.oldSizes, Number(text, line.second));
+      continue;
+    }
+    if (!PutLine(sink, text + line.start, line.stop - line.start)) return false;
+  }
+  return true;
+}
+
 void ReleaseRewrite(RewriteResult& r) {
-  HostRelease(r.text);
-  r.text = nullptr;
-  r.textUsed = r.textRoom = 0;
+  HostRelease(r.lineCrcs);
+  HostRelease(r.lineSizes);
+  HostRelease(r.written.items);
+  HostRelease(r.olds.items);
+  HostRelease(r.oldSizes.items);
+  r = RewriteResult{};
 }

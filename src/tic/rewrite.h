@@ -102,26 +102,39 @@ struct WrittenCrc {
   std::uint64_t size = 0;
 };
 
-// The facts kept for a report: the first kFactsKept of each list, and how
-// many there were in all. A report line has room for fewer.
+// The facts kept for a report: the first kFactsKept of each list (fewer
+// where memory ran short), and how many there were in all. A report line has
+// room for fewer. The lists are made only as facts come.
 constexpr std::size_t kFactsKept = 400;
 
-// What the rewrite decided: kRight (nothing to write), kFixed (text holds
-// the new text), kept as it is for keptName (kMissing: the first data name
-// not found; kSizeDiffers: its payload has size, not what sizeWanted gives;
-// kChanging: its payload changed while it was read; kRenamed: it is not the
-// sender's file, copy is), kFailed (failedName could not be read: code; or
-// no memory, code 8 and no name) or kStopped (the lookup said stop).
+template <typename Fact>
+struct FactList {
+  Fact* items = nullptr;
+  std::size_t kept = 0, room = 0;
+  std::size_t count = 0;  // in all
+};
+
+// What the rewrite decided: kRight (nothing to write), kFixed (the new text
+// is to be put: PutNewText), kept as it is for keptName (kMissing: the first
+// data name not found; kSizeDiffers: its payload has size, not what
+// sizeWanted gives; kChanging: its payload changed while it was read;
+// kRenamed: it is not the sender's file, copy is), kFailed (failedName could
+// not be read: code; or no memory, code 8 and no name) or kStopped (the
+// lookup said stop).
 struct RewriteResult {
   Outcome verdict = Outcome::kRight;
-  unsigned char* text = nullptr;  // the new text, for kFixed
-  std::size_t textUsed = 0, textRoom = 0;
-  WrittenCrc crcs[kFactsKept];
-  std::size_t crcCount = 0;
-  TextRange olds[kFactsKept];  // the dropped CRC lines' values (count 0: the line had none)
-  std::size_t oldCount = 0;
-  TextRange oldSizes[kFactsKept];  // the mended Size lines' old numbers, in file order
-  std::size_t oldSizeCount = 0;
+  // kFixed: each FILE line's payload's CRC, and its size where Size lines are
+  // mended, in file order.
+  std::uint32_t* lineCrcs = nullptr;
+  std::uint64_t* lineSizes = nullptr;
+  std::size_t lines = 0, linesRoom = 0;
+  // The facts of the report: each FILE line's name and CRC, as the lookup
+  // answered; and, as the new text is put, the dropped CRC lines' values
+  // (count 0: the line had none), the mended Size lines' old numbers and how
+  // many each FILE line had.
+  FactList<WrittenCrc> written;
+  FactList<TextRange> olds;
+  FactList<TextRange> oldSizes;
   TextRange keptName;      // kMissing, kSizeDiffers, kChanging, kRenamed
   ShortString copy;        // kRenamed: the copy, as a FILE line would name it
   std::uint64_t size = 0;  // kSizeDiffers: the payload's
@@ -135,12 +148,23 @@ struct RewriteResult {
 constexpr std::uint64_t kTicTextLimit = 8 * 1024 * 1024;
 
 // Decides the rewrite of text (size bytes) into result, which must be fresh,
-// and returns its verdict; the new text, made only for kFixed, is released
-// by ReleaseRewrite. A Size line's number is given as its digits without
-// leading zeros.
+// and returns its verdict; what it holds is released by ReleaseRewrite. A
+// Size line's number is given as its digits without leading zeros.
 // fixSize: Size lines that differ from their payload are mended rather than
 // keeping the TIC file.
 [[nodiscard]] Outcome RewriteTicText(const unsigned char* text, std::size_t size,
                                      const DataLookup& lookup, bool fixSize, RewriteResult& result);
+
+// Where a new text goes, as it is made: false from put stops the making.
+struct TextSink {
+  bool (*put)(void* context, const unsigned char* bytes, std::size_t count);
+  void* context;
+};
+
+// Puts the new text of a TIC text that RewriteTicText found to be kFixed
+// (the same text and fixSize), piece by piece, and notes the report's facts
+// of the lines it drops and mends. False when the sink said stop.
+[[nodiscard]] bool PutNewText(const unsigned char* text, std::size_t size, bool fixSize,
+                              RewriteResult& result, const TextSink& sink);
 
 void ReleaseRewrite(RewriteResult& result);

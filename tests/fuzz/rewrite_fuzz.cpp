@@ -60,6 +60,11 @@ bool Settle(void*, Outcome) {
   return true;
 }
 
+bool Collect(void* context, const unsigned char* bytes, std::size_t count) {
+  static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), count);
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,10 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RewriteResult result;
   const Outcome verdict =
       RewriteTicText(data, size, DataLookup{Ask, FindCopy, Settle, nullptr}, false, result);
-  const std::string text =
-      verdict == Outcome::kFixed
-          ? std::string(reinterpret_cast<const char*>(result.text), result.textUsed)
-          : input;
+  std::string text = input;
+  if (verdict == Outcome::kFixed) {
+    text.clear();
+    if (!PutNewText(data, size, false, result, TextSink{Collect, &text})) abort();
+  }
   const Outcome expected = VerdictOf(model);
   ReleaseRewrite(result);
   if (text != model.text || verdict != expected) {

@@ -72,6 +72,7 @@ struct StraceFault {
   bool replaced = false;    // the TIC file holds its new text
   std::string report = "";  // when given, the report lines a run with --log=- writes
   mode_t ticMode = 0644;
+  mode_t umask = 022;  // the run's
 };
 
 // Host calls made to fail: none ends the run. A data file out of descriptors
@@ -133,21 +134,17 @@ TEST(Faults, InjectedHostFailures) {
        " -> A.ZIP\r\r" + kSquare + " Cannot flush this directory (error 162)\r\n",
        true,
        "T.TIC: FIXED A.ZIP CBF43926 (old 1)\n.: FAILED Cannot flush this directory (error 162)\n"},
-      // The new file, made 0600, would grant less than the TIC file did.
+      // Made under a umask that takes the group's and others' bits, the new
+      // file would grant less than the TIC file did.
       {"the mode cannot be given",
        {"-e", "inject=fchmod:error=EPERM"},
        5,
        false,
-       " -> A.ZIP\r\r" + kSquare + " Cannot write NORKEL.TM! (error 005)\r\n"},
-      // As on a file system whose modes are the mount's: it grants as much.
-      {"the mode cannot be given, and the new file has it",
-       {"-e", "inject=fchmod:error=EPERM"},
-       0,
+       " -> A.ZIP\r\r" + kSquare + " Cannot write NORKEL.TM! (error 005)\r\n",
        false,
-       " -> A.ZIP\r",
-       true,
        "",
-       0600},
+       0644,
+       077},
       // What is left of it is private again.
       {"flush fails, then the erase of NORKEL.TM! fails",
        {"-e", "inject=fsync:error=EIO", "-e", "inject=unlink,unlinkat:error=EIO"},
@@ -165,6 +162,7 @@ TEST(Faults, InjectedHostFailures) {
       if (o[0] == '@') o = std::filesystem::canonical(dir.path()).string() + "/" + o.substr(1);
     }
     NorkelCall call = {.dir = dir.path(), .wrapper = UnderStrace(options)};
+    call.setup.umask = f.umask;
     if (!f.report.empty()) call.args = {"--log=-"};
     RunResult r = RunNorkel(call);
     EXPECT_EQ(r.status, f.status) << f.what;

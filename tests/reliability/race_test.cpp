@@ -293,11 +293,13 @@ TEST(Races, NorkelTmReplacedBeforeTheRenameIsNeverRenamed) {
 }
 
 // NORKEL.TM! gets the TIC file's owner, ACL and mode before its one flush,
-// so what the flush makes durable is the file as it will stand.
+// so what the flush makes durable is the file as it will stand: here a TIC
+// file of another user's, which the root run's NORKEL.TM! is given.
 TEST(Races, AttributesComeBeforeTheFlush) {
   NEEDS(StraceMissing());
+  NEEDS(RootMissing("to run as root over another user's TIC file"));
   ScratchDir dir;
-  FillInbound(dir, false, true);
+  FillInbound(dir, true, true);
   TracedRun run({.dir = dir.path()}, "fchmod,fchown,fsetxattr,fremovexattr,fsync");
   EXPECT_EQ(run.Finish().status, 0);
   EXPECT_EQ(dir.Read("A.TIC"), kRewritten);

@@ -136,7 +136,7 @@ TEST(ProcessTicFile, RefusedReplacementKeepsTheOldText) {
        150},
       {"the check of the TIC file just before the rename fails",
        Refusal::kInjected,
-       {"-P", "T.TIC", "-e", "inject=statx:error=EIO:when=2"},
+       {"-P", "T.TIC", "-e", "inject=statx:error=EIO"},
        kOldTic,
        162},
   };
@@ -287,14 +287,14 @@ TEST(ProcessTicFile, AnInterruptDuringTheReplacementWaitsForIt) {
   AddLineRuleData(dir);
   dir.Write("T.TIC", kOldTic);
   dir.Write("U.TIC", kOldTic);
-  // SIGTERM comes with the second check of the first TIC file's name, made
+  // SIGTERM comes with the check of the first TIC file's name, made
   // just before the rename: that replacement is finished, and logged, and the
   // run ends before the next TIC file.
   const std::vector<std::string> order = InDirectoryOrder(dir, {"T.TIC", "U.TIC"});
   RunResult r = RunNorkel(
       {.dir = dir.path(),
        .args = {"--log=-"},
-       .wrapper = UnderStrace({"-P", order[0], "-e", "inject=statx:signal=SIGTERM:when=2"})});
+       .wrapper = UnderStrace({"-P", order[0], "-e", "inject=statx:signal=SIGTERM"})});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(dir.Read(order[0]), kNewTic) << "the replacement was finished first";
   EXPECT_EQ(dir.Read(order[1]), kOldTic) << "the run ended before the next";

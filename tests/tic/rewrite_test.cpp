@@ -93,13 +93,21 @@ struct Decided {
   RewriteResult result;
 };
 
+bool Collect(void* context, const unsigned char* bytes, std::size_t count) {
+  static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), count);
+  return true;
+}
+
 Decided Rewrite(const std::string& tic, Lookup& lookup, bool fixSize = false) {
   Decided d;
-  d.verdict = RewriteTicText(reinterpret_cast<const unsigned char*>(tic.data()), tic.size(),
-                             DataLookup{Ask, FindCopy, Settle, &lookup}, fixSize, d.result);
-  d.text = d.verdict == Outcome::kFixed
-               ? std::string(reinterpret_cast<const char*>(d.result.text), d.result.textUsed)
-               : tic;
+  const auto* text = reinterpret_cast<const unsigned char*>(tic.data());
+  d.verdict = RewriteTicText(text, tic.size(), DataLookup{Ask, FindCopy, Settle, &lookup}, fixSize,
+                             d.result);
+  d.text = tic;
+  if (d.verdict == Outcome::kFixed) {
+    d.text.clear();
+    EXPECT_TRUE(PutNewText(text, tic.size(), fixSize, d.result, TextSink{Collect, &d.text}));
+  }
   return d;
 }
 
@@ -297,29 +305,30 @@ TEST(Rewrite, FactsForTheReport) {
   const std::string tic = "CRC 1\r\nFILE A.ZIP\r\nCRC\r\nFILE B.ZIP x\r\ncrc  99 y\r\n";
   Decided d = Rewrite(tic, lookup);
   ASSERT_EQ(d.verdict, Outcome::kFixed);
-  ASSERT_EQ(d.result.crcCount, 2u);
-  EXPECT_EQ(Range(tic, d.result.crcs[0].name), "A.ZIP");
-  EXPECT_EQ(d.result.crcs[0].crc, 0xCBF43926u);
-  EXPECT_EQ(Range(tic, d.result.crcs[1].name), "B.ZIP");
-  EXPECT_EQ(d.result.crcs[1].crc, 7u);
-  ASSERT_EQ(d.result.oldCount, 3u);
-  EXPECT_EQ(Range(tic, d.result.olds[0]), "1");
-  EXPECT_EQ(d.result.olds[1].count, 0u);
-  EXPECT_EQ(Range(tic, d.result.olds[2]), "99");
+  ASSERT_EQ(d.result.written.count, 2u);
+  EXPECT_EQ(Range(tic, d.result.written.items[0].name), "A.ZIP");
+  EXPECT_EQ(d.result.written.items[0].crc, 0xCBF43926u);
+  EXPECT_EQ(Range(tic, d.result.written.items[1].name), "B.ZIP");
+  EXPECT_EQ(d.result.written.items[1].crc, 7u);
+  ASSERT_EQ(d.result.olds.count, 3u);
+  EXPECT_EQ(Range(tic, d.result.olds.items[0]), "1");
+  EXPECT_EQ(d.result.olds.items[1].count, 0u);
+  EXPECT_EQ(Range(tic, d.result.olds.items[2]), "99");
   EXPECT_EQ(d.text, "FILE A.ZIP\r\nCRC CBF43926\r\nFILE B.ZIP x\r\nCRC 00000007\r\n");
   ReleaseRewrite(d.result);
 
   std::string many;
   for (std::size_t i = 0; i < kFactsKept + 3; ++i) many += "FILE A.ZIP\r\nCRC 1\r\n";
   d = Rewrite(many, lookup);
-  EXPECT_EQ(d.result.crcCount, kFactsKept + 3);
-  EXPECT_EQ(d.result.oldCount, kFactsKept + 3);
-  EXPECT_EQ(Range(many, d.result.crcs[kFactsKept - 1].name), "A.ZIP");
+  EXPECT_EQ(d.result.written.count, kFactsKept + 3);
+  EXPECT_EQ(d.result.olds.count, kFactsKept + 3);
+  EXPECT_EQ(Range(many, d.result.written.items[kFactsKept - 1].name), "A.ZIP");
   ReleaseRewrite(d.result);
 }
 
-// With no memory for the new text the TIC file is kept, as for any failure,
-// with the DOS number for insufficient memory and no data name.
+// With no memory for what the new text needs (each FILE line's CRC) the TIC
+// file is kept, as for any failure, with the DOS number for insufficient
+// memory and no data name.
 TEST(Rewrite, NoMemoryForTheNewTextFailsTheTicFile) {
   Lookup lookup{[](const std::string&) { return std::optional<File>(File{1u, 1}); }, {}, {}};
   SetMemoryBudgetForTests(16);

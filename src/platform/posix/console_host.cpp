@@ -26,6 +26,12 @@ bool echoesBreakKey = false;
 volatile std::sig_atomic_t signalFd = -1;
 volatile std::sig_atomic_t signalColourSent = 0;
 
+// The rendered text that waits for the next flush: a status line's parts go
+// out together.
+constexpr std::size_t kPendingRoom = 4 * kConsoleWriteRoom;
+char pending[kPendingRoom];
+std::size_t pendingUsed = 0;
+
 // A terminal may take a write in parts; the rest follows. A console that
 // cannot be written is no failure.
 void WriteWhole(int fd, const char* bytes, std::size_t count) {
@@ -63,10 +69,16 @@ void HostConsoleSetAttribute(std::uint8_t attribute) {
 
 void HostConsoleWrite(const ConsolePiece* pieces, std::size_t count) {
   if (!consoleOpen) return;
-  char out[kConsoleWriteRoom];
-  const std::size_t n = RenderConsolePieces(console, pieces, count, out);
+  if (kPendingRoom - pendingUsed < kConsoleWriteRoom) HostConsoleFlush();
+  pendingUsed += RenderConsolePieces(console, pieces, count, pending + pendingUsed);
+}
+
+void HostConsoleFlush() {
+  if (pendingUsed == 0) return;
+  // Before the bytes that may hold one: the handler must know to reset it.
   signalColourSent = console.colourSent;
-  WriteWhole(consoleFd, out, n);
+  WriteWhole(consoleFd, pending, pendingUsed);
+  pendingUsed = 0;
 }
 
 bool HostConsoleIsTerminal() {
@@ -83,6 +95,7 @@ void HostConsoleDiscardInput() {
 
 void HostConsoleClose() {
   if (!consoleOpen) return;
+  HostConsoleFlush();
   if (console.colourSent) WriteWhole(consoleFd, resetEscape, resetLength);
   consoleOpen = false;
   signalColourSent = 0;

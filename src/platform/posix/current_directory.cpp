@@ -116,6 +116,7 @@ bool HostLockHolder(LockHolder& holder) {
 void HostReleaseDirectory() {
   ForgetDosNames();
   ForgetOwnFiles();
+  ForgetDirectoryAcl();
   for (int* fd : {&lockFile, &directory}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;

@@ -8,3 +8,6 @@
 // The descriptor, the handle opened first if it is not yet; -1, with the DOS
 // number of the failure in failure, when it cannot be.
 int HostDirectoryDescriptor(std::uint16_t& failure);
+
+// Forgets what files.cpp learnt of the directory's default ACL.
+void ForgetDirectoryAcl();

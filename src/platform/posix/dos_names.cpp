@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/dos_errors.h"
 #include "platform/memory.h"
@@ -56,6 +57,9 @@ struct IndexList {
 };
 
 IndexList indexes;
+// The current directory's place among them, once listed: asked of for every
+// renamed copy looked for, it is known without a look at the directory.
+std::size_t currentIndex = SIZE_MAX;
 
 void Release(NameIndex& index) {
   HostRelease(index.names);
@@ -109,10 +113,15 @@ std::uint16_t List(int listing, NameIndex& index) {
 // The index of the directory open as directory (the run's own handle when
 // current is set), made the first time the directory is met.
 std::uint16_t IndexOf(int directory, bool current, const NameIndex*& found) {
+  if (current && currentIndex < indexes.count) {
+    found = &indexes.items[currentIndex];
+    return 0;
+  }
   struct stat st;
   if (fstat(directory, &st) != 0) return DosErrorFromDataErrno(errno);
   for (std::size_t i = 0; i < indexes.count; ++i) {
     if (indexes.items[i].device == st.st_dev && indexes.items[i].inode == st.st_ino) {
+      if (current) currentIndex = i;
       found = &indexes.items[i];
       return 0;
     }
@@ -132,6 +141,7 @@ std::uint16_t IndexOf(int directory, bool current, const NameIndex*& found) {
     Release(index);
     return failure;
   }
+  if (current) currentIndex = indexes.count;
   ++indexes.count;
   found = &index;
   return 0;
@@ -252,4 +262,5 @@ void ForgetDosNames() {
   for (std::size_t i = 0; i < indexes.count; ++i) Release(indexes.items[i]);
   HostRelease(indexes.items);
   indexes = IndexList{};
+  currentIndex = SIZE_MAX;
 }

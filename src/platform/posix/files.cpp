@@ -16,6 +16,7 @@
 #include "platform/host_conventions.h"
 #include "platform/log_file.h"
 #include "platform/posix/beneath.h"
+#include "platform/posix/directory_handle.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
 #include "platform/posix/lease_break.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 // The largest value an extended attribute may have (XATTR_SIZE_MAX).
 constexpr std::size_t kAclRoom = 65536;
+// The directory's default ACL, which every file made in it takes.
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
 std::uint16_t LastError() {
   return DosErrorFromErrno(errno);
@@ -51,14 +54,24 @@ FileStamp StampOf(const struct stat& st) {
   return stamp;
 }
 
+FileAttributes AttributesOf(const struct stat& st) {
+  FileAttributes attributes;
+  attributes.readOnly = (st.st_mode & S_IWUSR) == 0;
+  attributes.permissions = st.st_mode & 0777;
+  attributes.owner = st.st_uid;
+  attributes.group = st.st_gid;
+  return attributes;
+}
+
 // The stamp of a file just opened for reading; one that is no regular file
 // (a FIFO, a directory, a device), and the run's log, reached by whatever
 // name, are not found, and are closed, as on any failure.
-std::uint16_t StampOfRegular(int fd, FileStamp& stamp) {
+std::uint16_t StampOfRegular(int fd, FileStamp& stamp, FileAttributes* attributes = nullptr) {
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
   if (known && S_ISREG(st.st_mode) && !IsLogFile(st.st_dev, st.st_ino)) {
     stamp = StampOf(st);
+    if (attributes != nullptr) *attributes = AttributesOf(st);
     return 0;
   }
   const std::uint16_t failure = known ? kDosFileNotFound : LastError();
@@ -68,6 +81,31 @@ std::uint16_t StampOfRegular(int fd, FileStamp& stamp) {
 
 bool NoExtendedAttributes(int error) {
   return error == ENOTSUP || error == ENOSYS;
+}
+
+// What a file made in the directory is given: an ACL of the directory's own
+// (its default ACL), the process's owner and a group (the directory's where it
+// is set-group-ID, else the process's). Asked once for each directory.
+struct NewFiles {
+  bool known = false;
+  bool acl = true;  // one that cannot be told is taken to have one, which then goes
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+NewFiles newFiles;
+
+const NewFiles& NewFilesHere() {
+  if (newFiles.known) return newFiles;
+  newFiles.known = true;
+  std::uint16_t failure = 0;
+  const int directory = HostDirectoryDescriptor(failure);
+  struct stat st;
+  if (directory < 0 || fstat(directory, &st) != 0) return newFiles;
+  newFiles.owner = geteuid();
+  newFiles.group = (st.st_mode & S_ISGID) != 0 ? st.st_gid : getegid();
+  newFiles.acl = !(fgetxattr(directory, kDefaultAcl, nullptr, 0) < 0 &&
+                   (errno == ENODATA || NoExtendedAttributes(errno)));
+  return newFiles;
 }
 
 // An open with O_NOATIME, so that a check or a rerun leaves the access times
@@ -88,9 +126,12 @@ int OpenDataBeneath(const char* name, int& fd) {
 
 // The TIC file's descriptor that holds the read lease, -1 while none does:
 // the run holds one TIC file at a time. breakSignalled tells HostOpenRead
-// that a SIGIO came while it took the lease.
+// that a SIGIO came while it took the lease; leaseGivenUp that the handler
+// gave the lease up for a writer, which is all the check before the
+// replacement need ask of the lease.
 volatile std::sig_atomic_t leasedDescriptor = -1;
 volatile std::sig_atomic_t breakSignalled = 0;
+volatile std::sig_atomic_t leaseGivenUp = 0;
 
 }  // namespace
 
@@ -100,11 +141,15 @@ void GiveUpBrokenLease() {
   const int fd = leasedDescriptor;
   // A lease being broken reads as the type it is broken to; a SIGIO for
   // anything else finds the lease whole and leaves it.
-  if (fd >= 0 && fcntl(fd, F_GETLEASE) != F_RDLCK) fcntl(fd, F_SETLEASE, F_UNLCK);
+  if (fd >= 0 && fcntl(fd, F_GETLEASE) != F_RDLCK) {
+    leaseGivenUp = 1;
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+  }
   errno = savedErrno;
 }
 
-std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp) {
+std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
+                           FileAttributes& attributes) {
   constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   int fd = -1;
   const int error = OpenLeavingAccessTime(kFlags, [name, &fd](int flags) {
@@ -118,13 +163,14 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
   // breaks it. EACCES (not the owner), EINVAL and ENOSYS (no leases here, as
   // on NFS) leave the stamp's checks alone to find a change.
   breakSignalled = 0;
+  leaseGivenUp = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   const bool leased = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
   if (!leased && errno == EAGAIN) {
     close(fd);
     return kDosSharingViolation;
   }
-  if (const std::uint16_t failure = StampOfRegular(fd, stamp)) return failure;
+  if (const std::uint16_t failure = StampOfRegular(fd, stamp, &attributes)) return failure;
   stamp.leased = leased;
   handle = fd;
   if (leased) {
@@ -192,13 +238,21 @@ std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
   return 0;
 }
 
-std::uint16_t HostCreateNew(const char* name, HostHandle& handle) {
-  int fd =
-      OpenAtRetrying(AT_FDCWD, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
+std::uint16_t HostCreateNew(const char* name, unsigned mode, MadeFile& made) {
+  int fd = OpenAtRetrying(AT_FDCWD, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
+                          static_cast<mode_t>(mode));
   if (fd < 0) return errno == EEXIST ? kDosFileExists : LastError();
   struct stat st;
-  if (fstat(fd, &st) == 0) NoteOwnFile(st.st_dev, st.st_ino);
-  handle = fd;
+  if (fstat(fd, &st) != 0) {
+    const std::uint16_t failure = LastError();
+    close(fd);
+    (void)HostRemove(name);
+    return failure;
+  }
+  NoteOwnFile(st.st_dev, st.st_ino);
+  made.handle = fd;
+  made.stamp = StampOf(st);
+  made.attributes = AttributesOf(st);
   return 0;
 }
 
@@ -245,9 +299,10 @@ std::uint16_t HostCheckReplaceable(HostHandle hostHeldHandle, const char* name,
   if (fstat(heldHandle, &held) != 0 || held.st_nlink == 0) return kDosFileNotFound;
   FileStamp now = StampOf(held);
   if (!SameFileUnchanged(now, atOpen)) return kDosFileNotFound;
-  // Another process is opening the file for writing: the lease is being
-  // broken (it reads as the type it is broken to) or was given up for it.
-  if (atOpen.leased && fcntl(heldHandle, F_GETLEASE) != F_RDLCK) return kDosFileNotFound;
+  // Another process is opening the file for writing: its lease was given up
+  // for it, at once (lease_break.h).
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (atOpen.leased && leaseGivenUp) return kDosFileNotFound;
   // statx, a call of its own kind, so that strace can slow this check alone.
   struct statx named;
   if (statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &named) != 0)
@@ -255,10 +310,7 @@ std::uint16_t HostCheckReplaceable(HostHandle hostHeldHandle, const char* name,
   if (!S_ISREG(named.stx_mode) || named.stx_ino != held.st_ino ||
       makedev(named.stx_dev_major, named.stx_dev_minor) != held.st_dev)
     return kDosFileNotFound;
-  attributes.readOnly = (held.st_mode & S_IWUSR) == 0;
-  attributes.permissions = held.st_mode & 0777;
-  attributes.owner = held.st_uid;
-  attributes.group = held.st_gid;
+  attributes = AttributesOf(held);
   return 0;
 }
 
@@ -271,55 +323,61 @@ void HostMakePrivate(HostHandle handle) {
   fchmod(Fd(handle), 0600);
 }
 
-std::uint16_t HostNameLeadsTo(const char* name, HostHandle handle) {
-  struct stat named, held;
-  if (fstat(Fd(handle), &held) != 0) return LastError();
+std::uint16_t HostNameLeadsTo(const char* name, const MadeFile& made) {
+  struct stat named;
   if (fstatat(AT_FDCWD, name, &named, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? kDosFileNotFound : LastError();
-  return named.st_dev == held.st_dev && named.st_ino == held.st_ino ? 0 : kDosFileNotFound;
+  return named.st_dev == made.stamp.device && named.st_ino == made.stamp.inode ? 0
+                                                                               : kDosFileNotFound;
 }
 
-namespace {
-
-// The access ACL of the file held as fromHandle, or none, given to handle.
-std::uint16_t GiveAccessAcl(int handle, int fromHandle) {
-  static unsigned char acl[kAclRoom];
-  ssize_t size = fgetxattr(fromHandle, kAccessAcl, acl, sizeof acl);
-  if (size >= 0) {
-    if (fsetxattr(handle, kAccessAcl, acl, static_cast<std::size_t>(size), 0) == 0) return 0;
-    return NoExtendedAttributes(errno) ? 0 : LastError();
-  }
-  if (NoExtendedAttributes(errno)) return 0;
-  if (errno != ENODATA) return LastError();
-  // An ACL the new file took from the directory's default ACL would give
-  // access that the file it replaces did not.
-  if (fremovexattr(handle, kAccessAcl) == 0 || errno == ENODATA || NoExtendedAttributes(errno))
-    return 0;
-  return LastError();
+void ForgetDirectoryAcl() {
+  newFiles = NewFiles{};
 }
 
-}  // namespace
+std::uint16_t HostCreateLike(const char* name, HostHandle fromHandle, const FileAttributes& from,
+                             MadeFile& made) {
+  // Its size alone: a read asks the kernel for a buffer of the size offered.
+  const ssize_t acl = fgetxattr(Fd(fromHandle), kAccessAcl, nullptr, 0);
+  if (acl < 0 && errno != ENODATA && !NoExtendedAttributes(errno)) return LastError();
+  const NewFiles& here = NewFilesHere();
+  const bool alike = acl < 0 && !here.acl && from.owner == here.owner && from.group == here.group;
+  const std::uint16_t failure = HostCreate(name, alike ? from.permissions : 0600, made);
+  made.likeAcl = acl > 0 ? static_cast<std::size_t>(acl) : 0;
+  return failure;
+}
 
-std::uint16_t HostGiveAttributes(HostHandle hostHandle, HostHandle hostFromHandle,
+std::uint16_t HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
                                  const FileAttributes& attributes) {
-  const int handle = Fd(hostHandle);
-  const int fromHandle = Fd(hostFromHandle);
-  struct stat st;
-  if (fstat(handle, &st) != 0) return LastError();
-  if (st.st_uid != attributes.owner || st.st_gid != attributes.group) {
+  const int handle = Fd(made.handle);
+  const FileAttributes& has = made.attributes;
+  if (has.owner != attributes.owner || has.group != attributes.group) {
     // An ordinary user may still hand the file to one of its own groups.
     int rc = fchown(handle, attributes.owner, attributes.group);
-    if (rc != 0 && st.st_gid != attributes.group)
+    if (rc != 0 && has.group != attributes.group)
       rc = fchown(handle, static_cast<uid_t>(-1), attributes.group);
     (void)rc;
   }
-  std::uint16_t aclFailure = GiveAccessAcl(handle, fromHandle);
-  if (aclFailure != 0) return aclFailure;
+  if (made.likeAcl > 0) {
+    static unsigned char acl[kAclRoom];
+    const ssize_t size = fgetxattr(Fd(fromHandle), kAccessAcl, acl, made.likeAcl);
+    if (size < 0 || fsetxattr(handle, kAccessAcl, acl, static_cast<std::size_t>(size), 0) != 0) {
+      if (!NoExtendedAttributes(errno)) return LastError();
+    }
+  } else if (NewFilesHere().acl) {
+    // An ACL the new file took from the directory's default ACL would give
+    // access that the file it replaces did not.
+    if (fremovexattr(handle, kAccessAcl) != 0 && errno != ENODATA && !NoExtendedAttributes(errno))
+      return LastError();
+  } else if (has.permissions == attributes.permissions) {
+    return 0;
+  }
   // After the ACL, whose mask the group bits are: the same bits keep it.
   if (fchmod(handle, attributes.permissions) == 0) return 0;
   // Where the mode is the mount's (vfat, CIFS) the file may have what the
   // TIC file had anyway; one that grants less would take access away.
   const std::uint16_t failure = LastError();
+  struct stat st;
   if (fstat(handle, &st) != 0) return failure;
   return (attributes.permissions & ~st.st_mode & 0777) != 0 ? failure : 0;
 }

@@ -83,6 +83,9 @@ void HostConsoleWrite(const ConsolePiece* pieces, std::size_t count) {
   WriteUnits(units, ConsoleUnits(pieces, count, units));
 }
 
+// Every write is sent at once.
+void HostConsoleFlush() {}
+
 bool HostConsoleIsTerminal() {
   return windowsConsole;
 }

@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/current_directory.h"
 #include "platform/dos_errors.h"
 #include "platform/posix/errno_to_dos.h"
+#include "platform/posix/lease_break.h"
 #include "support/norkel_run.h"
 #include "support/posix_acl.h"
 
@@ -38,10 +40,11 @@ TEST(DosErrors, HostErrorsMapToDosNumbers) {
   }
 }
 
-// A TIC file held open since it was read, with its stamp.
+// A TIC file held open since it was read, with its stamp and attributes.
 struct Held {
   HostHandle fd = kNoHandle;
   FileStamp stamp;
+  FileAttributes attributes;
   ~Held() {
     if (fd >= 0) close(Fd(fd));
   }
@@ -61,7 +64,7 @@ TEST(Files, ReadOnlyFileIsOpenedButNeverReplaced) {
   dir.Write("T", "keep");
   chmod(dir.Join("T").c_str(), 0444);
   Held held;
-  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp), 0)
+  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes), 0)
       << "reading a read-only file works";
   EXPECT_EQ(held.stamp.size, 4u);
   bool readOnly = false;
@@ -116,7 +119,8 @@ TEST(Files, ReplacementCheckSeesEveryChangeSinceTheOpen) {
     ScratchDir dir;
     dir.Write("T", "read");
     Held held;
-    ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp), 0) << c.what;
+    ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes), 0)
+        << c.what;
     // Without its lease, as where none can be had: the stamp alone shows a change.
     fcntl(Fd(held.fd), F_SETLEASE, F_UNLCK);
     held.stamp.leased = false;
@@ -126,23 +130,29 @@ TEST(Files, ReplacementCheckSeesEveryChangeSinceTheOpen) {
 }
 
 TEST(Files, FileOpenForWritingIsNotTakenAndALeaseBreakShows) {
-  // No handler gives the lease up here: the check alone sees its break.
-  signal(SIGIO, SIG_IGN);
+  // The run's answer to a lease's break, which the check asks of.
+  signal(SIGIO, [](int) { GiveUpBrokenLease(); });
   ScratchDir dir;
   dir.Write("T", "text");
   Held held;
   int writer = open(dir.Join("T").c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
-  EXPECT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp), kDosSharingViolation)
+  EXPECT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes),
+            kDosSharingViolation)
       << "a writer is at work";
   close(writer);
-  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp), 0);
+  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes), 0);
   if (!held.stamp.leased) GTEST_SKIP() << "skipped: no lease could be had here";
   EXPECT_EQ(Check(dir, held), 0);
-  // A writer's open starts breaking the lease (and, without waiting, fails).
+  // A writer's open starts breaking the lease (and, without waiting, fails);
+  // the lease is given up at once, and the next open goes through.
   EXPECT_LT(open(dir.Join("T").c_str(), O_WRONLY | O_NONBLOCK), 0);
   EXPECT_EQ(errno, EWOULDBLOCK);
   EXPECT_EQ(Check(dir, held), kDosFileNotFound);
+  const int writer2 = open(dir.Join("T").c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_GE(writer2, 0);
+  close(writer2);
+  signal(SIGIO, SIG_DFL);
 }
 
 // Whatever stands at a TIC file's name in its place is no TIC file.
@@ -155,10 +165,11 @@ TEST(Files, OnlyRegularFilesAreOpenedForReading) {
   MakeSocket(dir.Join("SOCKET"));
   HostHandle fd = kNoHandle;
   FileStamp stamp;
+  FileAttributes attributes;
   for (const std::string& name :
        {dir.Join("FIFO"), dir.Join("DIR"), dir.Join("LINK"), dir.Join("SOCKET"),
         dir.Join("MISSING"), std::string("/dev/null")})
-    EXPECT_EQ(HostOpenRead(name.c_str(), fd, stamp), kDosFileNotFound) << name;
+    EXPECT_EQ(HostOpenRead(name.c_str(), fd, stamp, attributes), kDosFileNotFound) << name;
 }
 
 // Whatever stands at the name is removed by name, never written through; the
@@ -173,8 +184,9 @@ TEST(Files, CreateMakesANewFileWhateverStoodThere) {
   link(dir.Join("VICTIM").c_str(), dir.Join("HARD").c_str());
   mkfifo(dir.Join("FIFO").c_str(), 0644);
   for (const char* name : {"NEW", "RO", "LINK", "DANGLING", "HARD", "FIFO"}) {
-    HostHandle fd = kNoHandle;
-    ASSERT_EQ(HostCreate(dir.Join(name).c_str(), fd), 0) << name;
+    MadeFile made;
+    ASSERT_EQ(HostCreate(dir.Join(name).c_str(), 0600, made), 0) << name;
+    const HostHandle fd = made.handle;
     std::size_t written = 0;
     EXPECT_EQ(HostWrite(fd, "new", 3, written), 0);
     struct stat st;
@@ -189,13 +201,18 @@ TEST(Files, CreateMakesANewFileWhateverStoodThere) {
   EXPECT_FALSE(dir.Exists("NOWHERE"));
 
   dir.MakeDir("SUB");
-  HostHandle fd = kNoHandle;
-  EXPECT_EQ(HostCreate(dir.Join("SUB").c_str(), fd), kDosAccessDenied) << "a directory stays";
+  MadeFile made;
+  EXPECT_EQ(HostCreate(dir.Join("SUB").c_str(), 0600, made), kDosAccessDenied)
+      << "a directory stays";
 }
 
+// In the run's directory: a new file there takes the directory's default
+// ACL, which goes where the replaced file had none.
 TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
   for (bool withAcl : {false, true}) {
     ScratchDir dir;
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    HostReleaseDirectory();
     dir.Write("T", "old");
     chmod(dir.Join("T").c_str(), 0640);
     const std::string acl = AclBytes({{kUserObj, 6, kNoId},
@@ -207,16 +224,20 @@ TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
         setxattr(dir.Join("T").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
       GTEST_SKIP() << "skipped: this file system takes no ACL (" << strerror(errno) << ")";
     Held held;
-    ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp), 0);
-    FileAttributes attributes;
-    ASSERT_EQ(HostCheckReplaceable(held.fd, dir.Join("T").c_str(), held.stamp, attributes), 0);
+    ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes), 0);
+    const FileAttributes& attributes = held.attributes;
     EXPECT_EQ(attributes.permissions, 0640u);
-    HostHandle fd = kNoHandle;
-    ASSERT_EQ(HostCreate(dir.Join("NEW").c_str(), fd), 0);
-    // An ACL NORKEL.TM! would have taken from the directory's default ACL.
-    if (!withAcl)
-      setxattr(dir.Join("NEW").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0);
-    EXPECT_EQ(HostGiveAttributes(fd, held.fd, attributes), 0);
+    if (!withAcl) {
+      ASSERT_EQ(setxattr(dir.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0),
+                0);
+    }
+    MadeFile made;
+    ASSERT_EQ(HostCreateLike("NEW", held.fd, attributes, made), 0);
+    const HostHandle fd = made.handle;
+    if (!withAcl) {
+      ASSERT_NE(AclOf(dir.Join("NEW"), kAccessAcl), "") << "taken from the directory";
+    }
+    EXPECT_EQ(HostGiveAttributes(made, held.fd, attributes), 0);
     struct stat st;
     fstat(Fd(fd), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << withAcl;
@@ -224,6 +245,8 @@ TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
     EXPECT_EQ(st.st_gid, attributes.group);
     EXPECT_EQ(AclOf(dir.Join("NEW"), kAccessAcl), withAcl ? acl : "") << withAcl;
     HostClose(fd);
+    HostReleaseDirectory();
+    ASSERT_EQ(chdir("/"), 0);
   }
 }
 
@@ -264,18 +287,18 @@ TEST(Files, ReplacingRenameAndRead) {
 
 // Whether a name still leads to an open file: not when another file, or a
 // link to the file itself, stands there now, nor when nothing does.
-TEST(Files, NameLeadsToTheOpenFileItself) {
+TEST(Files, NameLeadsToTheFileMadeItself) {
   ScratchDir dir;
-  dir.Write("F", "f");
-  HostHandle fd = open(dir.Join("F").c_str(), O_RDONLY);
-  EXPECT_EQ(HostNameLeadsTo(dir.Join("F").c_str(), fd), 0);
+  MadeFile made;
+  ASSERT_EQ(HostCreate(dir.Join("F").c_str(), 0600, made), 0);
+  EXPECT_EQ(HostNameLeadsTo(dir.Join("F").c_str(), made), 0);
   symlink(dir.Join("F").c_str(), dir.Join("L").c_str());
-  EXPECT_EQ(HostNameLeadsTo(dir.Join("L").c_str(), fd), kDosFileNotFound);
-  EXPECT_EQ(HostNameLeadsTo(dir.Join("NONE").c_str(), fd), kDosFileNotFound);
+  EXPECT_EQ(HostNameLeadsTo(dir.Join("L").c_str(), made), kDosFileNotFound);
+  EXPECT_EQ(HostNameLeadsTo(dir.Join("NONE").c_str(), made), kDosFileNotFound);
   dir.Write("G", "g");
   rename(dir.Join("G").c_str(), dir.Join("F").c_str());
-  EXPECT_EQ(HostNameLeadsTo(dir.Join("F").c_str(), fd), kDosFileNotFound);
-  HostClose(fd);
+  EXPECT_EQ(HostNameLeadsTo(dir.Join("F").c_str(), made), kDosFileNotFound);
+  HostClose(made.handle);
 }
 
 }  // namespace
