@@ -362,10 +362,10 @@ bool PutNewText(const unsigned char* text, std::size_t size, bool fixSize, Rewri
       ++files;
       continue;
     }
-    const SizeLine size = SizeOf(text, line);
+    const SizeLine given = SizeOf(text, line);
     const std::size_t owner = files == 0 ? 0 : files - 1;
-    if (fixSize && size.valid && r.lines > 0 &&
-        (size.tooLarge || size.value != r.lineSizes[owner])) {
+    if (fixSize && given.valid && r.lines > 0 &&
+        (given.tooLarge || given.value != r.lineSizes[owner])) {
       if (!PutSizeLine(sink, text, line.first, r.lineSizes[owner])) return false;
       if (owner < r.written.kept) ++r.written.items[owner].sizeLines;
       (void)Note(r.oldSizes, Number(text, line.second));

@@ -219,7 +219,8 @@ void MakePrivateByName(const char* name) {
 // the handle the run then holds shares everything, so that a writer who
 // comes later is never refused, and what it writes shows in the checks
 // before the replacement.
-std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp) {
+std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
+                           FileAttributes& attributes) {
   static WidePath path;
   if (!FullPathOf(name, path)) return kDosFileNotFound;
   constexpr DWORD kFlags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN;
@@ -239,6 +240,9 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
   if (const std::uint16_t place = CheckWorkingDirectoryEntry(Host(opened), name))
     return Closed(opened, place);
   stamp = facts.stamp;
+  attributes = FileAttributes{};
+  attributes.readOnly = (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  attributes.hostAttributes = facts.attributes;
   handle = Host(opened);
   return 0;
 }
@@ -317,15 +321,25 @@ std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
   return failure;
 }
 
-// Made private and shared with nobody until it is closed.
-std::uint16_t HostCreateNew(const char* name, HostHandle& handle) {
+// Made private and shared with nobody until it is closed; the mode is
+// POSIX's alone.
+std::uint16_t HostCreateNew(const char* name, unsigned, MadeFile& made) {
   static WidePath path;
   if (!FullPathOf(name, path)) return kDosFileNotFound;
   // DELETE, for the rename through this handle.
   HANDLE created = Open(path, GENERIC_WRITE | READ_CONTROL | WRITE_DAC | DELETE, 0,
                         FILE_ATTRIBUTE_NORMAL, CREATE_NEW, PrivateFileSecurity());
   if (created != INVALID_HANDLE_VALUE) {
-    handle = Host(created);
+    Facts facts;
+    if (!FactsOf(created, facts)) {
+      const std::uint16_t failure = LastDosError();
+      CloseHandle(created);
+      return failure;
+    }
+    made.handle = Host(created);
+    made.stamp = facts.stamp;
+    made.attributes = FileAttributes{};
+    made.attributes.hostAttributes = facts.attributes;
     return 0;
   }
   const DWORD error = GetLastError();
@@ -399,17 +413,18 @@ void HostMakePrivate(HostHandle handle) {
   MakeFilePrivate(handle);
 }
 
-std::uint16_t HostNameLeadsTo(const char* name, HostHandle handle) {
+std::uint16_t HostNameLeadsTo(const char* name, const MadeFile& made) {
   Facts held;
-  if (!FactsOf(Win(handle), held)) return LastDosError();
+  held.stamp = made.stamp;
   return NameLeadsTo(name, held);
 }
 
 // The DACL and then the attributes, so that a file made hidden is hidden
 // with the access it will keep. No owner is given: the new file's owner is
 // the run's account, as it is of any file the account makes.
-std::uint16_t HostGiveAttributes(HostHandle handle, HostHandle fromHandle,
+std::uint16_t HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
                                  const FileAttributes& attributes) {
+  const HostHandle handle = made.handle;
   if (const std::uint16_t failure = GiveFileSecurity(handle, fromHandle)) return failure;
   FILE_BASIC_INFO basic = {};  // times of 0 stay as they are
   basic.FileAttributes = attributes.hostAttributes & kCarriedAttributes;
