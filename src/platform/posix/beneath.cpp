@@ -142,8 +142,11 @@ ssize_t ReadTrustedLink(const Walk& w, const char* name, char* target, std::size
   ssize_t n = -1;
   error = failure;
   if (fstat(link, &st) == 0 && S_ISLNK(st.st_mode)) {
-    error = EXDEV;
-    if (st.st_uid == 0 || st.st_uid == w.trusted) n = readlinkat(link, "", target, room);
+    if (st.st_uid != 0 && st.st_uid != w.trusted) {
+      error = EXDEV;
+    } else if ((n = readlinkat(link, "", target, room)) < 0) {
+      error = errno;
+    }
   }
   close(link);
   return n;
