@@ -77,7 +77,9 @@ DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure) {
 // Windows does not say who owns a mutex, nor who holds the directory open:
 // the line is the one for another run, as it always was here.
 LockHolder HostLockHolder() {
-  return {.kind = LockHolderKind::kSameProgram};
+  LockHolder holder;
+  holder.kind = LockHolderKind::kSameProgram;
+  return holder;
 }
 
 void HostReleaseDirectory() {
