@@ -62,6 +62,8 @@ struct Walk {
   int dir;
   bool beneath;
   uid_t trusted;
+  // At "/", whose names are opened as "/NAME" (dir is then base, unused).
+  bool atRoot;
   // The names of the directories entered, each followed by its NUL.
   char trail[kSpliceRoom];
   std::size_t trailLength;
@@ -75,6 +77,7 @@ struct Walk {
 void MoveTo(Walk& w, int dir) {
   if (w.dir != w.base) close(w.dir);
   w.dir = dir;
+  w.atRoot = false;
 }
 
 // "..": back to the directory the trail's last entry was entered from. It is
@@ -95,8 +98,20 @@ int Leave(Walk& w) {
   return 0;
 }
 
-// "..", in a walk to a folder: the parent of the directory reached.
+// A name in the directory reached. At "/" it is opened by its absolute name
+// rather than from a descriptor of "/" itself, which an emulator that keeps
+// the guest's own files in a folder (qemu-user's -L) gives as that folder.
+int OpenIn(const Walk& w, const char* name, int flags) {
+  if (!w.atRoot) return OpenAtRetrying(w.dir, name, flags);
+  char path[NAME_MAX + 2] = "/";
+  strcpy(path + 1, name);
+  return OpenAtRetrying(AT_FDCWD, path, flags);
+}
+
+// "..", in a walk to a folder: the parent of the directory reached ("/" is
+// its own).
 int Climb(Walk& w) {
+  if (w.atRoot) return 0;
   int parent = OpenAtRetrying(w.dir, "..", O_PATH | O_DIRECTORY);
   if (parent < 0) return errno;
   MoveTo(w, parent);
@@ -104,11 +119,9 @@ int Climb(Walk& w) {
 }
 
 // An absolute name or link target, in a walk to a folder: it goes on from "/".
-int StartAtRoot(Walk& w) {
-  int root = OpenAtRetrying(AT_FDCWD, "/", O_PATH | O_DIRECTORY);
-  if (root < 0) return errno;
-  MoveTo(w, root);
-  return 0;
+void StartAtRoot(Walk& w) {
+  MoveTo(w, w.base);
+  w.atRoot = true;
 }
 
 int Enter(Walk& w, const char* name, int dir) {
@@ -133,7 +146,7 @@ int Enter(Walk& w, const char* name, int dir) {
 // another's, failure for a name that is no link.
 ssize_t ReadTrustedLink(const Walk& w, const char* name, char* target, std::size_t room,
                         int failure, int& error) {
-  int link = OpenAtRetrying(w.dir, name, O_PATH | O_NOFOLLOW);
+  int link = OpenIn(w, name, O_PATH | O_NOFOLLOW);
   if (link < 0) {
     error = failure;
     return -1;
@@ -188,7 +201,7 @@ int Resolve(Walk& w, int flags, int& fd, char* lastName) {
     const char* rest = w.rest + w.restStart;
     if (*rest == '/') {
       if (w.beneath) return EXDEV;
-      if (int error = StartAtRoot(w)) return error;
+      StartAtRoot(w);
       w.restStart += strspn(rest, "/");
       continue;
     }
@@ -219,14 +232,16 @@ int Resolve(Walk& w, int flags, int& fd, char* lastName) {
     if (lastName != nullptr && last) {
       if (slashAfter) return EISDIR;
       memcpy(lastName, name, length + 1);
-      fd = w.dir == w.base ? OpenAtRetrying(w.base, ".", O_PATH | O_DIRECTORY) : w.dir;
+      fd = w.atRoot          ? OpenAtRetrying(AT_FDCWD, "/", O_PATH | O_DIRECTORY)
+           : w.dir == w.base ? OpenAtRetrying(w.base, ".", O_PATH | O_DIRECTORY)
+                             : w.dir;
       if (fd < 0) return errno;
       w.dir = w.base;
       return 0;
     }
     bool directory = slashAfter || (flags & O_DIRECTORY) != 0;
     int openFlags = last ? flags | (directory ? O_DIRECTORY : 0) : O_PATH | O_DIRECTORY;
-    int opened = OpenAtRetrying(w.dir, name, openFlags | O_NOFOLLOW);
+    int opened = OpenIn(w, name, openFlags | O_NOFOLLOW);
     if (opened >= 0 && last) {
       fd = opened;
       return 0;
@@ -249,6 +264,7 @@ int WalkPath(int base, const char* path, bool beneath, uid_t trusted, int flags,
   w.dir = base;
   w.beneath = beneath;
   w.trusted = trusted;
+  w.atRoot = false;
   w.trailLength = 0;
   std::size_t length = strlen(path);
   w.restStart = sizeof w.rest - 1 - length;
