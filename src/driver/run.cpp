@@ -97,20 +97,23 @@ void ShowDirectoryFailure(const char* text, std::uint16_t code) {
   Go(SpeakDirectoryFailure(text, code));
 }
 
-// Names the holder where the host can tell one that is no NORKEL run; its
+// Names the holder where the host can see one that is no NORKEL run; its
 // name is outside text, shown as glyphs.
 bool ShowWaitingLine() {
-  LockHolder holder;
+  const LockHolder holder = HostLockHolder();
   bool goOn = true;
-  if (HostLockHolder(holder)) {
+  if (holder.kind == LockHolderKind::kNamedProcess) {
     ShortString head = MakeShortString("Waiting for process ");
     char digits[kDecimalDigitsMax];
     AppendBytes(head, digits, PutDecimal(holder.process, 1, digits));
     Append(head, MakeShortString(" ("));
     goOn = ConsoleWriteWithName(head, holder.name) &&
            ConsoleWrite(MakeShortString("), which holds this directory."));
-  } else {
+  } else if (holder.kind == LockHolderKind::kSameProgram) {
     goOn = ConsoleWrite(MakeShortString("Waiting for another NORKEL run in this directory."));
+  } else {
+    goOn =
+        ConsoleWrite(MakeShortString("Waiting for another program, which holds this directory."));
   }
   return goOn && ConsoleWriteLineEnd();
 }

@@ -6,10 +6,10 @@
 // renames of a run. On POSIX hosts the lock is the host's advisory lock on the directory itself;
 // where the file system does not support that (network and FUSE file systems), a lock on the file
 // NORKEL.LCK in the directory, made when missing and never removed, and used only while it is a
-// regular file of one link, owned by the run's user and not writable by others, so that no other
-// user can plant one to hold the lock. On Windows it is a named mutex of the directory
-// (windows/directory_mutex.h). The host drops it when the process ends, however it ends. Waiting
-// for it is lock_wait.h's.
+// regular file of one link, owned by the run's user, that no one else may read or write, so that
+// no other user can plant one or open it to hold the lock. On Windows it is a named mutex of the
+// directory (windows/directory_mutex.h). The host drops it when the process ends, however it ends.
+// Waiting for it is lock_wait.h's.
 #pragma once
 
 #include <cstdint>
@@ -32,18 +32,22 @@ void HostLockCreatesNothing();
 // its DOS number.
 DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure);
 
-// A process that holds the lock: its number and its command name, outside
-// text of any bytes.
+// Who holds the lock, as far as the host can tell. kSameProgram: a process
+// of the run's own user whose program is the run's own file, another run.
+// kNamedProcess: any other process that the run can see holding the lock
+// now, by its number and its command name (outside text of any bytes).
+// kUnknown: a holder the run may not look into (another user's process, to
+// a run that is not root's), a number that no longer belongs to the holder
+// (its process ended, or the number was taken again), or none found.
+enum class LockHolderKind { kSameProgram, kNamedProcess, kUnknown };
 struct LockHolder {
+  LockHolderKind kind = LockHolderKind::kUnknown;
   std::uint32_t process = 0;
   ShortString name;
 };
 
-// After an ask found the lock busy: true, with holder set, when the host can
-// tell which process holds it and that process is no NORKEL run (it goes by
-// another command name); false when a NORKEL run holds it or the host cannot
-// tell.
-bool HostLockHolder(LockHolder& holder);
+// After an ask found the lock busy: who holds it.
+[[nodiscard]] LockHolder HostLockHolder();
 
 // Lets go of the directory: its lock, its lock file, its handle and what the
 // run learnt of its entries. The next use of the handle opens the current

@@ -181,6 +181,78 @@ TEST(Log, PlantedByAnotherUserIsRefused) {
   }
 }
 
+// The folders on the log's way are walked one at a time, and a symbolic link
+// among them is followed only when no other user could have planted it: one
+// of root's or of the run's own user's. Another user's link (their pub/ftn
+// leading into a folder only root may write, say) is refused even for a root
+// run, which may still keep its log in a folder that user owns.
+TEST(Log, LinksOnItsWayAreFollowedOnlyWhenTheRunsUsersOrRoots) {
+  NEEDS(RootMissing("to give links to other users"));
+  NEEDS(UserMissing(kNobody));
+  constexpr unsigned kAnotherUser = kNobody - 1;
+  enum class Way { kRelativeLink, kAbsoluteLink, kLoop, kNoLink };
+  struct Row {
+    const char* what;
+    Way way;
+    unsigned linkOwner;
+    bool asNobody;       // else as root
+    const char* reason;  // nullptr: the log is made at the link's end
+  };
+  const char* foreign = "Another user's symbolic link on the way";
+  const Row rows[] = {
+      {"root's link, to a root run", Way::kRelativeLink, 0, false, nullptr},
+      {"root's link, to an ordinary run", Way::kRelativeLink, 0, true, nullptr},
+      {"the run's own user's link", Way::kRelativeLink, kNobody, true, nullptr},
+      {"root's link to an absolute name", Way::kAbsoluteLink, 0, true, nullptr},
+      {"an ordinary user's link, to a root run", Way::kRelativeLink, kNobody, false, foreign},
+      {"another user's link, to an ordinary run", Way::kRelativeLink, kAnotherUser, true, foreign},
+      {"another user's link to an absolute name", Way::kAbsoluteLink, kAnotherUser, true, foreign},
+      {"a loop of links", Way::kLoop, 0, false, "Too many levels of symbolic links"},
+      {"a root run's log in a folder an ordinary user owns", Way::kNoLink, 0, false, nullptr},
+  };
+  const std::string tic = "FILE A.ZIP\r\nCRC 1\r\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ScratchDir dir;
+    dir.Write("A.ZIP", "123456789");
+    dir.Write("A.TIC", tic);
+    dir.MakeDir("logs");
+    std::string way = "logs";
+    if (row.way != Way::kNoLink) {
+      way = "way";
+      const std::string target = row.way == Way::kAbsoluteLink ? dir.Join("logs")
+                                 : row.way == Way::kLoop       ? "loop"
+                                                               : "logs";
+      ASSERT_EQ(symlink(target.c_str(), dir.Join(way).c_str()), 0);
+      if (row.way == Way::kLoop) {
+        ASSERT_EQ(symlink("way", dir.Join("loop").c_str()), 0);
+      }
+    }
+    // The run's user may write everything; the links are then given away.
+    OrdinaryUserMayWrite(dir);
+    for (const char* link : {"way", "loop"}) {
+      if (dir.Exists(link)) {
+        ASSERT_EQ(lchown(dir.Join(link).c_str(), row.linkOwner, row.linkOwner), 0);
+      }
+    }
+    const std::string log = dir.Join(way + "/norkel.log");
+    RunResult r = RunNorkel({.dir = dir.path(),
+                             .args = {"-q", "--log=" + log},
+                             .user = row.asNobody ? OrdinaryUser() : std::nullopt});
+    if (row.reason == nullptr) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(dir.Read("A.TIC"), "FILE A.ZIP\r\nCRC CBF43926\r\n");
+      EXPECT_EQ(Lines(dir.Read("logs/norkel.log")).size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "norkel: " + log + ": " + row.reason + "\n");
+    EXPECT_EQ(dir.Read("A.TIC"), tic);
+    EXPECT_FALSE(dir.Exists("logs/norkel.log"));
+  }
+}
+
 // A log in the inbound, named as a TIC file or named by one: never read as
 // either, whatever name leads to it, and every line reaches it.
 TEST(Log, InTheInboundIsNeitherATicFileNorADataFile) {
@@ -289,8 +361,8 @@ TEST(Log, ThatCannotBeOpenedEndsTheRunBeforeItBegins) {
   };
   const OpenFailure failures[] = {
       {"a directory", LogAt::kDirectory, "Is a directory"},
-      {"a symbolic link to a log", LogAt::kLinkToALog, "Too many levels of symbolic links"},
-      {"a dangling symbolic link", LogAt::kDanglingLink, "Too many levels of symbolic links"},
+      {"a symbolic link to a log", LogAt::kLinkToALog, "Not a regular file: a symbolic link"},
+      {"a dangling symbolic link", LogAt::kDanglingLink, "Not a regular file: a symbolic link"},
       {"a FIFO nobody reads", LogAt::kFifo, "No such device or address"},
       {"a FIFO with a reader", LogAt::kFifoWithAReader, "Not a regular file"},
       {"a device", LogAt::kDevice, "Not a regular file"},

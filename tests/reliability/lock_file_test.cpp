@@ -5,8 +5,11 @@
 // user could hold the lock of without end is refused at once, held or not.
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -22,6 +25,10 @@ namespace {
 const std::string kNoFlock = "flock:error=ENOLCK";
 
 enum class Planted { kNothing, kDirectory, kLink, kOthersFile, kOwnFile, kHardLink };
+// Who holds a planted file while the run asks for it: the test itself with
+// a write lock (lockf), or another user with a read lock (fcntl), who needs
+// no more than to read it.
+enum class HeldBy { kTest, kOtherUsersReadLock };
 
 struct LockRow {
   const char* what;
@@ -29,7 +36,35 @@ struct LockRow {
   Planted planted;           // what stands at NORKEL.LCK before the run
   int status;
   mode_t mode = 0600;  // a planted file's
+  HeldBy heldBy = HeldBy::kTest;
 };
+
+// A process of that user that holds a read lock on the file from its start
+// (F_SETLK) until it is killed; -1 when it could not take it.
+pid_t ReadLockAs(unsigned user, const std::string& file) {
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    struct flock range = {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    const int fd = setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0
+                       ? open(file.c_str(), O_RDONLY | O_NOFOLLOW)
+                       : -1;
+    if (fd < 0 || fcntl(fd, F_SETLK, &range) != 0) _exit(1);
+    const char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool held = pid > 0 && read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  if (pid > 0 && !held) waitpid(pid, nullptr, 0);
+  return held ? pid : -1;
+}
 
 TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
   NEEDS(StraceMissing());
@@ -39,7 +74,13 @@ TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
       {"flock not supported and a link at NORKEL.LCK", "ENOLCK", Planted::kLink, 5},
       {"another user's NORKEL.LCK, mode 0666", "ENOLCK", Planted::kOthersFile, 5, 0666},
       {"another user's NORKEL.LCK, mode 0600", "ENOLCK", Planted::kOthersFile, 5},
+      {"the run's user's NORKEL.LCK, mode 0600", "ENOLCK", Planted::kOwnFile, 0},
       {"the run's user's NORKEL.LCK, mode 0666", "ENOLCK", Planted::kOwnFile, 5, 0666},
+      // Readable is enough: a read lock keeps the run's write lock out.
+      {"the run's user's NORKEL.LCK, mode 0640", "ENOLCK", Planted::kOwnFile, 5, 0640},
+      {"the run's user's NORKEL.LCK, mode 0604", "ENOLCK", Planted::kOwnFile, 5, 0604},
+      {"the run's user's NORKEL.LCK, mode 0644, read-locked by another user", "ENOLCK",
+       Planted::kOwnFile, 5, 0644, HeldBy::kOtherUsersReadLock},
       {"a NORKEL.LCK hard-linked to a file elsewhere", "ENOLCK", Planted::kHardLink, 5},
       // An I/O error is no sign of a file system without locks.
       {"flock failing otherwise", "EIO", Planted::kNothing, 162},
@@ -47,6 +88,8 @@ TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
   for (const LockRow& row : rows) {
     if (row.planted == Planted::kOthersFile &&
         SkipRow(row.what, RootMissing("to give NORKEL.LCK to another user")))
+      continue;
+    if (row.heldBy == HeldBy::kOtherUsersReadLock && SkipRow(row.what, UserMissing(kNobody)))
       continue;
     ScratchDir dir, elsewhere;
     PutOneWrongTic(dir.path());
@@ -65,11 +108,19 @@ TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
         ASSERT_EQ(chown(lockFile.c_str(), kNobody, kNobody), 0);
       }
     }
-    // A planted file is held as its planter would hold it (lockf): a run that
-    // waited for it would end with 033, not 005.
-    const int planted = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (planted >= 0) {
-      ASSERT_EQ(lockf(planted, F_TLOCK, 0), 0);
+    // A refused file is held as its planter would hold it: a run that waited
+    // for it would end with 033, not 005.
+    int planted = -1;
+    pid_t reader = -1;
+    if (row.status != 0 && row.heldBy == HeldBy::kTest) {
+      planted = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (planted >= 0) {
+        ASSERT_EQ(lockf(planted, F_TLOCK, 0), 0);
+      }
+    } else if (row.heldBy == HeldBy::kOtherUsersReadLock) {
+      ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+      reader = ReadLockAs(kNobody, lockFile);
+      ASSERT_GT(reader, 0) << row.what << ": the other user holds no read lock";
     }
     const std::vector<std::string> before = dir.List(), beforeElsewhere = elsewhere.List();
     const ino_t inode = StatOf(dir.Join("T.TIC")).st_ino;
@@ -78,6 +129,10 @@ TEST(LockFile, FlockFailuresTakeTheLockFileOrStopTheRun) {
         RunNorkel({.dir = dir.path(),
                    .wrapper = UnderStrace({"-e", "inject=flock:error=" + row.flockFailure})});
     if (planted >= 0) close(planted);
+    if (reader > 0) {
+      kill(reader, SIGKILL);
+      waitpid(reader, nullptr, 0);
+    }
 
     EXPECT_EQ(r.status, row.status) << row.what;
     EXPECT_EQ(r.out, "") << row.what;

@@ -1,22 +1,32 @@
 // One run per directory: runs started together take turns, a run that waits
-// says so (naming a holder that is no NORKEL run) and can be interrupted
+// says so (naming a holder that is no NORKEL run where it can see it hold
+// the lock) and can be interrupted
 // while it waits, a wait ends when --wait says and the directory is then
 // passed over, and runs in other directories never wait for it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/sched.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/btrfs_disk.h"
 #include "support/foreign_lock.h"
 #include "support/held_lock.h"
 #include "support/needs.h"
@@ -303,6 +313,171 @@ TEST(Lock, AHolderThatIsNoRunIsWaitedForAsLongAsWaitSays) {
       EXPECT_EQ(ReadWholeFile(root.Join("NEXT/T.TIC")), given("--check") ? kOldTic : kNewTic)
           << row.what;
     }
+  }
+}
+
+// The holder's line, shown while the run waits, and the run goes on once the
+// holder is gone.
+void ExpectWaitingLine(const NorkelCall& call, std::optional<ForeignLock>& holder,
+                       const std::string& line, const std::string& what) {
+  StartedRun run(call);
+  EXPECT_TRUE(run.WaitForConsole(line)) << what << ": " << run.Console();
+  holder.reset();
+  RunResult r = run.Finish();
+  EXPECT_EQ(r.status, 0) << what;
+  EXPECT_EQ(ConsoleAfterBanner(r.err), line + OneTicConsole()) << what;
+  EXPECT_EQ(ReadWholeFile(call.dir + "/T.TIC"), kNewTic) << what;
+}
+
+// A command name proves nothing: a holder called norkel that runs another
+// program is no NORKEL run, and is named only by a run that may look into its
+// descriptors (root's, or its own user's).
+TEST(Lock, AHolderCalledNorkelIsNamedOnlyWhereTheRunCanSeeIt) {
+  NEEDS(UserMissing(kNobody));
+  NEEDS(FlockMissing());
+  constexpr unsigned kAnotherUser = kNobody - 1;
+  struct Row {
+    const char* what;
+    unsigned holder;
+    std::optional<unsigned> run;  // the tests' user (root) when not set
+    bool named;
+  };
+  const Row rows[] = {
+      {"another user's, seen by root", kNobody, std::nullopt, true},
+      {"the run's own user's", kNobody, kNobody, true},
+      {"another user's, to an ordinary run", kAnotherUser, kNobody, false},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    PutOneWrongTic(dir.path());
+    if (row.run) OrdinaryUserMayWrite(dir);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    std::optional<ForeignLock> holder;
+    holder.emplace(dir.path(), row.holder, "norkel");
+    ASSERT_TRUE(holder->held()) << row.what;
+    const std::string line =
+        row.named ? HolderWaitingLine(holder->process(), "norkel") : kUnseenHolderWaitingLine;
+    ExpectWaitingLine({.dir = dir.path(), .user = row.run}, holder, line, row.what);
+  }
+}
+
+// A process of the given number, from clone3's set_tid (root only), that
+// goes by that command name and holds nothing; -1 with errno set when none
+// can be made. It is there, named, once this returns.
+pid_t StartNumbered(pid_t number, const char* name) {
+  int named[2];
+  if (pipe2(named, O_CLOEXEC) != 0) return -1;
+  clone_args args = {};
+  args.exit_signal = SIGCHLD;
+  pid_t numbers[] = {number};
+  args.set_tid = reinterpret_cast<std::uint64_t>(numbers);
+  args.set_tid_size = 1;
+  const long pid = syscall(SYS_clone3, &args, sizeof args);
+  if (pid == 0) {
+    prctl(PR_SET_NAME, name);
+    close(named[1]);
+    for (;;) pause();
+  }
+  const int failure = errno;
+  close(named[1]);
+  char byte;
+  if (pid > 0) (void)!read(named[0], &byte, 1);
+  close(named[0]);
+  errno = failure;
+  return static_cast<pid_t>(pid);
+}
+
+// Processes the test started and has not waited for, killed as the test
+// leaves, however it leaves, unless it killed them first.
+struct KilledAtEnd {
+  std::vector<pid_t> pids;
+  ~KilledAtEnd() { KillNow(); }
+  void KillNow() {
+    for (pid_t pid : pids) {
+      if (pid > 0) kill(pid, SIGKILL);
+    }
+    pids.clear();
+  }
+};
+
+// /proc/locks goes on naming the process that took a lock once it has ended
+// and a child of its still holds it; when that number is taken again (here by
+// a process called cron), the run must not blame the new process.
+TEST(Lock, AHolderWhoseNumberWasTakenAgainIsNotNamed) {
+  NEEDS(RootMissing("to give a process a number of the test's choosing"));
+  ScratchDir dir;
+  PutOneWrongTic(dir.path());
+  int ready[2];
+  ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+  const pid_t taker = fork();
+  if (taker == 0) {
+    const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || flock(fd, LOCK_SH) != 0) _exit(1);
+    if (fork() == 0) {
+      // The keeper, in a process group of its own, so that the taker's
+      // number is free once the taker has ended.
+      setpgid(0, 0);
+      const pid_t self = getpid();
+      if (write(ready[1], &self, sizeof self) != sizeof self) _exit(1);
+      for (;;) pause();
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  KilledAtEnd left;
+  pid_t keeper = -1;
+  const bool kept = read(ready[0], &keeper, sizeof keeper) == sizeof keeper;
+  close(ready[0]);
+  left.pids.push_back(keeper);
+  EXPECT_EQ(WaitStatus(taker), 0);
+  ASSERT_TRUE(kept) << "the taker's child holds no lock";
+  const pid_t again = StartNumbered(taker, "cron");
+  if (again < 0)
+    GTEST_SKIP() << "no process can be given the number " << taker
+                 << " here: " << std::strerror(errno);
+  left.pids.push_back(again);
+  ASSERT_EQ(again, taker);
+  ASSERT_EQ(ReadWholeFile("/proc/" + std::to_string(again) + "/comm"), "cron\n");
+  StartedRun run({.dir = dir.path()});
+  EXPECT_TRUE(run.WaitForConsole(kUnseenHolderWaitingLine)) << run.Console();
+  left.KillNow();
+  EXPECT_EQ(WaitStatus(again), 128 + SIGKILL);
+  RunResult r = run.Finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ConsoleAfterBanner(r.err), kUnseenHolderWaitingLine + OneTicConsole());
+}
+
+// /proc/locks names a btrfs file by the file system's device, which is
+// neither folder's st_dev, and a subvolume's folder has the inode number of
+// the top level's: with both locked, a run in each names its own folder's
+// holder, whichever line /proc/locks lists first.
+TEST(Lock, OnABtrfsSubvolumeTheHolderIsNamed) {
+  BtrfsDisk disk;
+  NEEDS(disk.Missing());
+  NEEDS(SetprivMissing());
+  NEEDS(FlockMissing());
+  const std::string folders[] = {disk.subvolume(), disk.top()};
+  ASSERT_EQ(StatOf(folders[0]).st_ino, StatOf(folders[1]).st_ino);
+  ASSERT_NE(StatOf(folders[0]).st_dev, StatOf(folders[1]).st_dev);
+  std::optional<ForeignLock> holders[2];
+  holders[0].emplace(folders[0], 0);
+  holders[1].emplace(folders[1], 0, "other");
+  std::deque<StartedRun> runs;
+  std::string lines[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(holders[i]->held()) << folders[i];
+    PutOneWrongTic(folders[i]);
+    lines[i] = HolderWaitingLine(holders[i]->process(), i == 0 ? "flock" : "other");
+    runs.emplace_back(NorkelCall{.dir = folders[i]});
+  }
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(runs[i].WaitForConsole(lines[i])) << folders[i] << ": " << runs[i].Console();
+  for (int i = 0; i < 2; ++i) holders[i].reset();
+  for (int i = 0; i < 2; ++i) {
+    RunResult r = runs[i].Finish();
+    EXPECT_EQ(r.status, 0) << folders[i];
+    EXPECT_EQ(ConsoleAfterBanner(r.err), lines[i] + OneTicConsole()) << folders[i];
+    EXPECT_EQ(ReadWholeFile(folders[i] + "/T.TIC"), kNewTic) << folders[i];
   }
 }
 

@@ -9,6 +9,8 @@ const std::string kBannerTitle =
 const std::string kClosingLines = "\n\r\r\n";
 const std::string kSquare = "\u25A0";
 const std::string kWaitingLine = "Waiting for another NORKEL run in this directory.\r\n";
+const std::string kUnseenHolderWaitingLine =
+    "Waiting for another program, which holds this directory.\r\n";
 
 std::string HolderWaitingLine(long process, const std::string& shownName) {
   return "Waiting for process " + std::to_string(process) + " (" + shownName +

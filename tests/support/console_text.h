@@ -13,6 +13,8 @@ extern const std::string kSquare;
 extern const std::string kWaitingLine;
 // The line it shows while another process holds it, named as the console shows it.
 std::string HolderWaitingLine(long process, const std::string& shownName);
+// The line it shows while a holder it cannot see holds it.
+extern const std::string kUnseenHolderWaitingLine;
 
 // The console bytes of a run without a terminal after the banner (the notice
 // line's text is ours to word, so tests cut it out).

@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <sstream>
 
 #include "support/poll.h"
 
@@ -21,9 +24,29 @@ bool LockedByAnother(const std::string& dir) {
   return busy;
 }
 
+// Where PATH finds the program, or "".
+std::string InPath(const std::string& program) {
+  const char* path = getenv("PATH");
+  std::istringstream folders(path == nullptr ? "" : path);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = folder + "/" + program;
+    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
 }  // namespace
 
-ForeignLock::ForeignLock(const std::string& dir, unsigned user) {
+ForeignLock::ForeignLock(const std::string& dir, unsigned user, const std::string& name) {
+  std::string command = "flock";
+  if (name != command) {
+    link_ = std::make_unique<ScratchDir>();
+    command = link_->Join(name);
+    const std::string flock = InPath("flock");
+    if (flock.empty() || chmod(link_->path().c_str(), 0755) != 0 ||
+        symlink(flock.c_str(), command.c_str()) != 0)
+      return;
+  }
   const std::string id = std::to_string(user);
   const std::string reuid = "--reuid=" + id, regid = "--regid=" + id;
   pid_ = fork();
@@ -31,8 +54,8 @@ ForeignLock::ForeignLock(const std::string& dir, unsigned user) {
     setpgid(0, 0);
     const int null = open("/dev/null", O_RDWR);
     for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
-    execlp("setpriv", "setpriv", reuid.c_str(), regid.c_str(), "--clear-groups", "flock", "-s",
-           dir.c_str(), "sleep", "600", static_cast<char*>(nullptr));
+    execlp("setpriv", "setpriv", reuid.c_str(), regid.c_str(), "--clear-groups", command.c_str(),
+           "-s", dir.c_str(), "sleep", "600", static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid_ < 0) return;

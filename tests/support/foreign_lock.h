@@ -6,12 +6,17 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
+
+#include "support/scratch_dir.h"
 
 class ForeignLock {
  public:
-  // Returns once the lock is held, or once the holder has given up.
-  ForeignLock(const std::string& dir, unsigned user);
+  // Returns once the lock is held, or once the holder has given up. A name
+  // other than flock's runs flock through a symbolic link of that name, so
+  // that it is the holder's command name ("norkel", say).
+  ForeignLock(const std::string& dir, unsigned user, const std::string& name = "flock");
   ~ForeignLock();
   ForeignLock(const ForeignLock&) = delete;
   ForeignLock& operator=(const ForeignLock&) = delete;
@@ -21,6 +26,7 @@ class ForeignLock {
   pid_t process() const { return pid_; }
 
  private:
-  pid_t pid_;
+  std::unique_ptr<ScratchDir> link_;
+  pid_t pid_ = -1;
   bool held_ = false;
 };

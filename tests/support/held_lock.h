@@ -1,7 +1,7 @@
 // Test support: the lock a run of norkel takes on its directory, held by the
 // test itself. Close-on-exec, so that a run started meanwhile does not
 // inherit (and so share) it. The test process is no NORKEL run, so a run
-// that waits for it names it where it can tell.
+// that waits for it names it.
 #pragma once
 
 #include <fcntl.h>
@@ -24,17 +24,15 @@ class HeldLock {
   HeldLock& operator=(const HeldLock&) = delete;
 
   bool locked() const { return locked_; }
-  // The waiting line of a run that meets the lock. A run takes a holder
-  // that goes by its own command name for a NORKEL run, and under an
-  // emulator every program goes by the emulator's.
+  // The waiting line of a run that meets the lock. The test process is the
+  // run's own user's, so the run can see it holding the lock, and names it
+  // unless it runs the run's program: under an emulator every process runs
+  // the emulator's.
   static std::string WaitingLine() {
+    if (!std::string(NORKEL_RUNNER).empty()) return kWaitingLine;
     std::string own = ReadWholeFile("/proc/self/comm");
     if (!own.empty() && own.back() == '\n') own.pop_back();
-    std::string program = NORKEL_RUNNER;
-    program = program.empty() ? NORKEL_BINARY : program.substr(0, program.find(' '));
-    // The kernel keeps 15 bytes of the program file's name.
-    program = program.substr(program.rfind('/') + 1).substr(0, 15);
-    return own == program ? kWaitingLine : HolderWaitingLine(getpid(), own);
+    return HolderWaitingLine(getpid(), own);
   }
   void Release() {
     if (fd_ < 0) return;

@@ -13,8 +13,8 @@
 #include "platform/posix/directory_handle.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
+#include "platform/posix/lock_holder.h"
 #include "platform/posix/own_files.h"
-#include "platform/posix/proc_locks.h"
 #include "platform/posix/retried_calls.h"
 
 namespace {
@@ -51,11 +51,12 @@ DirectoryLock TryLockFile(int dir, std::uint16_t& failure) {
                             0600);
     // A link or anything but a regular file planted at the name is refused,
     // and so is a file that another user could hold the lock of without end:
-    // one that is theirs, that they may write, or a hard link to one.
+    // one that is theirs, a hard link to one, or one that anyone but its
+    // owner may open (a read lock needs no more than reading).
     if (fd < 0) return errno == ELOOP ? Failure(failure, kDosAccessDenied) : Failure(failure);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != geteuid() ||
-        (st.st_mode & S_IWOTH) != 0) {
+        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
       close(fd);
       return Failure(failure, kDosAccessDenied);
     }
@@ -103,14 +104,12 @@ DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure) {
 }
 
 // The lock asked for last is the directory's own (flock) or NORKEL.LCK's
-// (an open-file-description lock, which /proc/locks shows without a
-// process: a NORKEL run's; a record lock another program took shows one).
-bool HostLockHolder(LockHolder& holder) {
+// (an open-file-description lock, as a NORKEL run takes it, or a record
+// lock of another program's).
+LockHolder HostLockHolder() {
   const bool onFile = lockFile >= 0;
-  struct stat st;
-  if (fstat(onFile ? lockFile : directory, &st) != 0) return false;
-  return FindOtherHolder(st.st_dev, st.st_ino, onFile ? LockKind::kRecord : LockKind::kFlock,
-                         holder);
+  return FindLockHolder(onFile ? lockFile : directory,
+                        onFile ? LockKind::kRecord : LockKind::kFlock);
 }
 
 void HostReleaseDirectory() {

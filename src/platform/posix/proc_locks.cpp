@@ -1,6 +1,5 @@
 #include "platform/posix/proc_locks.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -75,45 +74,26 @@ bool ReadFileId(const char* word, std::size_t length, LockEntry& entry) {
   return entry.major == major && entry.minor == minor;
 }
 
-// The command name of a process ("self" for this one), its line end cut.
-bool ReadCommandName(const char* process, ShortString& name) {
-  char path[32] = "/proc/";
-  std::strcat(path, process);
-  std::strcat(path, "/comm");
-  const int fd = OpenAtRetrying(AT_FDCWD, path, O_RDONLY | O_NOCTTY);
-  if (fd < 0) return false;
-  unsigned char bytes[64];
-  const ssize_t got = ReadRetrying(fd, bytes, sizeof bytes);
-  close(fd);
-  if (got <= 0) return false;
-  std::size_t length = static_cast<std::size_t>(got);
-  if (bytes[length - 1] == '\n') --length;
-  name = MakeShortString(bytes, length);
-  return true;
-}
-
-// What is asked of every entry, and the answer once found.
-struct Search {
-  unsigned major, minor;
-  std::uint64_t inode;
-  LockKind kind;
-  ShortString ownName;
-  LockHolder& holder;
-};
-
-bool Answers(Search& search, const char* line, std::size_t length) {
-  LockEntry entry;
-  if (!ParseLockLine(line, length, entry) || entry.waiting || entry.kind != search.kind ||
-      entry.process <= 0 || entry.process > 0xFFFFFFFF || entry.inode != search.inode ||
-      entry.major != search.major || entry.minor != search.minor)
-    return false;
-  char process[kDecimalDigitsMax + 1];
-  process[PutDecimal(static_cast<std::uint32_t>(entry.process), 1, process)] = '\0';
-  ShortString name;
-  if (!ReadCommandName(process, name) || name == search.ownName) return false;
-  search.holder.process = static_cast<std::uint32_t>(entry.process);
-  search.holder.name = name;
-  return true;
+// A line of mountinfo: the mount's number, its parent's, and its device
+// (major and minor in decimal), then more.
+bool ReadMountLine(const char* line, std::size_t length, std::uint64_t& mount, unsigned& major,
+                   unsigned& minor) {
+  Words words{line, line + length};
+  const char* word;
+  std::size_t size;
+  if (!words.Next(word, size)) return false;
+  const char* at = word;
+  if (!ReadNumber(at, word + size, 10, '\0', mount)) return false;
+  if (!words.Next(word, size) || !words.Next(word, size)) return false;
+  at = word;
+  const char* end = word + size;
+  std::uint64_t high, low;
+  if (!ReadNumber(at, end, 10, ':', high) || at == end) return false;
+  ++at;
+  if (!ReadNumber(at, end, 10, '\0', low)) return false;
+  major = static_cast<unsigned>(high);
+  minor = static_cast<unsigned>(low);
+  return major == high && minor == low;
 }
 
 }  // namespace
@@ -138,31 +118,72 @@ bool ParseLockLine(const char* line, std::size_t length, LockEntry& entry) {
   return words.Next(word, size) && ReadFileId(word, size, entry);
 }
 
-bool FindOtherHolder(dev_t device, ino_t inode, LockKind kind, LockHolder& holder) {
-  Search search{major(device), minor(device), inode, kind, ShortString{}, holder};
-  if (!ReadCommandName("self", search.ownName)) return false;
-  const int fd = OpenAtRetrying(AT_FDCWD, "/proc/locks", O_RDONLY | O_NOCTTY);
-  if (fd < 0) return false;
-  // Lines are read into the buffer in turn; a part line waits at its front
-  // for the rest. The kernel's lines are far shorter than the buffer.
-  char buffer[4096];
-  std::size_t held = 0;
-  bool found = false;
-  while (!found) {
-    const ssize_t got = ReadRetrying(fd, buffer + held, sizeof buffer - held);
-    if (got <= 0) break;
-    held += static_cast<std::size_t>(got);
-    std::size_t begin = 0;
-    for (std::size_t at = 0; at < held && !found; ++at) {
-      if (buffer[at] != '\n') continue;
-      found = Answers(search, buffer + begin, at - begin);
-      begin = at + 1;
+bool NextLine(LineReader& reader, const char*& line, std::size_t& length) {
+  for (;;) {
+    const char* first = reader.buffer + reader.begin;
+    const void* end = std::memchr(first, '\n', reader.held - reader.begin);
+    if (end != nullptr) {
+      line = first;
+      length = static_cast<std::size_t>(static_cast<const char*>(end) - first);
+      reader.begin += length + 1;
+      return true;
     }
-    // A line that fills the whole buffer is no line of the kernel's.
-    if (begin == 0 && held == sizeof buffer) break;
-    std::memmove(buffer, buffer + begin, held - begin);
-    held -= begin;
+    if (reader.begin == 0 && reader.held == sizeof reader.buffer) return false;
+    // The part line waits at the buffer's front for the rest.
+    std::memmove(reader.buffer, first, reader.held - reader.begin);
+    reader.held -= reader.begin;
+    reader.begin = 0;
+    const ssize_t got =
+        ReadRetrying(reader.fd, reader.buffer + reader.held, sizeof reader.buffer - reader.held);
+    if (got <= 0) return false;
+    reader.held += static_cast<std::size_t>(got);
   }
-  close(fd);
-  return found;
+}
+
+bool FdinfoValue(const char* line, std::size_t length, const char* tag, const char*& value,
+                 std::size_t& valueLength) {
+  const std::size_t tagLength = std::strlen(tag);
+  if (length <= tagLength || std::memcmp(line, tag, tagLength) != 0 || line[tagLength] != ':')
+    return false;
+  std::size_t at = tagLength + 1;
+  while (at < length && (line[at] == '\t' || line[at] == ' ')) ++at;
+  value = line + at;
+  valueLength = length - at;
+  return true;
+}
+
+void LockDevice(int fd, const struct stat& st, unsigned& deviceMajor, unsigned& deviceMinor) {
+  deviceMajor = major(st.st_dev);
+  deviceMinor = minor(st.st_dev);
+  // The descriptor's mount, as this process's fdinfo gives it (statx's
+  // STATX_MNT_ID would too, but qemu-user answers it with 0).
+  char path[32 + kDecimalDigitsMax] = "/proc/self/fdinfo/";
+  const std::size_t prefix = std::strlen(path);
+  path[prefix + PutDecimal(static_cast<std::uint32_t>(fd), 1, path + prefix)] = '\0';
+  LineReader reader{OpenAtRetrying(AT_FDCWD, path, O_RDONLY | O_NOCTTY)};
+  if (reader.fd < 0) return;
+  const char* line;
+  std::size_t length;
+  std::uint64_t mount = 0;
+  bool known = false;
+  while (!known && NextLine(reader, line, length)) {
+    const char* value;
+    std::size_t size;
+    known = FdinfoValue(line, length, "mnt_id", value, size) &&
+            ReadNumber(value, value + size, 10, '\0', mount);
+  }
+  close(reader.fd);
+  if (!known) return;
+  reader = LineReader{OpenAtRetrying(AT_FDCWD, "/proc/self/mountinfo", O_RDONLY | O_NOCTTY)};
+  if (reader.fd < 0) return;
+  while (NextLine(reader, line, length)) {
+    std::uint64_t id;
+    unsigned high, low;
+    if (ReadMountLine(line, length, id, high, low) && id == mount) {
+      deviceMajor = high;
+      deviceMinor = low;
+      break;
+    }
+  }
+  close(reader.fd);
 }

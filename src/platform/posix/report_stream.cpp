@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -9,6 +10,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/log_file.h"
+#include "platform/posix/beneath.h"
 #include "platform/posix/errno_to_dos.h"
 #include "platform/posix/retried_calls.h"
 #include "platform/stop_report.h"
@@ -63,14 +65,47 @@ const char* NotALog(const struct stat& st) {
 }
 
 // The log as it is or, when missing, made afresh (O_EXCL: never through
-// anything planted at the name meanwhile); -1 with errno set.
-int OpenLog(const char* path) {
+// anything planted at the name meanwhile), in its folder; -1 with errno set.
+int OpenLogIn(int folder, const char* name) {
   constexpr int kFlags = O_WRONLY | O_APPEND | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
-  int fd = OpenAtRetrying(AT_FDCWD, path, kFlags);
+  int fd = OpenAtRetrying(folder, name, kFlags);
   if (fd >= 0 || errno != ENOENT) return fd;
-  fd = OpenAtRetrying(AT_FDCWD, path, kFlags | O_CREAT | O_EXCL, kNewLogMode);
+  fd = OpenAtRetrying(folder, name, kFlags | O_CREAT | O_EXCL, kNewLogMode);
   // Made by another run just now, or a link planted there.
-  if (fd < 0 && errno == EEXIST) fd = OpenAtRetrying(AT_FDCWD, path, kFlags);
+  if (fd < 0 && errno == EEXIST) fd = OpenAtRetrying(folder, name, kFlags);
+  return fd;
+}
+
+// The failure of the log's open, and why: its DOS number and the reason shown.
+struct LogRefusal {
+  std::uint16_t code;
+  const char* reason;
+};
+
+LogRefusal RefusalOf(int error, bool atTheLog) {
+  // Refused by O_NOFOLLOW: the log's own name is never followed.
+  if (atTheLog && error == ELOOP) return {kDosAccessDenied, "Not a regular file: a symbolic link"};
+  if (!atTheLog && error == EXDEV)
+    return {kDosAccessDenied, "Another user's symbolic link on the way"};
+  // Too many links on the way, and a FIFO nobody reads, are no log either.
+  if (error == ELOOP || error == ENXIO) return {kDosAccessDenied, strerror(error)};
+  return {DosErrorFromPathErrno(error), strerror(error)};
+}
+
+// The log's folder is walked to from "/" (or from the folder the run was
+// started in), following only links of root's or the run's own user's; the
+// log itself is then opened in it.
+int OpenLog(const char* path, LogRefusal& refusal) {
+  int folder = -1;
+  char name[NAME_MAX + 1];
+  int error = OpenFolderOf(AT_FDCWD, path, geteuid(), folder, name);
+  if (error != 0) {
+    refusal = RefusalOf(error, false);
+    return -1;
+  }
+  const int fd = OpenLogIn(folder, name);
+  if (fd < 0) refusal = RefusalOf(errno, true);
+  close(folder);
   return fd;
 }
 
@@ -89,13 +124,11 @@ std::uint16_t WriteStamped(char* line, std::size_t count, std::int64_t now) {
 }  // namespace
 
 std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
-  int fd = OpenLog(path);
+  LogRefusal refusal{};
+  int fd = OpenLog(path, refusal);
   if (fd < 0) {
-    const int failure = errno;
-    hostMessage = strerror(failure);
-    // A link (refused by O_NOFOLLOW) and a FIFO nobody reads are no log.
-    if (failure == ELOOP || failure == ENXIO) return kDosAccessDenied;
-    return DosErrorFromPathErrno(failure);
+    hostMessage = refusal.reason;
+    return refusal.code;
   }
   struct stat st;
   if (fstat(fd, &st) != 0) {

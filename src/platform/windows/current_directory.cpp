@@ -75,9 +75,12 @@ DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure) {
   return DirectoryLock::Held;
 }
 
-// Windows does not say who owns a mutex, nor who holds the directory open.
-bool HostLockHolder(LockHolder&) {
-  return false;
+// Windows does not say who owns a mutex, nor who holds the directory open:
+// the line is the one for another run, as it always was here.
+LockHolder HostLockHolder() {
+  LockHolder holder;
+  holder.kind = LockHolderKind::kSameProgram;
+  return holder;
 }
 
 void HostReleaseDirectory() {

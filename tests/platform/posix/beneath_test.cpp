@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <stddef.h>
@@ -280,6 +281,65 @@ TEST(BeneathWalk, NamesTooLongForItsBuffersAreRefused) {
   }
   close(base);
   ForceBeneathWalkForTests(false);
+}
+
+// The folder of a name the run was given: walked from base, or from "/" for
+// an absolute name or link target, climbing by the folder's own ".."; the
+// links here are the test user's own, and so followed, but never the last
+// component, which is only named.
+TEST(FolderWalk, FindsTheFolderThatHoldsTheLastComponent) {
+  BeneathTree tree;
+  const std::string out = tree.top().Join("out");
+  struct Row {
+    const char* what;
+    std::string path;
+    std::string folder;  // the one opened, or "" for the failure
+    const char* last;
+    int error;
+  };
+  const Row rows[] = {
+      {"a name in base", "NEW", tree.In(""), "NEW", 0},
+      {"through a directory", "SUB//./NEW", tree.In("SUB"), "NEW", 0},
+      {"through a link", "TODEEP/NEW", tree.In("SUB/DEEP"), "NEW", 0},
+      {"a link at the end is only named", "TOFILE", tree.In(""), "TOFILE", 0},
+      {"through a link to an absolute name", "ABSDIR/NEW", out, "NEW", 0},
+      {".. from where a link led", "TODEEP/../NEW", tree.In("SUB"), "NEW", 0},
+      {".. out of base", "../out/NEW", out, "NEW", 0},
+      {"an absolute name", out + "/NEW", out, "NEW", 0},
+      {"through 41 links", "N0/NEW", "", nullptr, ELOOP},
+      {"through a dangling link", "DANGLING/NEW", "", nullptr, ENOENT},
+      {"through a file", "FILE/NEW", "", nullptr, ENOTDIR},
+      {"a name that ends in a slash", "SUB/", "", nullptr, EISDIR},
+      {"a name that ends in ..", "SUB/..", "", nullptr, EISDIR},
+      {"the root", "/", "", nullptr, EISDIR},
+      {"an empty name", "", "", nullptr, ENOENT},
+      {"a name of PATH_MAX bytes", std::string(PATH_MAX - 3, '/') + "NEW", "", nullptr,
+       ENAMETOOLONG},
+  };
+  int base = open(tree.In("").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(base, 0);
+  const int before = OpenDescriptorCount();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    int folder = -1;
+    char last[NAME_MAX + 1] = "";
+    const int error = OpenFolderOf(base, row.path.c_str(), geteuid(), folder, last);
+    if (row.folder.empty()) {
+      EXPECT_EQ(error, row.error) << strerror(error);
+      if (error == 0) close(folder);
+      continue;
+    }
+    ASSERT_EQ(error, 0) << strerror(error);
+    EXPECT_STREQ(last, row.last);
+    EXPECT_NE(fcntl(folder, F_GETFD) & FD_CLOEXEC, 0);
+    struct stat got, want;
+    ASSERT_EQ(fstat(folder, &got), 0);
+    ASSERT_EQ(stat(row.folder.c_str(), &want), 0);
+    EXPECT_EQ(got.st_ino, want.st_ino);
+    close(folder);
+  }
+  EXPECT_EQ(OpenDescriptorCount(), before);
+  close(base);
 }
 
 // A data file's name has its dots collapsed by its text before it is

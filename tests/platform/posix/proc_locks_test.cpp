@@ -1,6 +1,7 @@
 #include "platform/posix/proc_locks.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -12,7 +13,10 @@
 #include <string>
 #include <utility>
 
+#include "platform/posix/lock_holder.h"
+#include "support/needs.h"
 #include "support/scratch_dir.h"
+#include "support/users.h"
 
 namespace {
 
@@ -49,44 +53,96 @@ TEST(ProcLocks, LinesAreReadAsTheKernelWritesThem) {
   for (const auto& [line, reading] : cases) EXPECT_EQ(Reading(line), reading) << line;
 }
 
-// A child holds a flock on the directory under the command name given ("" to
-// keep this process's own); the holder is found by that name, and not at all
-// when it is this process's own, as a NORKEL run's is.
-TEST(ProcLocks, TheHolderIsFoundUnlessItGoesByThisProcesssName) {
-  for (const std::string name : {"other\x1b[2J", ""}) {
+// How a child of the test holds the lock: a flock on a directory, a POSIX
+// record lock or an open-file-description lock (which /proc/locks gives no
+// process for) on a file; as the test's user or another; itself or, once
+// the taker has ended, through a child of its that kept the descriptor.
+struct HolderRow {
+  const char* what;
+  LockKind kind;
+  bool openFileDescription = false;
+  bool otherUser = false;
+  bool takerEnds = false;
+  LockKind askedFor = kind;
+  LockHolderKind expected = LockHolderKind::kSameProgram;
+};
+
+// Takes the lock, writes the pid of the process that holds it, and waits.
+[[noreturn]] void HoldLock(const HolderRow& row, const std::string& path, int ready) {
+  prctl(PR_SET_NAME, "holder\x1b[2J");
+  if (row.otherUser && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+    _exit(1);
+  const bool directory = row.kind == LockKind::kFlock;
+  const int fd = open(path.c_str(), directory ? O_RDONLY | O_DIRECTORY : O_RDWR);
+  struct flock range = {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  const int rc = directory                 ? flock(fd, LOCK_SH)
+                 : row.openFileDescription ? fcntl(fd, F_OFD_SETLK, &range)
+                                           : fcntl(fd, F_SETLK, &range);
+  if (fd < 0 || rc != 0) _exit(1);
+  if (row.takerEnds && fork() != 0) _exit(0);
+  const pid_t self = getpid();
+  if (write(ready, &self, sizeof self) != sizeof self) _exit(1);
+  for (;;) pause();
+}
+
+TEST(ProcLocks, TheHolderIsTheProcessSeenHoldingTheLock) {
+  const HolderRow rows[] = {
+      {"a flock of this program's", LockKind::kFlock},
+      {"a record lock of this program's", LockKind::kRecord},
+      {"an open-file-description lock of this program's", LockKind::kRecord, true},
+      {.what = "a flock of another user's",
+       .kind = LockKind::kFlock,
+       .otherUser = true,
+       .expected = LockHolderKind::kNamedProcess},
+      {.what = "an open-file-description lock of another user's",
+       .kind = LockKind::kRecord,
+       .openFileDescription = true,
+       .otherUser = true,
+       .expected = LockHolderKind::kNamedProcess},
+      {.what = "a flock kept by the child of a taker that has ended",
+       .kind = LockKind::kFlock,
+       .takerEnds = true,
+       .expected = LockHolderKind::kUnknown},
+      {.what = "a flock, asked about as a record lock",
+       .kind = LockKind::kFlock,
+       .askedFor = LockKind::kRecord,
+       .expected = LockHolderKind::kUnknown},
+  };
+  for (const HolderRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.otherUser && SkipRow(row.what, UserMissing(kNobody))) continue;
     ScratchDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    std::string path = dir.path();
+    if (row.kind == LockKind::kRecord) {
+      path = dir.Join("LOCK");
+      dir.Write("LOCK", "");
+      ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    }
     int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      if (!name.empty()) prctl(PR_SET_NAME, name.c_str());
-      const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-      if (fd < 0 || flock(fd, LOCK_SH) != 0) _exit(1);
-      const char byte = 1;
-      if (write(ready[1], &byte, 1) != 1) _exit(1);
-      pause();
-      _exit(0);
-    }
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    const pid_t taker = fork();
+    if (taker == 0) HoldLock(row, path, ready[1]);
     close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the child holds no lock";
+    pid_t holding = -1;
+    const bool held = read(ready[0], &holding, sizeof holding) == sizeof holding;
     close(ready[0]);
-    const struct stat st = StatOf(dir.path());
-    LockHolder holder;
-    const bool found = FindOtherHolder(st.st_dev, st.st_ino, LockKind::kFlock, holder);
-    LockHolder none;
-    const bool foundAsRecord = FindOtherHolder(st.st_dev, st.st_ino, LockKind::kRecord, none);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    EXPECT_FALSE(foundAsRecord) << "a flock is no record lock";
-    if (name.empty()) {
-      EXPECT_FALSE(found) << "a holder by this process's name is taken for a NORKEL run";
-      continue;
+    if (row.takerEnds) waitpid(taker, nullptr, 0);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const LockHolder holder = FindLockHolder(fd, row.askedFor);
+    close(fd);
+    kill(holding > 0 ? holding : taker, SIGKILL);
+    if (!row.takerEnds) waitpid(taker, nullptr, 0);
+    ASSERT_TRUE(held) << "the child holds no lock";
+    EXPECT_EQ(holder.kind, row.expected);
+    if (row.expected == LockHolderKind::kUnknown) continue;
+    EXPECT_EQ(holder.process, static_cast<std::uint32_t>(holding));
+    if (row.expected == LockHolderKind::kNamedProcess) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(holder.name.chars), holder.name.length),
+                "holder\x1b[2J");
     }
-    ASSERT_TRUE(found);
-    EXPECT_EQ(holder.process, static_cast<std::uint32_t>(child));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(holder.name.chars), holder.name.length),
-              name);
   }
 }
 
