@@ -190,4 +190,19 @@ TEST(LockFile, RunsWithoutFlockStillTakeTurns) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.ZIP", "NORKEL.LCK", "T.TIC"}));
 }
 
+// The run's lock file is one of its own files, no payload: a FILE line that
+// leads to it, by any name, finds no file.
+TEST(LockFile, IsNoPayload) {
+  NEEDS(StraceMissing());
+  ScratchDir dir;
+  dir.Write("T.TIC", "File norkel.lck\r\nCrc 1\r\n");
+  RunResult r = RunNorkel({.dir = dir.path(),
+                           .args = {"--log=-"},
+                           .wrapper = UnderStrace({"-e", "inject=" + kNoFlock})});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "T.TIC: MISSING norkel.lck\n");
+  EXPECT_TRUE(dir.Exists("NORKEL.LCK"));
+  EXPECT_EQ(dir.Read("T.TIC"), "File norkel.lck\r\nCrc 1\r\n");
+}
+
 }  // namespace
