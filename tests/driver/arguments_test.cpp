@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/norkel_run.h"
+#include "support/report_split.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ TEST(Arguments, DirectoriesAndTicFilesMixed) {
     if (row.args.back() == "in" && out.find(c + b) != std::string::npos)
       out.replace(out.find(c + b), c.size() + b.size(), b + c);
     EXPECT_EQ(out, row.lines);
+    for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+      EXPECT_TRUE(SplitReportLine(out.substr(at, end - at))) << out.substr(at, end - at);
     for (const std::string& tic : all) {
       const bool fixed = std::find(row.fixed.begin(), row.fixed.end(), tic) != row.fixed.end();
       EXPECT_EQ(dir.Read(tic), fixed ? kFixed : kWrong) << tic;

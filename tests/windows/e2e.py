@@ -702,7 +702,7 @@ class Options(ScratchTest):
         d = self.scratch()
         help_text = run(d.path, "--help")
         self.assertEqual(vars(run(d.path, "/?")), vars(help_text))
-        self.assertTrue(help_text.out.startswith(b"Usage: norkel [OPTION]... [DIRECTORY]..."))
+        self.assertTrue(help_text.out.startswith(b"Usage: norkel [OPTION]... [DIRECTORY|FILE]..."))
         # It names what the zip holds beside norkel.exe.
         for named in (b"DIAGNOSTICS in norkel.html.\n", b"\nnorkel.html tells the rest",
                       b"see LICENSE.txt.\n"):
