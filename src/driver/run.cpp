@@ -88,7 +88,7 @@ void ShowBanner() {
   Go(ConsoleWriteLineEnd());
   SetConsoleAttribute(kNoticeAttribute);
   Go(ConsoleWrite(MakeShortString(
-      "Free software. Usage: norkel [OPTION]... [DIRECTORY|FILE]...; see norkel --help.")));
+      "Free software. Usage: norkel [OPTION]... [DIRECTORY|FILE]...; see --help.")));
   BlankLine();
   SetConsoleAttribute(kTextAttribute);
 }
