@@ -15,7 +15,7 @@ FileCrc ComputeFileCrc(DataFile& file) {
   for (;;) {
     std::size_t got = 0;
     result.code = ReadDataBlock(file, buffer, bufferSize, got);
-    if (result.code != 0) {
+    if (result.code) {
       result.stop = CrcStop::kReadFailed;
       break;
     }

@@ -20,7 +20,7 @@ enum class CrcStop : std::uint8_t { kNone, kNoMemory, kBreakKey, kReadFailed };
 struct FileCrc {
   std::uint32_t crc = 0;
   CrcStop stop = CrcStop::kNone;
-  std::uint16_t code = 0;  // kReadFailed: the read's DOS number
+  DosError code;  // kReadFailed: the read's DOS number
 };
 
 [[nodiscard]] FileCrc ComputeFileCrc(DataFile& file);

@@ -122,7 +122,7 @@ const RememberedCrc* RecallCrcByName(CrcMemo& memo, const ShortString& name) {
   RememberedCrc* file = FileOf(memo, entry->device, entry->inode);
   char path[kShortStringCapacity + 1];
   FileStamp now;
-  if (file == nullptr || !ToCString(name, path) || HostStampOf(path, now) != 0 ||
+  if (file == nullptr || !ToCString(name, path) || HostStampOf(path, now) != kDosNoError ||
       !SameFileUnchanged(now, file->stamp))
     return nullptr;
   return Used(memo, file);
@@ -173,6 +173,6 @@ void ReleaseCrcMemo(CrcMemo& memo) {
   memo = CrcMemo{};
 }
 
-bool FreedDescriptors(std::uint16_t code, CrcMemo& memo) {
+bool FreedDescriptors(DosError code, CrcMemo& memo) {
   return code == kDosTooManyOpenFiles && LetGoOfHeldFiles(memo);
 }

@@ -76,4 +76,4 @@ void ReleaseCrcMemo(CrcMemo& memo);
 // After a call that failed with code: when the run was out of descriptors,
 // lets go of the files held; true when that freed any, so that the call is
 // worth making again.
-[[nodiscard]] bool FreedDescriptors(std::uint16_t code, CrcMemo& memo);
+[[nodiscard]] bool FreedDescriptors(DosError code, CrcMemo& memo);

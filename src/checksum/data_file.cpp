@@ -5,33 +5,32 @@
 #include "platform/dos_errors.h"
 #include "text/short_string.h"
 
-std::uint16_t OpenDataFile(const unsigned char* name, std::size_t length, DataFile& file) {
+DosError OpenDataFile(const unsigned char* name, std::size_t length, DataFile& file) {
   char path[kShortStringCapacity + 1];
   if (length == 0 || length > kShortStringCapacity || std::memchr(name, 0, length) != nullptr)
     return kDosFileNotFound;
   std::memcpy(path, name, length);
   path[length] = '\0';
   HostHandle handle;
-  if (const std::uint16_t error = HostOpenDataRead(path, handle, file.stamp, file.found))
-    return error;
+  if (const DosError error = HostOpenDataRead(path, handle, file.stamp, file.found)) return error;
   file.handle = handle;
   file.position = 0;
-  return 0;
+  return kDosNoError;
 }
 
-std::uint16_t ReadDataBlock(DataFile& file, void* buffer, std::size_t count, std::size_t& got) {
+DosError ReadDataBlock(DataFile& file, void* buffer, std::size_t count, std::size_t& got) {
   // No more than the size at the open, so the CRC is that of the file the
   // open found, and a file that grows meanwhile ends the reading there.
   const std::uint64_t size = file.stamp.size;
   const std::uint64_t left = size > file.position ? size - file.position : 0;
   const std::size_t asked = left < count ? static_cast<std::size_t>(left) : count;
   got = 0;
-  if (const std::uint16_t error = HostRead(file.handle, buffer, asked, asked, got)) {
+  if (const DosError error = HostRead(file.handle, buffer, asked, asked, got)) {
     got = 0;
     return error;
   }
   file.position += got;
-  return 0;
+  return kDosNoError;
 }
 
 bool DataAtEnd(const DataFile& file) {
@@ -40,7 +39,7 @@ bool DataAtEnd(const DataFile& file) {
 
 bool DataReadWholeAndUnchanged(const DataFile& file) {
   FileStamp now;
-  return file.position == file.stamp.size && HostStampOf(file.found, now) == 0 &&
+  return file.position == file.stamp.size && HostStampOf(file.found, now) == kDosNoError &&
          SameFileUnchanged(now, file.stamp);
 }
 

@@ -23,13 +23,12 @@ struct DataFile {
 };
 
 // Opens the file at its first byte; 0 or the DOS number of the failure.
-[[nodiscard]] std::uint16_t OpenDataFile(const unsigned char* name, std::size_t length,
-                                         DataFile& file);
+[[nodiscard]] DosError OpenDataFile(const unsigned char* name, std::size_t length, DataFile& file);
 
 // Reads up to count bytes into buffer, got of them; a read that brings fewer
 // before the end is continued. 0 or the DOS number of the failure.
-[[nodiscard]] std::uint16_t ReadDataBlock(DataFile& file, void* buffer, std::size_t count,
-                                          std::size_t& got);
+[[nodiscard]] DosError ReadDataBlock(DataFile& file, void* buffer, std::size_t count,
+                                     std::size_t& got);
 
 // Whether the reads have reached the size the open found.
 [[nodiscard]] bool DataAtEnd(const DataFile& file);

@@ -94,7 +94,7 @@ void ShowBanner() {
 }
 
 // A failure of the directory itself: shown, logged, and its code noted.
-void ShowDirectoryFailure(const char* text, std::uint16_t code) {
+void ShowDirectoryFailure(const char* text, DosError code) {
   Go(SpeakDirectoryFailure(text, code));
 }
 
@@ -125,8 +125,8 @@ bool ShowWaitingLine() {
 // where none can be had, though not past a holder it gave up waiting for.
 bool LockDirectory(const CommandLine& command) {
   const bool check = command.check;
-  std::uint16_t failure = HostOpenCurrentDirectory();
-  if (failure != 0) {
+  DosError failure = HostOpenCurrentDirectory();
+  if (failure) {
     ShowDirectoryFailure("Cannot read this directory", failure);
     return false;
   }
@@ -152,12 +152,12 @@ bool LockDirectory(const CommandLine& command) {
 // its code becomes the run's status.
 bool CollectTicNames(NameTable& names) {
   SearchEntry entry;
-  std::uint16_t error = SearchFirst("*.TIC", entry);
-  if (error != 0 && error != kDosNoMoreFiles) {
+  DosError error = SearchFirst("*.TIC", entry);
+  if (error != kDosNoError && error != kDosNoMoreFiles) {
     ShowDirectoryFailure("Cannot read this directory", error);
     return false;
   }
-  while (error == 0) {
+  while (!error) {
     AddName(names, entry.name, entry.nameLength);
     error = SearchNext(entry);
   }
@@ -259,14 +259,14 @@ bool WorkInDirectory(WorkPart& part, bool several, const CommandLine& command) {
   // Set first: a stop while entering the directory is this directory's.
   SetReportDirectory(part.given);
   if (several) Go(ConsoleBeginDirectory(part.given != nullptr ? part.given : "."));
-  if (part.failure != 0) {
+  if (part.failure) {
     ShowDirectoryFailure("Cannot read this directory", part.failure);
     BlankLine();
     return false;
   }
   if (part.handle != kNoHandle) {
-    const std::uint16_t failure = HostEnterWorkDirectory(part.handle);
-    if (failure != 0) FatalStop(failure, StopPlace::kEnterDirectory);
+    const DosError failure = HostEnterWorkDirectory(part.handle);
+    if (failure) FatalStop(failure, StopPlace::kEnterDirectory);
     HostCloseWorkDirectory(part.handle);
     part.handle = kNoHandle;
   }
@@ -278,7 +278,7 @@ bool WorkInDirectory(WorkPart& part, bool several, const CommandLine& command) {
   const bool rewritten = LockDirectory(command) && ScanTicFiles(command, part, memo);
   // The renames are durable only once the directory is: a failing flush may
   // lose them all to a crash.
-  if (const std::uint16_t failure = HostFlushDirectory())
+  if (const DosError failure = HostFlushDirectory())
     ShowDirectoryFailure("Cannot flush this directory", failure);
   BlankLine();
   HostReleaseDirectory();
@@ -293,10 +293,10 @@ void OpenReports(const CommandLine& line) {
   const bool toStandardOutput = line.log != nullptr && std::strcmp(line.log, "-") == 0;
   if (line.log != nullptr && !toStandardOutput) {
     const char* hostMessage = "";
-    const std::uint16_t failure = HostOpenLog(line.log, hostMessage);
-    if (failure != 0) {
+    const DosError failure = HostOpenLog(line.log, hostMessage);
+    if (failure) {
       WriteStandardError({"norkel: ", line.log, ": ", hostMessage, "\n"});
-      HostExit(static_cast<std::uint8_t>(failure));
+      HostExit(StatusOf(failure));
     }
     if (line.verbose) HostEchoReportsToStandardOutput();
   } else if (toStandardOutput || line.check || line.verbose) {
@@ -324,7 +324,6 @@ void RunProgram(const CommandLine& line) {
     if (WorkInDirectory(work.parts[i], work.count > 1, line)) rewritten = true;
   }
   ReleaseWorkList(work);
-  std::uint16_t status = RunFailure();
-  if (status == 0 && line.check && rewritten) status = kWrongStatus;
-  EndRun(static_cast<std::uint8_t>(status));
+  const DosError failure = RunFailure();
+  EndRun(failure ? StatusOf(failure) : line.check && rewritten ? kWrongStatus : 0);
 }

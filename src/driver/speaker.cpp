@@ -185,7 +185,7 @@ bool SpeakOutcome(const ShortString& ticName, const TicResult& result, bool chec
   return goOn;
 }
 
-bool SpeakDirectoryFailure(const char* text, std::uint16_t code) {
+bool SpeakDirectoryFailure(const char* text, DosError code) {
   const ShortString tail = ErrorTail(code);
   bool goOn = ConsoleShowMessage(MessageStart::LineStart, MakeShortString(text), nullptr, 0, tail);
   NoteRunFailure(code);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/dos_errors.h"
 #include "text/short_string.h"
 #include "tic/data_lookup.h"
 #include "tic/process_tic_file.h"
@@ -27,4 +28,4 @@
 // A failure of the directory itself rather than of one TIC file: "TEXT
 // (error NNN)" shown, logged as the directory's, and the run's status if it
 // is its first. False when the break key was pressed meanwhile.
-[[nodiscard]] bool SpeakDirectoryFailure(const char* text, std::uint16_t code);
+[[nodiscard]] bool SpeakDirectoryFailure(const char* text, DosError code);

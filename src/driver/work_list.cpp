@@ -17,7 +17,7 @@ struct Word {
   bool file = false;
   const char* directory = nullptr;  // a FILE's directory part; nullptr: the current directory
   HostHandle handle = kNoHandle;
-  std::uint16_t failure = 0;
+  DosError failure = kDosNoError;
   std::uint64_t device = 0, inode = 0;
   std::size_t part = 0;  // the part it went to; SIZE_MAX: none (done with its directory)
 };
@@ -47,15 +47,15 @@ const char* DirectoryOf(const char* word, char*& pool) {
 
 void Open(Word& w, const char* path) {
   w.failure = HostOpenWorkDirectory(path, w.handle);
-  if (w.failure == 0) HostWorkDirectoryIdentity(w.handle, w.device, w.inode);
+  if (!w.failure) HostWorkDirectoryIdentity(w.handle, w.device, w.inode);
 }
 
 // A word that names a file (or a missing TIC file of a directory that is
 // there), opened as its directory; else as a directory.
 void Read(const char* text, Word& w, char*& pool) {
   Open(w, text);
-  if (w.failure == 0) return;
-  const std::uint16_t asDirectory = w.failure;
+  if (!w.failure) return;
+  const DosError asDirectory = w.failure;
   const bool ticName = MatchesDosPattern(kTicPattern, FileNameOf(text));
   if (!HostIsFile(text) && !(asDirectory == kDosPathNotFound && ticName)) return;
   Word file;
@@ -64,7 +64,7 @@ void Read(const char* text, Word& w, char*& pool) {
   Open(file, file.directory == nullptr ? "." : file.directory);
   // A missing word whose directory part cannot be entered either is a
   // missing directory.
-  if (!HostIsFile(text) && file.failure != 0) {
+  if (!HostIsFile(text) && file.failure != kDosNoError) {
     w.failure = asDirectory;
     return;
   }
@@ -72,7 +72,8 @@ void Read(const char* text, Word& w, char*& pool) {
 }
 
 bool SameDirectory(const Word& a, const Word& b) {
-  return a.failure == 0 && b.failure == 0 && a.device == b.device && a.inode == b.inode;
+  return a.failure == kDosNoError && b.failure == kDosNoError && a.device == b.device &&
+         a.inode == b.inode;
 }
 
 }  // namespace

@@ -14,14 +14,15 @@
 #include <cstdint>
 
 #include "driver/command_line.h"
+#include "platform/dos_errors.h"
 #include "platform/host_handle.h"
 
 struct WorkPart {
   // The directory as report lines and the console name it; nullptr for the
   // one the run started in, named by no word.
   const char* given = nullptr;
-  HostHandle handle = kNoHandle;  // opened, to be entered when its turn comes
-  std::uint16_t failure = 0;      // entering it failed: the code
+  HostHandle handle = kNoHandle;   // opened, to be entered when its turn comes
+  DosError failure = kDosNoError;  // entering it failed: the code
   // The FILE words of the part, in order; none (nullptr) for every TIC file
   // of the directory.
   const char* const* files = nullptr;

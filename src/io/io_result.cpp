@@ -12,7 +12,7 @@
 
 namespace {
 
-std::uint16_t RunFailureCode = 0;
+DosError RunFailureCode = kDosNoError;
 
 struct CodeLocation {
   std::uint16_t file;
@@ -34,21 +34,21 @@ constexpr PlaceNumber kPlaceNumbers[] = {
 
 }  // namespace
 
-void NoteRunFailure(std::uint16_t code) {
+void NoteRunFailure(DosError code) {
   // It becomes the exit status: a code of the run is never 0 and fits eight bits.
-  assert(code != 0 && code <= 0xFF);
-  if (RunFailureCode == 0) RunFailureCode = code;
+  assert(code && code.code <= 0xFF);
+  if (!RunFailureCode) RunFailureCode = code;
 }
 
-std::uint16_t RunFailure() {
+DosError RunFailure() {
   return RunFailureCode;
 }
 
-ShortString ErrorTail(std::uint16_t code) {
-  assert(code != 0 && code < 1000);
+ShortString ErrorTail(DosError code) {
+  assert(code && code.code < 1000);
   ShortString tail = MakeShortString(" (error ");
   char digits[10];
-  AppendBytes(tail, digits, PutDecimal(code, 3, digits));
+  AppendBytes(tail, digits, PutDecimal(code.code, 3, digits));
   AppendChar(tail, ')');
   return tail;
 }
@@ -70,17 +70,19 @@ CodeLocation LocationOf(StopPlace place) {
 void TearDown() {
   HostConsoleClose();
   RestoreDefaultHandlers();
-  HostFlushDirectory();
+  // Only a run that stops early still has a flush pending (the driver
+  // flushes each directory it finishes), and it ends with its own status.
+  static_cast<void>(HostFlushDirectory());
 }
 
 }  // namespace
 
-void FatalStop(std::uint16_t code, StopPlace place) {
+void FatalStop(DosError code, StopPlace place) {
   TearDown();
   const CodeLocation where = LocationOf(place);
   // All codes that arise are below 1000 and every location fits 16 bits.
   char report[] = "Error 000 at 0000:0000.\r\n";
-  PutDecimal(code, 3, report + 6);
+  PutDecimal(code.code, 3, report + 6);
   std::memcpy(report + 13, HexString(where.file, 4).chars, 4);
   std::memcpy(report + 18, HexString(where.line, 4).chars, 4);
   char reason[sizeof report - 2];
@@ -96,7 +98,7 @@ void FatalStop(std::uint16_t code, StopPlace place) {
       HostWriteStandardOutput(report, sizeof report - 1);
       break;
   }
-  HostExit(static_cast<std::uint8_t>(code));
+  HostExit(StatusOf(code));
 }
 
 void StopRun(std::uint8_t status, const char* reason) {

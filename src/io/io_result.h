@@ -13,7 +13,7 @@
 
 // The program's own code, in the fatal report only: a table the run needs
 // could not be had.
-constexpr std::uint16_t kNoMemoryBlock = 203;
+constexpr DosError kNoMemoryBlock{203};
 
 // Where a fatal stop was found, named once; its fixed number is the report's
 // "FFFF:LLLL" (the table in io_result.cpp), so that editing a file changes no
@@ -26,13 +26,13 @@ enum class StopPlace : std::uint8_t {
 
 // The first failure a run passed over and went on; it becomes the status of
 // a run that otherwise ends normally.
-void NoteRunFailure(std::uint16_t code);
-[[nodiscard]] std::uint16_t RunFailure();
+void NoteRunFailure(DosError code);
+[[nodiscard]] DosError RunFailure();
 
 // " (error NNN)": a code as the messages show it, in three decimal digits.
 // A code of the run is never 0 (0 is "no failure") and fits eight bits, since
 // it may become the exit status.
-[[nodiscard]] ShortString ErrorTail(std::uint16_t code);
+[[nodiscard]] ShortString ErrorTail(DosError code);
 
 // Ends the run: closes the console, removes the run's signal handlers, flushes
 // the directory if a rename changed it, writes the directory's report line
@@ -40,7 +40,7 @@ void NoteRunFailure(std::uint16_t code);
 // went to standard output, writes "Error ccc at ffff:llll." CR LF there in
 // one write; exits with code (kReaderGoneStatus when the stop line found
 // standard output's reader gone).
-[[noreturn]] void FatalStop(std::uint16_t code, StopPlace place);
+[[noreturn]] void FatalStop(DosError code, StopPlace place);
 
 // The status of a run whose report lines' reader went away (a closed pipe
 // on standard output): a shell's for a program ended by SIGPIPE, 128 + 13,

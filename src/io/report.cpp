@@ -325,12 +325,13 @@ ReportSent SendReport(ReportText& line) {
   AppendReportText(line, kHostLineEnd);
   assert(line.lost || line.used <= kReportLineMax);
   // A line memory could not hold is one the log does not get.
-  const std::uint16_t failure =
-      line.lost ? kDosOutOfMemory : HostWriteReport(line.bytes, line.used - kStampRoom);
+  const ReportWrite sent = line.lost ? ReportWrite{kDosOutOfMemory}
+                                     : HostWriteReport(line.bytes, line.used - kStampRoom);
   line.used = 0;
   line.lost = false;
-  if (failure == 0) return ReportSent::kGoOn;
-  if (failure == kReportReaderGone) return ReportSent::kReaderGone;
+  if (sent.readerGone) return ReportSent::kReaderGone;
+  const DosError failure = sent.failure;
+  if (!failure) return ReportSent::kGoOn;
   NoteRunFailure(failure);
   if (failureShown) return ReportSent::kGoOn;
   failureShown = true;

@@ -14,11 +14,12 @@
 
 #include <cstdint>
 
+#include "platform/dos_errors.h"
 #include "text/short_string.h"
 
 // Opens the run's handle of the current directory, for reading it; 0, or the
 // DOS number of the failure (a directory that may not be read, say).
-std::uint16_t HostOpenCurrentDirectory();
+DosError HostOpenCurrentDirectory();
 
 enum class DirectoryLock { Held, Busy, Failed };
 
@@ -30,7 +31,7 @@ void HostLockCreatesNothing();
 // neither lock could be taken for a reason other than another process
 // holding it (a NORKEL.LCK planted by another user, say); failure is then
 // its DOS number.
-DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure);
+DirectoryLock HostTryLockCurrentDirectory(DosError& failure);
 
 // Who holds the lock, as far as the host can tell. kSameProgram: a process
 // of the run's own user whose program is the run's own file, another run.
@@ -61,4 +62,4 @@ void HostNoteDirectoryChanged();
 // since the last flush: 0, or the DOS number of the flush's failure (the
 // renames since the last flush may then be lost to a crash). A file system
 // that cannot flush a directory has nothing to flush. Async-signal-safe.
-std::uint16_t HostFlushDirectory();
+DosError HostFlushDirectory();

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/dos_errors.h"
+
 constexpr unsigned kSearchNameMax = 255;
 
 struct SearchEntry {
@@ -23,5 +25,5 @@ struct SearchEntry {
 // Each returns the search's error: 0 when the entry holds a match, 18 when
 // no entry is left, otherwise the DOS number of the host's failure to read
 // the directory. The search ends at the first error.
-std::uint16_t SearchFirst(const char* pattern, SearchEntry& entry);
-std::uint16_t SearchNext(SearchEntry& entry);
+DosError SearchFirst(const char* pattern, SearchEntry& entry);
+DosError SearchNext(SearchEntry& entry);

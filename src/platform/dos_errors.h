@@ -3,19 +3,35 @@
 // through the one table of its realisation (posix/errno_to_dos.cpp,
 // windows/windows_errors.cpp) or, where a call's own rule says so (a link
 // refused, a name that leads nowhere), as that call decides; callers only
-// ever see DOS numbers.
+// ever see DOS numbers. A DosError that is false is no failure.
 #pragma once
 
 #include <cstdint>
 
-constexpr std::uint16_t kDosFileNotFound = 2;
-constexpr std::uint16_t kDosPathNotFound = 3;
-constexpr std::uint16_t kDosTooManyOpenFiles = 4;
-constexpr std::uint16_t kDosAccessDenied = 5;
-constexpr std::uint16_t kDosOutOfMemory = 8;
-constexpr std::uint16_t kDosNoMoreFiles = 18;
-constexpr std::uint16_t kDosSharingViolation = 32;
-constexpr std::uint16_t kDosLockViolation = 33;
-constexpr std::uint16_t kDosFileExists = 80;
-constexpr std::uint16_t kDosDiskFull = 101;
-constexpr std::uint16_t kDosGeneralFailure = 162;
+struct [[nodiscard]] DosError {
+  std::uint16_t code = 0;
+
+  constexpr explicit operator bool() const { return code != 0; }
+  friend constexpr bool operator==(DosError, DosError) = default;
+};
+
+// The exit status a failure gives: its number, which fits eight bits.
+[[nodiscard]] constexpr std::uint8_t StatusOf(DosError code) {
+  return static_cast<std::uint8_t>(code.code);
+}
+
+// INT 21h's extended error codes below 100; above, the run-time library's
+// numbers: 101 a disk write error, 150 plus the device's code a critical
+// error (162: general failure).
+constexpr DosError kDosNoError{};
+constexpr DosError kDosFileNotFound{2};
+constexpr DosError kDosPathNotFound{3};
+constexpr DosError kDosTooManyOpenFiles{4};
+constexpr DosError kDosAccessDenied{5};
+constexpr DosError kDosOutOfMemory{8};
+constexpr DosError kDosNoMoreFiles{18};
+constexpr DosError kDosSharingViolation{32};
+constexpr DosError kDosLockViolation{33};
+constexpr DosError kDosFileExists{80};
+constexpr DosError kDosDiskFull{101};
+constexpr DosError kDosGeneralFailure{162};

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos_errors.h"
 #include "platform/host_handle.h"
 #include "text/data_name.h"
 #include "text/file_stamp.h"
@@ -49,8 +50,8 @@ struct FileAttributes {
 // time is left as it is where the host allows, as it is for a data file.
 // Only one file opened here is held at a time. attributes receive what a
 // replacement of it would take over, as the open found it.
-std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
-                           FileAttributes& attributes);
+DosError HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
+                      FileAttributes& attributes);
 
 // An open for reading of a data file named by someone else, relative to the
 // current directory and never leading out of it. Its "." and ".." parts are
@@ -69,8 +70,8 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
 // looking at it again (HostStampOf). A file that another process holds open
 // for writing at this moment gives 32 (seen by a read lease, where the host
 // allows one: the file's owner, or root), and is not opened.
-std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
-                               char (&found)[kDataNameRoom]);
+DosError HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
+                          char (&found)[kDataNameRoom]);
 
 // Calls each(context, entry, length) for every entry of the folder that a
 // data name lies in (its folder part, found as HostOpenDataRead finds it:
@@ -80,13 +81,12 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
 // (2 when there is no such folder). On POSIX the folder is listed once for
 // the letter-case lookup and the names come from that listing.
 using NameVisitor = void (*)(void* context, const char* entry, std::size_t length);
-std::uint16_t HostListNamesLike(const char* name, std::size_t kept, NameVisitor each,
-                                void* context);
+DosError HostListNamesLike(const char* name, std::size_t kept, NameVisitor each, void* context);
 
 // The stamp of the file a data name leads to now (collapsed as for
 // HostOpenDataRead), links followed, without opening it; 2 when there is
 // none. For recognising a file already read, never for reading one.
-std::uint16_t HostStampOf(const char* name, FileStamp& stamp);
+DosError HostStampOf(const char* name, FileStamp& stamp);
 
 // A file the run made, open for writing: its handle, and its identity and
 // attributes as it was made.
@@ -105,43 +105,42 @@ struct MadeFile {
 // code of that failure; a name someone fills again at once is given up on
 // (5). Written once over HostCreateNew and HostRemove. The file is one of the
 // run's own (own_files.h).
-std::uint16_t HostCreate(const char* name, unsigned mode, MadeFile& made);
+DosError HostCreate(const char* name, unsigned mode, MadeFile& made);
 
 // As HostCreate, for the file that is to replace the one held as fromHandle,
 // whose attributes its open found: made with its permissions at once where
 // that shows its text to no one the other file does not show it to (it has
 // no ACL, the directory gives a new file none, and a new file gets its owner
 // and group), else private (0600). HostGiveAttributes gives it the rest.
-std::uint16_t HostCreateLike(const char* name, HostHandle fromHandle, const FileAttributes& from,
-                             MadeFile& made);
+DosError HostCreateLike(const char* name, HostHandle fromHandle, const FileAttributes& from,
+                        MadeFile& made);
 
 // Creates a new file at the name, as HostCreate does; kDosFileExists when
 // something stands there.
-std::uint16_t HostCreateNew(const char* name, unsigned mode, MadeFile& made);
+DosError HostCreateNew(const char* name, unsigned mode, MadeFile& made);
 
 // Reads up to count bytes. A read that brings fewer is continued until at
 // least expected bytes (at most count) have come or a read brings none: some
 // file systems hand out less than asked before the end of a file. Written
 // once over HostReadOnce.
-std::uint16_t HostRead(HostHandle handle, void* buffer, std::size_t count, std::size_t expected,
-                       std::size_t& got);
+DosError HostRead(HostHandle handle, void* buffer, std::size_t count, std::size_t expected,
+                  std::size_t& got);
 
 // One read call of up to count bytes (fewer at the end: 0 there), retried
 // when a signal interrupted it.
-std::uint16_t HostReadOnce(HostHandle handle, void* buffer, std::size_t count, std::size_t& got);
+DosError HostReadOnce(HostHandle handle, void* buffer, std::size_t count, std::size_t& got);
 
 // Tests only: called after every read call with the bytes asked for and read.
 using ReadObserver = void (*)(std::size_t asked, std::size_t got);
 void SetReadObserverForTests(ReadObserver observer);
 
-std::uint16_t HostWrite(HostHandle handle, const void* bytes, std::size_t count,
-                        std::size_t& written);
+DosError HostWrite(HostHandle handle, const void* bytes, std::size_t count, std::size_t& written);
 
 // Flush a file's data to stable storage; diskFull is set when the flush ran out
 // of space. Devices that cannot be flushed have nothing to flush.
-std::uint16_t HostSync(HostHandle handle, bool& diskFull);
+DosError HostSync(HostHandle handle, bool& diskFull);
 
-std::uint16_t HostClose(HostHandle handle);
+DosError HostClose(HostHandle handle);
 
 // The check made just before a file that was read (held open as heldHandle,
 // stamped at its open) is replaced: 0 when it is still linked, unchanged,
@@ -150,18 +149,18 @@ std::uint16_t HostClose(HostHandle handle);
 // bit is clear: it holds for every user, root included); 2 when any of that
 // no longer holds (it was taken away, written, or another file or a link was
 // put at the name); the DOS number of a failure to look at the name.
-std::uint16_t HostCheckReplaceable(HostHandle heldHandle, const char* name, const FileStamp& atOpen,
-                                   FileAttributes& attributes);
+DosError HostCheckReplaceable(HostHandle heldHandle, const char* name, const FileStamp& atOpen,
+                              FileAttributes& attributes);
 
 // Removes the name, whatever its permissions: for the run's own files.
-std::uint16_t HostRemove(const char* name);
+DosError HostRemove(const char* name);
 
 // Makes the open file readable and writable by its owner only.
 void HostMakePrivate(HostHandle handle);
 
 // 0 when the name leads to the file made itself (not through a link); 2
 // when it leads to another or to none; the DOS number of a failure to look.
-std::uint16_t HostNameLeadsTo(const char* name, const MadeFile& made);
+DosError HostNameLeadsTo(const char* name, const MadeFile& made);
 
 // Gives the file made what the file held as fromHandle has (attributes as
 // its open found them): its POSIX access ACL (or none, removing the one it
@@ -174,8 +173,8 @@ std::uint16_t HostNameLeadsTo(const char* name, const MadeFile& made);
 // or of one to give the permissions that leaves the file granting less than
 // the other did (where the mount fixes the mode, as on vfat, it may grant as
 // much).
-std::uint16_t HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
-                                 const FileAttributes& attributes);
+DosError HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
+                            const FileAttributes& attributes);
 
 // Rename that replaces an existing file of the new name in one atomic step.
 // oldHandle is the renamed file, open for writing, closed here (kNoHandle
@@ -185,5 +184,5 @@ std::uint16_t HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
 // heldNew is the replaced file's handle, held open since it was read: a host
 // that cannot replace a file held open lets it go first (heldNew is then
 // kNoHandle); elsewhere it stays open.
-std::uint16_t HostRenameReplacing(const char* oldName, HostHandle& oldHandle, const char* newName,
-                                  HostHandle& heldNew);
+DosError HostRenameReplacing(const char* oldName, HostHandle& oldHandle, const char* newName,
+                             HostHandle& heldNew);

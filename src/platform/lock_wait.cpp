@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint64_t kPauseMilliseconds = 50;
 }  // namespace
 
-DirectoryLock WaitForDirectoryLock(std::uint32_t seconds, std::uint16_t& failure) {
+DirectoryLock WaitForDirectoryLock(std::uint32_t seconds, DosError& failure) {
   const std::uint64_t limit = std::uint64_t{seconds} * 1000;
   const std::uint64_t start = HostMonotonicMilliseconds();
   for (;;) {

@@ -8,9 +8,10 @@
 #include <cstdint>
 
 #include "platform/current_directory.h"
+#include "platform/dos_errors.h"
 
 // Asks for the lock until it is held, an ask fails, the break key is
 // pressed or seconds have passed. Returns Held; Failed, with failure set;
 // or Busy when the time was up or a break request is pending (which the
 // caller then acts on). With seconds 0 it asks once.
-DirectoryLock WaitForDirectoryLock(std::uint32_t seconds, std::uint16_t& failure);
+DirectoryLock WaitForDirectoryLock(std::uint32_t seconds, DosError& failure);

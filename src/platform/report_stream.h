@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos_errors.h"
 #include "text/time_stamp.h"
 
 // Opens the log at path (relative to the current directory) for appending,
@@ -20,7 +21,7 @@
 // data file (log_file.h). Returns 0, or 3 when a directory on its way is
 // missing, 5 when access is denied or the name is refused, or the DOS number
 // of another failure; hostMessage then holds the host's wording of it.
-std::uint16_t HostOpenLog(const char* path, const char*& hostMessage);
+DosError HostOpenLog(const char* path, const char*& hostMessage);
 
 // Report lines go to standard output from now on.
 void HostReportToStandardOutput();
@@ -32,17 +33,19 @@ void HostEchoReportsToStandardOutput();
 // Whether report lines go to standard output.
 bool HostReportsToStandardOutput();
 
-// What HostWriteReport returns when standard output is a pipe whose reader
-// has gone (EPIPE; on Windows ERROR_NO_DATA or ERROR_BROKEN_PIPE): no DOS
-// number, and too large to become an exit status by mistake.
-constexpr std::uint16_t kReportReaderGone = 0x100;
+// What a report line's write came to: the DOS number of its failure (101
+// when the target was full), or that standard output is a pipe whose reader
+// has gone (EPIPE; on Windows ERROR_NO_DATA or ERROR_BROKEN_PIPE), which is
+// no DOS failure.
+struct ReportWrite {
+  DosError failure;
+  bool readerGone = false;
+};
 
 // Writes a line in one write: line holds kStampRoom bytes of room, then
 // count bytes of text ending in the host's line end (host_conventions.h). A
 // log that took only a part of it is cut back to where the line began.
-// Returns 0, 101 when the target was full, kReportReaderGone, or the DOS
-// number of another failure.
-std::uint16_t HostWriteReport(char* line, std::size_t count);
+[[nodiscard]] ReportWrite HostWriteReport(char* line, std::size_t count);
 
 // The directory's last line when the run stops early, kept by the caller:
 // laid out as for HostWriteReport, its count bytes of text hold a prefix of

@@ -21,7 +21,7 @@ StopReportWrite HostWriteStopReport(const char* reason) {
   const std::size_t count = PutStopReason(stop, reason, kHostLineEnd);
   if (count == 0) return StopReportWrite::kElsewhere;
   // A log that cannot take it is past helping: the run is ending.
-  if (HostWriteReport(stop.line, count) == kReportReaderGone) return StopReportWrite::kReaderGone;
+  if (HostWriteReport(stop.line, count).readerGone) return StopReportWrite::kReaderGone;
   return HostReportsToStandardOutput() ? StopReportWrite::kStandardOutput
                                        : StopReportWrite::kElsewhere;
 }

@@ -6,13 +6,14 @@
 
 #include <cstdint>
 
+#include "platform/dos_errors.h"
 #include "platform/host_handle.h"
 
 // Opens path (NUL-terminated) as a directory to enter later. Returns 0 and
 // its handle, or 3 when the path is missing or is no directory, or else the
 // DOS number of the host's failure (5 when the directory may not be
 // searched).
-std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle);
+DosError HostOpenWorkDirectory(const char* path, HostHandle& handle);
 
 // Whether path is there (links followed) and is no directory: a file named
 // where a directory could be.
@@ -24,6 +25,6 @@ void HostWorkDirectoryIdentity(HostHandle handle, std::uint64_t& device, std::ui
 
 // Makes the directory opened as handle the current one; 0 or the DOS number
 // of the failure.
-std::uint16_t HostEnterWorkDirectory(HostHandle handle);
+DosError HostEnterWorkDirectory(HostHandle handle);
 
 void HostCloseWorkDirectory(HostHandle handle);

@@ -9,7 +9,7 @@
 
 namespace {
 
-DataAnswer Answer(Outcome kind, std::uint16_t code = 0) {
+DataAnswer Answer(Outcome kind, DosError code = kDosNoError) {
   DataAnswer answer;
   answer.kind = kind;
   answer.code = code;
@@ -36,9 +36,9 @@ DataAnswer Differs(std::uint64_t size) {
 
 // Opens the data file; a run out of descriptors first lets go of the files
 // the memo holds.
-std::uint16_t Open(DataLookupState& state, const unsigned char* name, std::size_t length,
-                   DataFile& data) {
-  const std::uint16_t error = OpenDataFile(name, length, data);
+DosError Open(DataLookupState& state, const unsigned char* name, std::size_t length,
+              DataFile& data) {
+  const DosError error = OpenDataFile(name, length, data);
   if (!FreedDescriptors(error, *state.memo)) return error;
   return OpenDataFile(name, length, data);
 }
@@ -53,16 +53,11 @@ DataAnswer DataFileCrc(DataLookupState& state, const unsigned char* name, std::s
     return Found(known->crc, known->stamp.size);
   }
   DataFile data;
-  switch (const std::uint16_t error = Open(state, name, length, data)) {
-    case 0:
-      break;
-    case kDosFileNotFound:
-      return Answer(Outcome::kMissing);
-    case kDosSharingViolation:
-      // Open for writing by its receiver: not yet the sender's whole file.
-      return Answer(Outcome::kChanging);
-    default:
-      return Answer(Outcome::kFailed, error);
+  if (const DosError error = Open(state, name, length, data)) {
+    if (error == kDosFileNotFound) return Answer(Outcome::kMissing);
+    // Open for writing by its receiver: not yet the sender's whole file.
+    if (error == kDosSharingViolation) return Answer(Outcome::kChanging);
+    return Answer(Outcome::kFailed, error);
   }
   const std::uint64_t size = data.stamp.size;
   // A payload whose size a Size line does not give is not read.
@@ -138,7 +133,7 @@ CopyAnswer FindCopy(void* context, const unsigned char* name, std::size_t length
   while (folder > 0 && !HostIsPathSeparator(path[folder - 1])) --folder;
   Gathering gathering;
   gathering.last = MakeShortString(name + folder, length - folder);
-  if (HostListNamesLike(path, CopyPrefixLength(gathering.last), Gather, &gathering) != 0)
+  if (HostListNamesLike(path, CopyPrefixLength(gathering.last), Gather, &gathering) != kDosNoError)
     return answer;
   for (std::size_t i = 0; i < gathering.copies.count; ++i) {
     if (state.copiesTaken == kCopiesPerTicFile) break;

@@ -12,7 +12,7 @@ Outcome Decide(TicResult& result, Outcome outcome) {
   return outcome;
 }
 
-Outcome Failed(TicResult& result, FailedStep step, std::uint16_t code) {
+Outcome Failed(TicResult& result, FailedStep step, DosError code) {
   result.step = step;
   result.code = code;
   return Decide(result, Outcome::kFailed);
@@ -21,16 +21,16 @@ Outcome Failed(TicResult& result, FailedStep step, std::uint16_t code) {
 // The TIC file's whole text, read from the held file: 0, 2 when fewer bytes
 // came than it had at its open (it changed meanwhile), or the DOS number of
 // the failure (8 when it is too large to be held).
-std::uint16_t ReadWhole(HostHandle handle, const FileStamp& stamp, TicResult& result) {
+DosError ReadWhole(HostHandle handle, const FileStamp& stamp, TicResult& result) {
   if (stamp.size > kTicTextLimit) return kDosOutOfMemory;
   const auto size = static_cast<std::size_t>(stamp.size);
   result.text = static_cast<unsigned char*>(HostAllocate(size));
   if (result.text == nullptr) return kDosOutOfMemory;
   std::size_t got = 0;
-  if (const std::uint16_t error = HostRead(handle, result.text, size, size, got)) return error;
+  if (const DosError error = HostRead(handle, result.text, size, size, got)) return error;
   if (got < size) return kDosFileNotFound;
   result.textSize = size;
-  return 0;
+  return kDosNoError;
 }
 
 Outcome Replaced(const ReplaceResult& replaced, TicResult& result) {
@@ -64,9 +64,9 @@ Outcome Rewritten(const char* name, HostHandle& handle, const FileStamp& stamp,
     // Made as a run would make it, for its report's facts.
     (void)PutTicText(&tic, TextSink{Discard, nullptr});
     FileAttributes now;
-    const std::uint16_t check = HostCheckReplaceable(handle, name, stamp, now);
+    const DosError check = HostCheckReplaceable(handle, name, stamp, now);
     if (check == kDosFileNotFound) return Decide(result, Outcome::kLeftAlone);
-    if (check != 0) return Failed(result, FailedStep::kRename, check);
+    if (check) return Failed(result, FailedStep::kRename, check);
     // A run would have to leave it so.
     if (now.readOnly) return Replaced(ReplaceResult{Outcome::kReadOnly}, result);
     return Decide(result, Outcome::kFixed);
@@ -82,7 +82,7 @@ Outcome Rewritten(const char* name, HostHandle& handle, const FileStamp& stamp,
 
 Outcome Process(const char* name, HostHandle& handle, const FileStamp& stamp,
                 const FileAttributes& attributes, const TicRun& run, TicResult& result) {
-  if (const std::uint16_t error = ReadWhole(handle, stamp, result)) {
+  if (const DosError error = ReadWhole(handle, stamp, result)) {
     if (error == kDosFileNotFound) return Decide(result, Outcome::kLeftAlone);
     return Failed(result, FailedStep::kReadTic, error);
   }
@@ -115,7 +115,7 @@ Outcome ProcessTicFile(const ShortString& ticName, const TicRun& run, TicResult&
   HostHandle handle = kNoHandle;
   FileStamp stamp;
   FileAttributes attributes;
-  std::uint16_t openError = HostOpenRead(name, handle, stamp, attributes);
+  DosError openError = HostOpenRead(name, handle, stamp, attributes);
   // Out of descriptors: the data files the memo holds are let go first.
   if (FreedDescriptors(openError, *run.memo))
     openError = HostOpenRead(name, handle, stamp, attributes);
@@ -123,7 +123,7 @@ Outcome ProcessTicFile(const ShortString& ticName, const TicRun& run, TicResult&
   // writing it: the next run sees it whole.
   if (openError == kDosFileNotFound) return Decide(result, Outcome::kLeftAlone);
   if (openError == kDosSharingViolation) return Decide(result, Outcome::kBusy);
-  if (openError != 0) return Failed(result, FailedStep::kReadTic, openError);
+  if (openError) return Failed(result, FailedStep::kReadTic, openError);
   const Outcome outcome = Process(name, handle, stamp, attributes, run, result);
   // Only read: its close can lose nothing.
   if (handle != kNoHandle) (void)HostClose(handle);

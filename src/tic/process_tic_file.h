@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "checksum/crc_memo.h"
+#include "platform/dos_errors.h"
 #include "text/short_string.h"
 #include "tic/data_lookup.h"
 #include "tic/outcome.h"
@@ -30,7 +31,7 @@ struct TicResult {
   Outcome outcome = Outcome::kRight;
   RunStop stop = RunStop::kNone;           // kStopped: why the run is to stop
   FailedStep step = FailedStep::kReadTic;  // kFailed, kReadOnly: whose message
-  std::uint16_t code = 0;                  // kFailed: the DOS number of the failure
+  DosError code = kDosNoError;             // kFailed: the DOS number of the failure
   unsigned char* text = nullptr;
   std::size_t textSize = 0;
   RewriteResult rewrite;

@@ -18,7 +18,7 @@ ReplaceResult Result(Outcome outcome) {
   return ReplaceResult{outcome, FailedStep::kRename, 0};
 }
 
-ReplaceResult Failed(FailedStep step, std::uint16_t code) {
+ReplaceResult Failed(FailedStep step, DosError code) {
   return ReplaceResult{Outcome::kFailed, step, code};
 }
 
@@ -34,7 +34,7 @@ ReplaceResult GiveUp(HostHandle temp, ReplaceResult result) {
 // NORKEL.TM!'s text as it is made, written in pieces of a block.
 struct TempWriter {
   HostHandle handle = kNoHandle;
-  std::uint16_t error = 0;
+  DosError error = kDosNoError;
   std::size_t used = 0;
   unsigned char block[64 * 1024];
 };
@@ -43,9 +43,9 @@ bool WriteOut(TempWriter& writer) {
   std::size_t written = 0;
   writer.error = HostWrite(writer.handle, writer.block, writer.used, written);
   // A write the disk took only part of is a full disk, as on DOS.
-  if (writer.error == 0 && written < writer.used) writer.error = kDosDiskFull;
+  if (writer.error == kDosNoError && written < writer.used) writer.error = kDosDiskFull;
   writer.used = 0;
-  return writer.error == 0;
+  return writer.error == kDosNoError;
 }
 
 bool PutToTemp(void* context, const unsigned char* bytes, std::size_t count) {
@@ -63,14 +63,14 @@ bool PutToTemp(void* context, const unsigned char* bytes, std::size_t count) {
 }
 
 // The whole new text in NORKEL.TM!: 0, or the DOS number of the failure.
-std::uint16_t WriteNewText(HostHandle handle, const NewText& text) {
+DosError WriteNewText(HostHandle handle, const NewText& text) {
   static TempWriter writer;
   writer.handle = handle;
-  writer.error = 0;
+  writer.error = kDosNoError;
   writer.used = 0;
   const bool made = text.put(text.context, TextSink{PutToTemp, &writer});
   if (made && writer.used > 0) (void)WriteOut(writer);
-  if (!made && writer.error == 0) return kDosOutOfMemory;
+  if (!made && writer.error == kDosNoError) return kDosOutOfMemory;
   return writer.error;
 }
 
@@ -80,40 +80,39 @@ ReplaceResult Replace(HostHandle& ticHandle, const char* ticName, const FileStam
   const bool readOnly = attributes.readOnly;
   MadeFile temp;
   // A read-only TIC file's NORKEL.TM! keeps its new text privately.
-  if (const std::uint16_t error = readOnly
-                                      ? HostCreate(kTempFileName, kPrivateMode, temp)
+  if (const DosError error = readOnly ? HostCreate(kTempFileName, kPrivateMode, temp)
                                       : HostCreateLike(kTempFileName, ticHandle, attributes, temp))
     return Failed(FailedStep::kCreateTemp, error);
-  std::uint16_t error = WriteNewText(temp.handle, text);
-  if (error == 0 && !readOnly) error = HostGiveAttributes(temp, ticHandle, attributes);
-  if (error == 0) {
+  DosError error = WriteNewText(temp.handle, text);
+  if (error == kDosNoError && !readOnly) error = HostGiveAttributes(temp, ticHandle, attributes);
+  if (!error) {
     bool diskFull = false;
     error = HostSync(temp.handle, diskFull);
-    if (error == 0 && diskFull) error = kDosDiskFull;
+    if (error == kDosNoError && diskFull) error = kDosDiskFull;
   }
-  if (error != 0) return GiveUp(temp.handle, Failed(FailedStep::kWriteTemp, error));
+  if (error) return GiveUp(temp.handle, Failed(FailedStep::kWriteTemp, error));
   // The TIC file is looked at after the flush, which may have taken a
   // while, as late as the rename allows.
   FileAttributes late;
-  const std::uint16_t lateCheck = HostCheckReplaceable(ticHandle, ticName, atOpen, late);
+  const DosError lateCheck = HostCheckReplaceable(ticHandle, ticName, atOpen, late);
   if (lateCheck == kDosFileNotFound) return GiveUp(temp.handle, Result(Outcome::kLeftAlone));
-  if (lateCheck != 0) return GiveUp(temp.handle, Failed(FailedStep::kRename, lateCheck));
+  if (lateCheck) return GiveUp(temp.handle, Failed(FailedStep::kRename, lateCheck));
   if (readOnly || late.readOnly) {
     // NORKEL.TM! keeps the new text, for its owner alone.
     if (!readOnly) HostMakePrivate(temp.handle);
     (void)HostClose(temp.handle);
     return Result(Outcome::kReadOnly);
   }
-  if (const std::uint16_t swapped = HostNameLeadsTo(kTempFileName, temp)) {
+  if (const DosError swapped = HostNameLeadsTo(kTempFileName, temp)) {
     // Whatever was put at the name stays where it is, and is never renamed.
     (void)HostClose(temp.handle);
     return Failed(FailedStep::kWriteTemp,
                   swapped == kDosFileNotFound ? kDosGeneralFailure : swapped);
   }
-  const std::uint16_t failure = HostRenameReplacing(kTempFileName, temp.handle, ticName, ticHandle);
+  const DosError failure = HostRenameReplacing(kTempFileName, temp.handle, ticName, ticHandle);
   if (failure == kDosFileNotFound) return Failed(FailedStep::kWriteTemp, kDosGeneralFailure);
   // NORKEL.TM! goes: only a read-only TIC file leaves it standing.
-  if (failure != 0) {
+  if (failure) {
     (void)HostRemove(kTempFileName);
     return Failed(FailedStep::kRename, failure);
   }

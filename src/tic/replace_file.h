@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos_errors.h"
 #include "platform/files.h"
 #include "tic/outcome.h"
 #include "tic/rewrite.h"
@@ -32,7 +33,7 @@
 struct ReplaceResult {
   Outcome outcome = Outcome::kFixed;
   FailedStep step = FailedStep::kRename;
-  std::uint16_t code = 0;
+  DosError code = kDosNoError;
 };
 
 // The name NORKEL.TM!, in the directory the run works in.

@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos_errors.h"
 #include "text/short_string.h"
 #include "tic/outcome.h"
 
@@ -62,7 +63,7 @@ struct DataAnswer {
   Outcome kind = Outcome::kMissing;
   std::uint32_t crc = 0;
   std::uint64_t size = 0;
-  std::uint16_t code = 0;
+  DosError code = kDosNoError;
 };
 
 // The answer of a search for a renamed copy: kRenamed, with the copy's name
@@ -140,7 +141,7 @@ struct RewriteResult {
   std::uint64_t size = 0;  // kSizeDiffers: the payload's
   TextRange sizeWanted;    // kSizeDiffers: the first differing Size line's number
   TextRange failedName;    // kFailed with code other than 8
-  std::uint16_t code = 0;
+  DosError code = kDosNoError;
 };
 
 // The largest TIC text that is rewritten; a larger file is no TIC file a

@@ -44,13 +44,13 @@ class ComputeFileCrcTest : public testing::Test {
   // Opens as the rewrite does, then computes.
   std::uint32_t CrcOf(const std::string& path) {
     DataFile f;
-    EXPECT_EQ(Open(path, f), 0) << path;
+    EXPECT_EQ(Open(path, f), kDosNoError) << path;
     const FileCrc crc = ComputeFileCrc(f);
     EXPECT_EQ(crc.stop, CrcStop::kNone);
     CloseDataFile(f);
     return crc.crc;
   }
-  static std::uint16_t Open(const std::string& name, DataFile& f) {
+  static DosError Open(const std::string& name, DataFile& f) {
     return OpenDataFile(reinterpret_cast<const unsigned char*>(name.data()), name.size(), f);
   }
   ScratchDir dir;
@@ -114,7 +114,7 @@ TEST_F(ComputeFileCrcTest, ReadOnlyFileAndWholeLongName) {
 TEST_F(ComputeFileCrcTest, TheFileOpenedIsTheFileRead) {
   dir.Write("F", "123456789");
   DataFile f;
-  ASSERT_EQ(Open("F", f), 0);
+  ASSERT_EQ(Open("F", f), kDosNoError);
   // A mailer replaces the payload between the open and the CRC.
   unlink("F");
   dir.Write("F", "another payload");
@@ -124,7 +124,7 @@ TEST_F(ComputeFileCrcTest, TheFileOpenedIsTheFileRead) {
   // One still being written: what comes after the open is not read.
   dir.Write("G", "123456789");
   DataFile g;
-  ASSERT_EQ(Open("G", g), 0);
+  ASSERT_EQ(Open("G", g), kDosNoError);
   WriteWholeFile(dir.Join("G"), "123456789 and more that arrived later");
   EXPECT_EQ(ComputeFileCrc(g).crc, 0xCBF43926u);
   CloseDataFile(g);
@@ -135,7 +135,7 @@ TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
   mkfifo(dir.Join("FIFO").c_str(), 0644);
   struct Case {
     std::string name;
-    std::uint16_t code;
+    DosError code;
   } cases[] = {{"DIR", 2},
                {"FIFO", 2},
                {"MISSING", 2},
@@ -154,7 +154,7 @@ TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
   for (const Case& c : cases) {
     DataFile f;
     EXPECT_EQ(Open(c.name, f), c.code) << c.name;
-    EXPECT_EQ(f.handle != kNoHandle, c.code == 0) << c.name;
+    EXPECT_EQ(f.handle != kNoHandle, c.code == kDosNoError) << c.name;
     CloseDataFile(f);
   }
 }
@@ -163,7 +163,7 @@ TEST_F(ComputeFileCrcTest, OnlyRegularFilesOpen) {
 TEST_F(ComputeFileCrcTest, NoMemoryAndTheBreakKeyStopTheComputation) {
   dir.Write("F", Bytes(3 * 62000));
   DataFile f;
-  ASSERT_EQ(Open("F", f), 0);
+  ASSERT_EQ(Open("F", f), kDosNoError);
   SetMemoryBudgetForTests(0);
   EXPECT_EQ(ComputeFileCrc(f).stop, CrcStop::kNoMemory);
   EXPECT_TRUE(dataReads.empty()) << "nothing is read";

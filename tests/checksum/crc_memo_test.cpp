@@ -20,7 +20,7 @@ namespace {
 HostHandle OpenStamped(const std::string& name, FileStamp& stamp) {
   char found[kDataNameRoom];
   HostHandle handle = kNoHandle;
-  EXPECT_EQ(HostOpenDataRead(name.c_str(), handle, stamp, found), 0) << name;
+  EXPECT_EQ(HostOpenDataRead(name.c_str(), handle, stamp, found), kDosNoError) << name;
   return handle;
 }
 

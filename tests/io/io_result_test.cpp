@@ -39,7 +39,7 @@ Ended InChild(Body body) {
 // Each named place has its fixed location, whatever the code.
 TEST(IoResult, FatalReportFormat) {
   struct Case {
-    std::uint16_t code;
+    DosError code;
     StopPlace place;
     const char* report;
   } cases[] = {{203, StopPlace::kTicNameTable, "Error 203 at 0101:0001.\r\n"},
@@ -47,16 +47,16 @@ TEST(IoResult, FatalReportFormat) {
                {5, StopPlace::kEnterDirectory, "Error 005 at 0101:0003.\r\n"}};
   for (const Case& c : cases) {
     Ended e = InChild([&] { FatalStop(c.code, c.place); });
-    EXPECT_EQ(e.status, c.code);
+    EXPECT_EQ(e.status, StatusOf(c.code));
     EXPECT_EQ(e.out, c.report);
   }
 }
 
 TEST(IoResult, TheFirstFailureOfTheRunIsKept) {
-  EXPECT_EQ(RunFailure(), 0);
-  NoteRunFailure(5);
-  NoteRunFailure(162);
-  EXPECT_EQ(RunFailure(), 5);
+  EXPECT_EQ(RunFailure(), kDosNoError);
+  NoteRunFailure(DosError{5});
+  NoteRunFailure(DosError{162});
+  EXPECT_EQ(RunFailure(), DosError{5});
 }
 
 TEST(IoResult, EndRunWritesNothingToStandardOutput) {

@@ -54,7 +54,7 @@ DataAnswer Ask(void* context, const unsigned char* name, std::size_t length, con
   for (const auto& [special, kind] : l.special) {
     if (special == text) {
       answer.kind = kind;
-      answer.code = 5;
+      answer.code = kDosAccessDenied;
       return answer;
     }
   }
@@ -187,7 +187,7 @@ TEST(Rewrite, WhatTheLookupIsAskedAndWhatItsAnswersDo) {
     }
     if (row.verdict == Outcome::kFailed) {
       EXPECT_EQ(Range(tic, d.result.failedName), "B");
-      EXPECT_EQ(d.result.code, 5);
+      EXPECT_EQ(d.result.code, DosError{5});
     }
     ReleaseRewrite(d.result);
   }
@@ -335,7 +335,7 @@ TEST(Rewrite, NoMemoryForTheNewTextFailsTheTicFile) {
   Decided d = Rewrite("FILE A.ZIP\r\nAREA SOME LONGER LINE\r\n", lookup);
   SetMemoryBudgetForTests(-1);
   EXPECT_EQ(d.verdict, Outcome::kFailed);
-  EXPECT_EQ(d.result.code, 8);
+  EXPECT_EQ(d.result.code, DosError{8});
   EXPECT_EQ(d.result.failedName.count, 0u);
   ReleaseRewrite(d.result);
 }

@@ -33,18 +33,18 @@ bool LockUnsupported(int error) {
   return error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
 }
 
-DirectoryLock Failure(std::uint16_t& failure, std::uint16_t code) {
+DirectoryLock Failure(DosError& failure, DosError code) {
   failure = code;
   return DirectoryLock::Failed;
 }
 
-DirectoryLock Failure(std::uint16_t& failure) {
+DirectoryLock Failure(DosError& failure) {
   return Failure(failure, DosErrorFromErrno(errno));
 }
 
 // An open-file-description lock on NORKEL.LCK: it goes with this descriptor
 // alone, as the directory's own lock does.
-DirectoryLock TryLockFile(int dir, std::uint16_t& failure) {
+DirectoryLock TryLockFile(int dir, DosError& failure) {
   if (lockFile < 0) {
     int fd = OpenAtRetrying(dir, kLockFileName,
                             O_RDWR | (mayCreate ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
@@ -77,13 +77,13 @@ DirectoryLock TryLockFile(int dir, std::uint16_t& failure) {
 
 }  // namespace
 
-std::uint16_t HostOpenCurrentDirectory() {
-  if (directory >= 0) return 0;
+DosError HostOpenCurrentDirectory() {
+  if (directory >= 0) return kDosNoError;
   directory = OpenAtRetrying(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY);
-  return directory < 0 ? DosErrorFromErrno(errno) : 0;
+  return directory < 0 ? DosErrorFromErrno(errno) : kDosNoError;
 }
 
-int HostDirectoryDescriptor(std::uint16_t& failure) {
+int HostDirectoryDescriptor(DosError& failure) {
   failure = HostOpenCurrentDirectory();
   return directory;
 }
@@ -92,7 +92,7 @@ void HostLockCreatesNothing() {
   mayCreate = false;
 }
 
-DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure) {
+DirectoryLock HostTryLockCurrentDirectory(DosError& failure) {
   int rc;
   do {
     rc = flock(directory, LOCK_EX | LOCK_NB);
@@ -126,10 +126,10 @@ void HostNoteDirectoryChanged() {
   changed = 1;
 }
 
-std::uint16_t HostFlushDirectory() {
-  if (!changed || directory < 0) return 0;
+DosError HostFlushDirectory() {
+  if (!changed || directory < 0) return kDosNoError;
   const int error = FlushRetrying(directory);
   // Only once flushed: a signal that ends the run before then flushes it too.
   changed = 0;
-  return error == 0 ? 0 : DosErrorFromErrno(error);
+  return error == 0 ? kDosNoError : DosErrorFromErrno(error);
 }

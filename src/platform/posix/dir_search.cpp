@@ -31,14 +31,14 @@ bool Admitted(DIR* dir, const struct dirent* d) {
   return fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-std::uint16_t Advance(SearchEntry& entry) {
+DosError Advance(SearchEntry& entry) {
   DIR* dir = static_cast<DIR*>(entry.directory);
   if (dir == nullptr) return kDosNoMoreFiles;
   for (;;) {
     errno = 0;
     struct dirent* d = readdir(dir);
     if (d == nullptr) {
-      std::uint16_t error = errno == 0 ? kDosNoMoreFiles : DosErrorFromErrno(errno);
+      DosError error = errno == 0 ? kDosNoMoreFiles : DosErrorFromErrno(errno);
       closedir(dir);
       entry.directory = nullptr;
       return error;
@@ -48,31 +48,31 @@ std::uint16_t Advance(SearchEntry& entry) {
     std::size_t n = strlen(d->d_name);
     memcpy(entry.name, d->d_name, n + 1);
     entry.nameLength = static_cast<std::uint8_t>(n);
-    return 0;
+    return kDosNoError;
   }
 }
 
 }  // namespace
 
-std::uint16_t SearchFirst(const char* pattern, SearchEntry& entry) {
+DosError SearchFirst(const char* pattern, SearchEntry& entry) {
   if (entry.directory != nullptr) closedir(static_cast<DIR*>(entry.directory));
   entry = SearchEntry{};
   strncpy(entry.pattern, pattern, kSearchNameMax);
   // A stream of its own over the run's handle of the directory: no second
   // open of the directory, and a listing from its start.
-  std::uint16_t failure = 0;
+  DosError failure = kDosNoError;
   const int handle = HostDirectoryDescriptor(failure);
   if (handle < 0) return failure;
   int fd = dup(handle);
   DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
   if (dir == nullptr) {
-    std::uint16_t error = DosErrorFromErrno(errno);
+    DosError error = DosErrorFromErrno(errno);
     if (fd >= 0) close(fd);
     return error;
   }
   struct stat st;
   if (fstat(fd, &st) != 0) {
-    std::uint16_t error = DosErrorFromErrno(errno);
+    DosError error = DosErrorFromErrno(errno);
     closedir(dir);
     return error;
   }
@@ -82,6 +82,6 @@ std::uint16_t SearchFirst(const char* pattern, SearchEntry& entry) {
   return Advance(entry);
 }
 
-std::uint16_t SearchNext(SearchEntry& entry) {
+DosError SearchNext(SearchEntry& entry) {
   return Advance(entry);
 }

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "platform/dos_errors.h"
+
 // The descriptor, the handle opened first if it is not yet; -1, with the DOS
 // number of the failure in failure, when it cannot be.
-int HostDirectoryDescriptor(std::uint16_t& failure);
+int HostDirectoryDescriptor(DosError& failure);
 
 // Forgets what files.cpp learnt of the directory's default ACL.
 void ForgetDirectoryAcl();

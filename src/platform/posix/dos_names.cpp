@@ -70,10 +70,10 @@ void Release(NameIndex& index) {
 // Lists the directory open as listing (which is closed here) into index.
 // Returns 0, or the DOS number of a failure (8 when memory ran out); a
 // listing cut short could have hidden a second match, so it is a failure.
-std::uint16_t List(int listing, NameIndex& index) {
+DosError List(int listing, NameIndex& index) {
   DIR* dir = fdopendir(listing);
   if (dir == nullptr) {
-    const std::uint16_t failure = DosErrorFromDataErrno(errno);
+    const DosError failure = DosErrorFromDataErrno(errno);
     close(listing);
     return failure;
   }
@@ -81,7 +81,7 @@ std::uint16_t List(int listing, NameIndex& index) {
   std::size_t used = 0, room = 0, offsetRoom = 0;
   void* names = nullptr;
   void* offsets = nullptr;
-  std::uint16_t failure = 0;
+  DosError failure = kDosNoError;
   for (;;) {
     errno = 0;
     struct dirent* d = readdir(dir);
@@ -112,10 +112,10 @@ std::uint16_t List(int listing, NameIndex& index) {
 
 // The index of the directory open as directory (the run's own handle when
 // current is set), made the first time the directory is met.
-std::uint16_t IndexOf(int directory, bool current, const NameIndex*& found) {
+DosError IndexOf(int directory, bool current, const NameIndex*& found) {
   if (current && currentIndex < indexes.count) {
     found = &indexes.items[currentIndex];
-    return 0;
+    return kDosNoError;
   }
   struct stat st;
   if (fstat(directory, &st) != 0) return DosErrorFromDataErrno(errno);
@@ -123,7 +123,7 @@ std::uint16_t IndexOf(int directory, bool current, const NameIndex*& found) {
     if (indexes.items[i].device == st.st_dev && indexes.items[i].inode == st.st_ino) {
       if (current) currentIndex = i;
       found = &indexes.items[i];
-      return 0;
+      return kDosNoError;
     }
   }
   void* items = indexes.items;
@@ -136,15 +136,15 @@ std::uint16_t IndexOf(int directory, bool current, const NameIndex*& found) {
   // The current directory is listed through the run's own handle of it.
   int listing =
       current ? dup(directory) : openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::uint16_t failure = listing < 0 ? DosErrorFromDataErrno(errno) : List(listing, index);
-  if (failure != 0) {
+  DosError failure = listing < 0 ? DosErrorFromDataErrno(errno) : List(listing, index);
+  if (failure) {
     Release(index);
     return failure;
   }
   if (current) currentIndex = indexes.count;
   ++indexes.count;
   found = &index;
-  return 0;
+  return kDosNoError;
 }
 
 // The spelling of the index's one entry that matches component (length
@@ -168,15 +168,15 @@ bool KeptAsWritten(const char* component, std::size_t length) {
 // The directory at path (as resolved so far) for looking into: the run's own
 // handle for the current directory, else one opened beneath it, which the
 // caller closes.
-std::uint16_t ReachDirectory(const char* path, int& directory, bool& opened) {
+DosError ReachDirectory(const char* path, int& directory, bool& opened) {
   opened = path[0] != 0;
   if (!opened) {
-    std::uint16_t failure = 0;
+    DosError failure = kDosNoError;
     directory = HostDirectoryDescriptor(failure);
     return failure;
   }
   int error = OpenBeneath(AT_FDCWD, path, O_PATH | O_DIRECTORY, directory);
-  return error == 0 ? 0 : DosErrorFromDataErrno(error);
+  return error == 0 ? kDosNoError : DosErrorFromDataErrno(error);
 }
 
 // out holds the resolved path up to the component at start, then the
@@ -184,32 +184,32 @@ std::uint16_t ReachDirectory(const char* path, int& directory, bool& opened) {
 // spelling the directory has: the component itself when it is there as
 // written (a symbolic link that dangles included), else the one entry of the
 // directory's index that matches it.
-std::uint16_t MatchInDirectory(char* out, std::size_t start, std::size_t length) {
+DosError MatchInDirectory(char* out, std::size_t start, std::size_t length) {
   char* component = out + start;
   // Cut there for a moment, out names the directory that holds the component.
   const char first = component[0];
   component[0] = '\0';
   int directory = -1;
   bool opened = false;
-  std::uint16_t failure = ReachDirectory(out, directory, opened);
+  DosError failure = ReachDirectory(out, directory, opened);
   component[0] = first;
   const NameIndex* index = nullptr;
-  if (failure == 0) {
+  if (!failure) {
     struct stat st;
     const bool asWritten = fstatat(directory, component, &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!asWritten) failure = IndexOf(directory, !opened, index);
     if (opened) close(directory);
   }
-  if (failure != 0 || index == nullptr) return failure;
+  if (failure != kDosNoError || index == nullptr) return failure;
   const char* spelling = OnlyMatch(*index, component, length);
   if (spelling == nullptr) return kDosFileNotFound;
   memcpy(component, spelling, length);
-  return 0;
+  return kDosNoError;
 }
 
 }  // namespace
 
-std::uint16_t ResolveDosName(const char* name, char* out, std::size_t room) {
+DosError ResolveDosName(const char* name, char* out, std::size_t room) {
   std::size_t n = strlen(name);
   if (room < n + 1) return kDosFileNotFound;
   memcpy(out, name, n + 1);
@@ -219,30 +219,31 @@ std::uint16_t ResolveDosName(const char* name, char* out, std::size_t room) {
     std::size_t end = slash != nullptr ? static_cast<std::size_t>(slash - name) : n;
     if (!KeptAsWritten(name + start, end - start)) {
       out[end] = '\0';
-      std::uint16_t failure = MatchInDirectory(out, start, end - start);
+      DosError failure = MatchInDirectory(out, start, end - start);
       out[end] = name[end];
-      if (failure != 0) return failure;
+      if (failure) return failure;
     }
     start = end + 1;
   }
-  return 0;
+  return kDosNoError;
 }
 
-std::uint16_t ListDosNamesLike(const char* folder, const char* prefix, std::size_t length,
-                               void (*each)(void* context, const char* entry, std::size_t length),
-                               void* context) {
+DosError ListDosNamesLike(const char* folder, const char* prefix, std::size_t length,
+                          void (*each)(void* context, const char* entry, std::size_t length),
+                          void* context) {
   char resolved[kDataNameRoom];
   resolved[0] = '\0';
-  std::uint16_t failure = folder[0] == '\0' ? 0 : ResolveDosName(folder, resolved, sizeof resolved);
+  DosError failure =
+      folder[0] == '\0' ? kDosNoError : ResolveDosName(folder, resolved, sizeof resolved);
   int directory = -1;
   bool opened = false;
-  if (failure == 0) failure = ReachDirectory(resolved, directory, opened);
+  if (!failure) failure = ReachDirectory(resolved, directory, opened);
   const NameIndex* index = nullptr;
-  if (failure == 0) {
+  if (!failure) {
     failure = IndexOf(directory, !opened, index);
     if (opened) close(directory);
   }
-  if (failure != 0) return failure;
+  if (failure) return failure;
   const std::uint32_t* end = index->sorted + index->count;
   const std::uint32_t* at =
       std::lower_bound(static_cast<const std::uint32_t*>(index->sorted), end, 0u,
@@ -251,7 +252,7 @@ std::uint16_t ListDosNamesLike(const char* folder, const char* prefix, std::size
                        });
   for (; at != end && BeginsFolded(index->names + *at, prefix, length); ++at)
     each(context, index->names + *at, strlen(index->names + *at));
-  return 0;
+  return kDosNoError;
 }
 
 std::size_t IndexesMadeForTests() {

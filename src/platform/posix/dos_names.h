@@ -13,21 +13,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos_errors.h"
+
 // Resolves name, relative to the current directory, component by component,
 // into out (room bytes, NUL-terminated). Components ".", ".." and empty ones
 // are kept as written. Returns 0; 2 (kDosFileNotFound) when a component has no
 // single match, the way leads to nothing or out of the directory, or room is
 // too small; or the DOS number of another failure (a directory that may not be
 // read, no descriptor or no memory left). The final file is not opened.
-std::uint16_t ResolveDosName(const char* name, char* out, std::size_t room);
+DosError ResolveDosName(const char* name, char* out, std::size_t room);
 
 // Calls each for every entry of folder (resolved as ResolveDosName resolves
 // a name; "" for the current directory) whose name begins with the length
 // bytes of prefix, letter case aside, in the index's order. Returns 0 or the
 // DOS number of the failure.
-std::uint16_t ListDosNamesLike(const char* folder, const char* prefix, std::size_t length,
-                               void (*each)(void* context, const char* entry, std::size_t length),
-                               void* context);
+DosError ListDosNamesLike(const char* folder, const char* prefix, std::size_t length,
+                          void (*each)(void* context, const char* entry, std::size_t length),
+                          void* context);
 
 // Drops the indexes of the directories listed so far and their memory.
 void ForgetDosNames();

@@ -8,7 +8,7 @@ namespace {
 
 struct ErrnoMapping {
   int hostErrno;
-  std::uint16_t dosError;
+  DosError dosError;
 };
 
 // DOS numbers as INT 21h reports them (2 file not found, 3 path not found,
@@ -27,19 +27,19 @@ constexpr ErrnoMapping kErrnoToDos[] = {
 
 }  // namespace
 
-std::uint16_t DosErrorFromErrno(int hostErrno) {
+DosError DosErrorFromErrno(int hostErrno) {
   for (const ErrnoMapping& m : kErrnoToDos) {
     if (m.hostErrno == hostErrno) return m.dosError;
   }
   return kDosGeneralFailure;
 }
 
-std::uint16_t DosErrorFromPathErrno(int hostErrno) {
+DosError DosErrorFromPathErrno(int hostErrno) {
   if (hostErrno == ENOENT || hostErrno == ENOTDIR) return kDosPathNotFound;
   return DosErrorFromErrno(hostErrno);
 }
 
-std::uint16_t DosErrorFromDataErrno(int hostErrno) {
+DosError DosErrorFromDataErrno(int hostErrno) {
   // ENXIO and ENODEV: a socket, or a device node without its device.
   const bool nowhere = hostErrno == ENOENT || hostErrno == ENOTDIR || hostErrno == EXDEV ||
                        hostErrno == ELOOP || hostErrno == ENAMETOOLONG || hostErrno == ENXIO ||

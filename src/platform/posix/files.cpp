@@ -34,7 +34,7 @@ constexpr std::size_t kAclRoom = 65536;
 // The directory's default ACL, which every file made in it takes.
 constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
-std::uint16_t LastError() {
+DosError LastError() {
   return DosErrorFromErrno(errno);
 }
 
@@ -66,15 +66,15 @@ FileAttributes AttributesOf(const struct stat& st) {
 // The stamp of a file just opened for reading; one that is no regular file
 // (a FIFO, a directory, a device), and the run's log, reached by whatever
 // name, are not found, and are closed, as on any failure.
-std::uint16_t StampOfRegular(int fd, FileStamp& stamp, FileAttributes* attributes = nullptr) {
+DosError StampOfRegular(int fd, FileStamp& stamp, FileAttributes* attributes = nullptr) {
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
   if (known && S_ISREG(st.st_mode) && !IsLogFile(st.st_dev, st.st_ino)) {
     stamp = StampOf(st);
     if (attributes != nullptr) *attributes = AttributesOf(st);
-    return 0;
+    return kDosNoError;
   }
-  const std::uint16_t failure = known ? kDosFileNotFound : LastError();
+  const DosError failure = known ? kDosFileNotFound : LastError();
   close(fd);
   return failure;
 }
@@ -97,7 +97,7 @@ NewFiles newFiles;
 const NewFiles& NewFilesHere() {
   if (newFiles.known) return newFiles;
   newFiles.known = true;
-  std::uint16_t failure = 0;
+  DosError failure = kDosNoError;
   const int directory = HostDirectoryDescriptor(failure);
   struct stat st;
   if (directory < 0 || fstat(directory, &st) != 0) return newFiles;
@@ -148,8 +148,8 @@ void GiveUpBrokenLease() {
   errno = savedErrno;
 }
 
-std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
-                           FileAttributes& attributes) {
+DosError HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
+                      FileAttributes& attributes) {
   constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   int fd = -1;
   const int error = OpenLeavingAccessTime(kFlags, [name, &fd](int flags) {
@@ -170,7 +170,7 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
     close(fd);
     return kDosSharingViolation;
   }
-  if (const std::uint16_t failure = StampOfRegular(fd, stamp, &attributes)) return failure;
+  if (const DosError failure = StampOfRegular(fd, stamp, &attributes)) return failure;
   stamp.leased = leased;
   handle = fd;
   if (leased) {
@@ -179,23 +179,23 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
     // A break signalled before the handler knew the descriptor.
     if (breakSignalled) GiveUpBrokenLease();
   }
-  return 0;
+  return kDosNoError;
 }
 
-std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
-                               char (&found)[kDataNameRoom]) {
+DosError HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
+                          char (&found)[kDataNameRoom]) {
   if (!CollapseDataName(name, HostIsPathSeparator, found, sizeof found)) return kDosFileNotFound;
   int fd = -1;
   int error = OpenDataBeneath(found, fd);
   if (error == ENOENT) {
     char collapsed[kDataNameRoom];
     std::memcpy(collapsed, found, sizeof collapsed);
-    std::uint16_t lookup = ResolveDosName(collapsed, found, sizeof found);
-    if (lookup != 0) return lookup;
+    DosError lookup = ResolveDosName(collapsed, found, sizeof found);
+    if (lookup) return lookup;
     error = OpenDataBeneath(found, fd);
   }
   if (error != 0) return DosErrorFromDataErrno(error);
-  if (const std::uint16_t failure = StampOfRegular(fd, stamp)) return failure;
+  if (const DosError failure = StampOfRegular(fd, stamp)) return failure;
   if (IsOwnFile(stamp.device, stamp.inode)) {
     close(fd);
     return kDosFileNotFound;
@@ -214,11 +214,10 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
   // costs a call per file.
   constexpr std::uint64_t kReadAheadWindow = 256 * 1024;
   if (stamp.size > kReadAheadWindow) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return 0;
+  return kDosNoError;
 }
 
-std::uint16_t HostListNamesLike(const char* name, std::size_t kept, NameVisitor each,
-                                void* context) {
+DosError HostListNamesLike(const char* name, std::size_t kept, NameVisitor each, void* context) {
   char collapsed[kDataNameRoom];
   if (!CollapseDataName(name, HostIsPathSeparator, collapsed, sizeof collapsed))
     return kDosFileNotFound;
@@ -228,23 +227,23 @@ std::uint16_t HostListNamesLike(const char* name, std::size_t kept, NameVisitor 
   return ListDosNamesLike(slash == nullptr ? "" : collapsed, last, kept, each, context);
 }
 
-std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
+DosError HostStampOf(const char* name, FileStamp& stamp) {
   char collapsed[kDataNameRoom];
   if (!CollapseDataName(name, HostIsPathSeparator, collapsed, sizeof collapsed))
     return kDosFileNotFound;
   struct stat st;
   if (stat(collapsed, &st) != 0) return LastError();
   stamp = StampOf(st);
-  return 0;
+  return kDosNoError;
 }
 
-std::uint16_t HostCreateNew(const char* name, unsigned mode, MadeFile& made) {
+DosError HostCreateNew(const char* name, unsigned mode, MadeFile& made) {
   int fd = OpenAtRetrying(AT_FDCWD, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
                           static_cast<mode_t>(mode));
   if (fd < 0) return errno == EEXIST ? kDosFileExists : LastError();
   struct stat st;
   if (fstat(fd, &st) != 0) {
-    const std::uint16_t failure = LastError();
+    const DosError failure = LastError();
     close(fd);
     (void)HostRemove(name);
     return failure;
@@ -253,47 +252,47 @@ std::uint16_t HostCreateNew(const char* name, unsigned mode, MadeFile& made) {
   made.handle = fd;
   made.stamp = StampOf(st);
   made.attributes = AttributesOf(st);
-  return 0;
+  return kDosNoError;
 }
 
-std::uint16_t HostReadOnce(HostHandle handle, void* buffer, std::size_t count, std::size_t& got) {
+DosError HostReadOnce(HostHandle handle, void* buffer, std::size_t count, std::size_t& got) {
   const ssize_t n = ReadRetrying(Fd(handle), buffer, count);
   got = n < 0 ? 0 : static_cast<std::size_t>(n);
-  return n < 0 ? LastError() : 0;
+  return n < 0 ? LastError() : kDosNoError;
 }
 
-std::uint16_t HostWrite(HostHandle hostHandle, const void* bytes, std::size_t count,
-                        std::size_t& written) {
+DosError HostWrite(HostHandle hostHandle, const void* bytes, std::size_t count,
+                   std::size_t& written) {
   const int handle = Fd(hostHandle);
   int error = WriteAll(handle, bytes, count, written);
   // A full disk, a full quota and a file-size limit (with SIGXFSZ ignored)
   // all end the write short, as a full disk does on DOS.
-  if (error == 0 || IsDiskFullErrno(error)) return 0;
+  if (error == 0 || IsDiskFullErrno(error)) return kDosNoError;
   return DosErrorFromErrno(error);
 }
 
-std::uint16_t HostSync(HostHandle hostHandle, bool& diskFull) {
+DosError HostSync(HostHandle hostHandle, bool& diskFull) {
   const int handle = Fd(hostHandle);
   const int error = FlushRetrying(handle);
   diskFull = IsDiskFullErrno(error);
-  return error == 0 || diskFull ? 0 : DosErrorFromErrno(error);
+  return error == 0 || diskFull ? kDosNoError : DosErrorFromErrno(error);
 }
 
-std::uint16_t HostClose(HostHandle hostHandle) {
+DosError HostClose(HostHandle hostHandle) {
   const int handle = Fd(hostHandle);
   // Forgotten first: the handler must never act on a number reused.
   if (handle == leasedDescriptor) leasedDescriptor = -1;
   // After an interrupted close the descriptor is gone on Linux: no retry.
   if (close(handle) != 0 && errno != EINTR) return LastError();
-  return 0;
+  return kDosNoError;
 }
 
 // What is left unseen: a writer that held no descriptor during the run and
 // rewrote the file to the same size within one tick of the file system's
 // clock, and whatever happens between these checks and the rename that
 // follows them.
-std::uint16_t HostCheckReplaceable(HostHandle hostHeldHandle, const char* name,
-                                   const FileStamp& atOpen, FileAttributes& attributes) {
+DosError HostCheckReplaceable(HostHandle hostHeldHandle, const char* name, const FileStamp& atOpen,
+                              FileAttributes& attributes) {
   const int heldHandle = Fd(hostHeldHandle);
   struct stat held;
   if (fstat(heldHandle, &held) != 0 || held.st_nlink == 0) return kDosFileNotFound;
@@ -311,23 +310,23 @@ std::uint16_t HostCheckReplaceable(HostHandle hostHeldHandle, const char* name,
       makedev(named.stx_dev_major, named.stx_dev_minor) != held.st_dev)
     return kDosFileNotFound;
   attributes = AttributesOf(held);
-  return 0;
+  return kDosNoError;
 }
 
-std::uint16_t HostRemove(const char* name) {
+DosError HostRemove(const char* name) {
   if (unlink(name) != 0) return LastError();
-  return 0;
+  return kDosNoError;
 }
 
 void HostMakePrivate(HostHandle handle) {
   fchmod(Fd(handle), 0600);
 }
 
-std::uint16_t HostNameLeadsTo(const char* name, const MadeFile& made) {
+DosError HostNameLeadsTo(const char* name, const MadeFile& made) {
   struct stat named;
   if (fstatat(AT_FDCWD, name, &named, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? kDosFileNotFound : LastError();
-  return named.st_dev == made.stamp.device && named.st_ino == made.stamp.inode ? 0
+  return named.st_dev == made.stamp.device && named.st_ino == made.stamp.inode ? kDosNoError
                                                                                : kDosFileNotFound;
 }
 
@@ -335,20 +334,20 @@ void ForgetDirectoryAcl() {
   newFiles = NewFiles{};
 }
 
-std::uint16_t HostCreateLike(const char* name, HostHandle fromHandle, const FileAttributes& from,
-                             MadeFile& made) {
+DosError HostCreateLike(const char* name, HostHandle fromHandle, const FileAttributes& from,
+                        MadeFile& made) {
   // Its size alone: a read asks the kernel for a buffer of the size offered.
   const ssize_t acl = fgetxattr(Fd(fromHandle), kAccessAcl, nullptr, 0);
   if (acl < 0 && errno != ENODATA && !NoExtendedAttributes(errno)) return LastError();
   const NewFiles& here = NewFilesHere();
   const bool alike = acl < 0 && !here.acl && from.owner == here.owner && from.group == here.group;
-  const std::uint16_t failure = HostCreate(name, alike ? from.permissions : 0600, made);
+  const DosError failure = HostCreate(name, alike ? from.permissions : 0600, made);
   made.likeAcl = acl > 0 ? static_cast<std::size_t>(acl) : 0;
   return failure;
 }
 
-std::uint16_t HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
-                                 const FileAttributes& attributes) {
+DosError HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
+                            const FileAttributes& attributes) {
   const int handle = Fd(made.handle);
   const FileAttributes& has = made.attributes;
   if (has.owner != attributes.owner || has.group != attributes.group) {
@@ -370,22 +369,22 @@ std::uint16_t HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
     if (fremovexattr(handle, kAccessAcl) != 0 && errno != ENODATA && !NoExtendedAttributes(errno))
       return LastError();
   } else if (has.permissions == attributes.permissions) {
-    return 0;
+    return kDosNoError;
   }
   // After the ACL, whose mask the group bits are: the same bits keep it.
-  if (fchmod(handle, attributes.permissions) == 0) return 0;
+  if (fchmod(handle, attributes.permissions) == 0) return kDosNoError;
   // Where the mode is the mount's (vfat, CIFS) the file may have what the
   // TIC file had anyway; one that grants less would take access away.
-  const std::uint16_t failure = LastError();
+  const DosError failure = LastError();
   struct stat st;
   if (fstat(handle, &st) != 0) return failure;
-  return (attributes.permissions & ~st.st_mode & 0777) != 0 ? failure : 0;
+  return (attributes.permissions & ~st.st_mode & 0777) != 0 ? failure : kDosNoError;
 }
 
-std::uint16_t HostRenameReplacing(const char* oldName, HostHandle& oldHandle, const char* newName,
-                                  HostHandle&) {
-  const std::uint16_t failure = rename(oldName, newName) == 0 ? 0 : LastError();
-  if (failure != 0) HostMakePrivate(oldHandle);
+DosError HostRenameReplacing(const char* oldName, HostHandle& oldHandle, const char* newName,
+                             HostHandle&) {
+  const DosError failure = rename(oldName, newName) == 0 ? kDosNoError : LastError();
+  if (failure) HostMakePrivate(oldHandle);
   (void)HostClose(oldHandle);
   oldHandle = kNoHandle;
   return failure;

@@ -62,7 +62,8 @@ void OnLeaseBreak(int) {
 // io's teardown (io_result.cpp), step for step in its order.
 [[noreturn]] void EndForInterrupt() {
   HostConsoleResetColoursFromSignal();
-  HostFlushDirectory();
+  // The run ends with the interrupt's status, whatever the flush came to.
+  static_cast<void>(HostFlushDirectory());
   HostWriteStopReportFromSignal();
   _exit(kInterruptStatus);
 }

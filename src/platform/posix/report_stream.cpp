@@ -35,11 +35,11 @@ constexpr mode_t kNewLogMode = 0640;
 // the end of what it wrote. Only while that part is still the log's end:
 // another run's line after it stays, and the file never grows by the cut.
 // Async-signal-safe.
-std::uint16_t WriteLine(int fd, bool log, const char* bytes, std::size_t count) {
+ReportWrite WriteLine(int fd, bool log, const char* bytes, std::size_t count) {
   std::size_t written;
   int error = WriteAll(fd, bytes, count, written);
-  if (error == 0 && written == count) return 0;
-  if (error == EPIPE) return kReportReaderGone;
+  if (error == 0 && written == count) return {};
+  if (error == EPIPE) return {kDosNoError, true};
   if (log && written > 0) {
     const off_t end = lseek(fd, 0, SEEK_CUR);
     struct stat st;
@@ -50,8 +50,8 @@ std::uint16_t WriteLine(int fd, bool log, const char* bytes, std::size_t count) 
       } while (rc != 0 && errno == EINTR);
     }
   }
-  if (error == 0 || IsDiskFullErrno(error)) return kDosDiskFull;
-  return DosErrorFromErrno(error);
+  if (error == 0 || IsDiskFullErrno(error)) return {kDosDiskFull};
+  return {DosErrorFromErrno(error)};
 }
 
 // Why the open file at fd is no log of this run, or nullptr when it is one:
@@ -79,7 +79,7 @@ int OpenLogIn(int folder, const char* name) {
 
 // The failure of the log's open, and why: its DOS number and the reason shown.
 struct LogRefusal {
-  std::uint16_t code;
+  DosError code;
   const char* reason;
 };
 
@@ -118,18 +118,18 @@ void NoteUtcOffset(time_t now) {
 // The line laid out as HostWriteReport takes it, stamped in a log, and
 // without the stamp on standard output where it goes there too. A reader of
 // standard output that has gone says the most.
-std::uint16_t WriteStamped(char* line, std::size_t count, std::int64_t now) {
+ReportWrite WriteStamped(char* line, std::size_t count, std::int64_t now) {
   if (!stamped) return WriteLine(target, false, line + kStampRoom, count);
   PutTimeStamp(now + utcOffset, line);
-  const std::uint16_t logged = WriteLine(target, true, line, kStampRoom + count);
+  const ReportWrite logged = WriteLine(target, true, line, kStampRoom + count);
   if (!echoed) return logged;
-  const std::uint16_t shown = WriteLine(STDOUT_FILENO, false, line + kStampRoom, count);
-  return shown == kReportReaderGone || logged == 0 ? shown : logged;
+  const ReportWrite shown = WriteLine(STDOUT_FILENO, false, line + kStampRoom, count);
+  return shown.readerGone || !logged.failure ? shown : logged;
 }
 
 }  // namespace
 
-std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
+DosError HostOpenLog(const char* path, const char*& hostMessage) {
   LogRefusal refusal{};
   int fd = OpenLog(path, refusal);
   if (fd < 0) {
@@ -138,7 +138,7 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
   }
   struct stat st;
   if (fstat(fd, &st) != 0) {
-    const std::uint16_t failure = DosErrorFromErrno(errno);
+    const DosError failure = DosErrorFromErrno(errno);
     hostMessage = strerror(errno);
     close(fd);
     return failure;
@@ -152,7 +152,7 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
   target = fd;
   stamped = true;
   NoteUtcOffset(time(nullptr));
-  return 0;
+  return kDosNoError;
 }
 
 void HostReportToStandardOutput() {
@@ -168,7 +168,7 @@ bool HostReportsToStandardOutput() {
   return target == STDOUT_FILENO || echoed;
 }
 
-std::uint16_t HostWriteReport(char* line, std::size_t count) {
+ReportWrite HostWriteReport(char* line, std::size_t count) {
   const time_t now = time(nullptr);
   if (stamped) NoteUtcOffset(now);
   return WriteStamped(line, count, now);
@@ -180,5 +180,5 @@ void HostWriteStopReportFromSignal() {
   if (count == 0 || target < 0) return;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  WriteStamped(stop.line, count, now.tv_sec);
+  static_cast<void>(WriteStamped(stop.line, count, now.tv_sec));
 }

@@ -8,7 +8,7 @@
 #include "platform/posix/errno_to_dos.h"
 #include "platform/posix/retried_calls.h"
 
-std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle) {
+DosError HostOpenWorkDirectory(const char* path, HostHandle& handle) {
   int fd = OpenAtRetrying(AT_FDCWD, path, O_PATH | O_DIRECTORY);
   if (fd < 0) return DosErrorFromPathErrno(errno);
   // Entering it needs the right to search it, as a change of directory does.
@@ -18,7 +18,7 @@ std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle) {
     return DosErrorFromPathErrno(error);
   }
   handle = fd;
-  return 0;
+  return kDosNoError;
 }
 
 bool HostIsFile(const char* path) {
@@ -33,9 +33,9 @@ void HostWorkDirectoryIdentity(HostHandle handle, std::uint64_t& device, std::ui
   inode = st.st_ino;
 }
 
-std::uint16_t HostEnterWorkDirectory(HostHandle handle) {
+DosError HostEnterWorkDirectory(HostHandle handle) {
   if (fchdir(static_cast<int>(handle)) != 0) return DosErrorFromErrno(errno);
-  return 0;
+  return kDosNoError;
 }
 
 void HostCloseWorkDirectory(HostHandle handle) {

@@ -34,26 +34,26 @@ bool HeldWithoutWriteSharing() {
 // The run's handle of the directory is shared with everyone; its final path
 // becomes the working directory, which the search lists, and against which
 // the final path of every file opened in it is checked.
-std::uint16_t HostOpenCurrentDirectory() {
-  if (directory != INVALID_HANDLE_VALUE) return 0;
+DosError HostOpenCurrentDirectory() {
+  if (directory != INVALID_HANDLE_VALUE) return kDosNoError;
   directory = OpenToLookAt(WorkingDirectory(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
   if (directory == INVALID_HANDLE_VALUE) return LastDosError();
   static WidePath final;
   if (!FinalPathOf(Host(directory), final)) {
-    const std::uint16_t failure = LastDosError();
+    const DosError failure = LastDosError();
     CloseHandle(directory);
     directory = INVALID_HANDLE_VALUE;
     return failure;
   }
   SetWorkingDirectory(Host(directory), final);
-  return 0;
+  return kDosNoError;
 }
 
 // The lock is a mutex: no run makes a file for it.
 void HostLockCreatesNothing() {}
 
 // The mutex is owned by the thread that took it, the run's only one.
-DirectoryLock HostTryLockCurrentDirectory(std::uint16_t& failure) {
+DirectoryLock HostTryLockCurrentDirectory(DosError& failure) {
   if (mutex == nullptr) {
     mutex = OpenDirectoryMutex(directory);
     if (mutex == nullptr) {
@@ -96,6 +96,6 @@ void HostReleaseDirectory() {
 // NTFS journals its directories' entries: a rename is durable without a flush.
 void HostNoteDirectoryChanged() {}
 
-std::uint16_t HostFlushDirectory() {
-  return 0;
+DosError HostFlushDirectory() {
+  return kDosNoError;
 }

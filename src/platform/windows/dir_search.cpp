@@ -63,7 +63,7 @@ bool Admitted(const WIN32_FIND_DATAW& found, const char* pattern, SearchEntry& e
          MatchesDosPattern(pattern, entry.name) && !IsTheLog(found, entry.name);
 }
 
-std::uint16_t Advance(SearchEntry& entry) {
+DosError Advance(SearchEntry& entry) {
   auto* listing = static_cast<Listing*>(entry.directory);
   if (listing == nullptr) return kDosNoMoreFiles;
   for (;;) {
@@ -76,17 +76,17 @@ std::uint16_t Advance(SearchEntry& entry) {
     if (!Admitted(listing->entry, entry.pattern, entry)) continue;
     entry.nameLength = static_cast<std::uint8_t>(std::strlen(entry.name));
     NoteOwnName(entry.name);
-    return 0;
+    return kDosNoError;
   }
 }
 
 }  // namespace
 
-std::uint16_t SearchFirst(const char* pattern, SearchEntry& entry) {
+DosError SearchFirst(const char* pattern, SearchEntry& entry) {
   End(entry);
   entry = SearchEntry{};
   std::strncpy(entry.pattern, pattern, kSearchNameMax);
-  if (std::uint16_t failure = HostOpenCurrentDirectory()) return failure;
+  if (DosError failure = HostOpenCurrentDirectory()) return failure;
   static WidePath all;
   if (!FullPathOf("*", all)) return kDosPathNotFound;
   auto* listing = static_cast<Listing*>(HostAllocate(sizeof(Listing)));
@@ -103,6 +103,6 @@ std::uint16_t SearchFirst(const char* pattern, SearchEntry& entry) {
   return Advance(entry);
 }
 
-std::uint16_t SearchNext(SearchEntry& entry) {
+DosError SearchNext(SearchEntry& entry) {
   return Advance(entry);
 }

@@ -7,6 +7,6 @@
 
 int wmain(int argc, wchar_t** arguments) {
   char** argv = HostArgumentsFromUtf16(argc, arguments);
-  if (argv == nullptr) HostExit(kDosOutOfMemory);
+  if (argv == nullptr) HostExit(StatusOf(kDosOutOfMemory));
   ProgramMain(argc, argv);
 }

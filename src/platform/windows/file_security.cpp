@@ -79,7 +79,7 @@ void MakeFilePrivate(HostHandle handle) {
                   const_cast<ACL*>(reinterpret_cast<const ACL*>(p->acl)), nullptr);
 }
 
-std::uint16_t GiveFileSecurity(HostHandle handle, HostHandle fromHandle) {
+DosError GiveFileSecurity(HostHandle handle, HostHandle fromHandle) {
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   DWORD error = GetSecurityInfo(Win(fromHandle), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
@@ -95,7 +95,7 @@ std::uint16_t GiveFileSecurity(HostHandle handle, HostHandle fromHandle) {
                             nullptr, nullptr, dacl, nullptr);
     LocalFree(descriptor);
   }
-  if (error == ERROR_SUCCESS || NoSecurityHere(error)) return 0;
+  if (error == ERROR_SUCCESS || NoSecurityHere(error)) return kDosNoError;
   return DosErrorFromWindows(error);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/dos_errors.h"
 #include "platform/host_handle.h"
 
 // The SECURITY_ATTRIBUTES (as void*, for CreateFileW) that make a new file
@@ -22,7 +23,7 @@ void MakeFilePrivate(HostHandle handle);
 // (READ_CONTROL), protected from the directory's inheritance where the
 // other's is. 0, or the DOS number of the failure; a file system without
 // security (FAT) has nothing to give.
-std::uint16_t GiveFileSecurity(HostHandle handle, HostHandle fromHandle);
+DosError GiveFileSecurity(HostHandle handle, HostHandle fromHandle);
 
 // Whether the open file (READ_CONTROL) is owned by the run's user, by SYSTEM
 // or by the administrators, who may do anything a run may do anyway: the

@@ -112,9 +112,9 @@ constexpr DWORD kNoSuchDevice = 433;
 
 // The DOS number of a failed open for reading: a name that leads to no file
 // to read is not found, as on POSIX.
-std::uint16_t ReadOpenFailure(const WidePath& path) {
+DosError ReadOpenFailure(const WidePath& path) {
   const DWORD error = GetLastError();
-  const std::uint16_t failure = DosErrorFromWindows(error);
+  const DosError failure = DosErrorFromWindows(error);
   const bool nowhere =
       failure == kDosFileNotFound || failure == kDosPathNotFound || error == kNoSuchDevice;
   return nowhere || IsNoFileToRead(path) ? kDosFileNotFound : failure;
@@ -129,7 +129,7 @@ bool IsOwnEntry(const wchar_t* below) {
          NameFromUtf16(below, units, name, sizeof name) && IsOwnName(name, std::strlen(name));
 }
 
-std::uint16_t Closed(HANDLE handle, std::uint16_t failure) {
+DosError Closed(HANDLE handle, DosError failure) {
   CloseHandle(handle);
   return failure;
 }
@@ -150,44 +150,44 @@ bool StillAsHeld(const WidePath& path, const Facts& held) {
 // (5). Under wine every call follows a POSIX link, DeleteFileW too, which
 // would remove the link's target: a name that the handle's final path shows
 // to be such a link, or that leads nowhere, is left where it is (5).
-std::uint16_t RemoveEntry(const WidePath& path, const char* name) {
+DosError RemoveEntry(const WidePath& path, const char* name) {
   HANDLE entry = Open(path, FILE_READ_ATTRIBUTES, kShareAll,
                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
   if (entry == INVALID_HANDLE_VALUE) {
-    const std::uint16_t failure = LastDosError();
+    const DosError failure = LastDosError();
     return failure == kDosFileNotFound ? kDosAccessDenied : failure;
   }
   Facts facts;
   if (!FactsOf(entry, facts)) return Closed(entry, LastDosError());
-  const std::uint16_t place = CheckWorkingDirectoryEntry(Host(entry), name);
+  const DosError place = CheckWorkingDirectoryEntry(Host(entry), name);
   CloseHandle(entry);
-  if (place != 0 && place != kDosFileNotFound) return place;
-  const bool itself = place == 0;
+  if (place != kDosNoError && place != kDosFileNotFound) return place;
+  const bool itself = place == kDosNoError;
   const bool link = (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (!link && !itself) return kDosAccessDenied;
   if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     if (!link) return kDosAccessDenied;
-    return RemoveDirectoryW(path.text) ? 0 : LastDosError();
+    return RemoveDirectoryW(path.text) ? kDosNoError : LastDosError();
   }
-  if (DeleteFileW(path.text)) return 0;
+  if (DeleteFileW(path.text)) return kDosNoError;
   const DWORD error = GetLastError();
   if (error != ERROR_ACCESS_DENIED || (facts.attributes & FILE_ATTRIBUTE_READONLY) == 0)
     return DosErrorFromWindows(error);
   if (!SetFileAttributesW(path.text, facts.attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) ||
       !DeleteFileW(path.text))
     return LastDosError();
-  return 0;
+  return kDosNoError;
 }
 
 // Whether the name leads to the held file itself (not through a link), and,
 // when unchanged is asked, with the size and times it has: 0, 2 when it
 // leads to another or to none, or the failure to look.
-std::uint16_t NameLeadsTo(const char* name, const Facts& held, bool unchanged = false) {
+DosError NameLeadsTo(const char* name, const Facts& held, bool unchanged = false) {
   static WidePath path;
   if (!FullPathOf(name, path)) return kDosFileNotFound;
   HANDLE named = Open(path, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
   if (named == INVALID_HANDLE_VALUE) {
-    const std::uint16_t failure = LastDosError();
+    const DosError failure = LastDosError();
     return failure == kDosPathNotFound ? kDosFileNotFound : failure;
   }
   Facts now;
@@ -195,7 +195,7 @@ std::uint16_t NameLeadsTo(const char* name, const Facts& held, bool unchanged = 
                     now.stamp.device == held.stamp.device && now.stamp.inode == held.stamp.inode &&
                     (!unchanged || SameFileUnchanged(now.stamp, held.stamp));
   CloseHandle(named);
-  return same ? 0 : kDosFileNotFound;
+  return same ? kDosNoError : kDosFileNotFound;
 }
 
 // Makes the regular file at the name private again, a link there left alone.
@@ -207,7 +207,7 @@ void MakePrivateByName(const char* name) {
   if (opened == INVALID_HANDLE_VALUE) return;
   Facts facts;
   if (FactsOf(opened, facts) && IsPlainFile(facts) &&
-      CheckWorkingDirectoryEntry(Host(opened), name) == 0)
+      CheckWorkingDirectoryEntry(Host(opened), name) == kDosNoError)
     MakeFilePrivate(Host(opened));
   CloseHandle(opened);
 }
@@ -219,8 +219,8 @@ void MakePrivateByName(const char* name) {
 // the handle the run then holds shares everything, so that a writer who
 // comes later is never refused, and what it writes shows in the checks
 // before the replacement.
-std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
-                           FileAttributes& attributes) {
+DosError HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
+                      FileAttributes& attributes) {
   static WidePath path;
   if (!FullPathOf(name, path)) return kDosFileNotFound;
   constexpr DWORD kFlags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN;
@@ -237,14 +237,14 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
   // log.
   if (!IsPlainFile(facts)) return Closed(opened, kDosFileNotFound);
   if (IsLogFile(facts.stamp.device, facts.stamp.inode)) return Closed(opened, kDosFileNotFound);
-  if (const std::uint16_t place = CheckWorkingDirectoryEntry(Host(opened), name))
+  if (const DosError place = CheckWorkingDirectoryEntry(Host(opened), name))
     return Closed(opened, place);
   stamp = facts.stamp;
   attributes = FileAttributes{};
   attributes.readOnly = (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0;
   attributes.hostAttributes = facts.attributes;
   handle = Host(opened);
-  return 0;
+  return kDosNoError;
 }
 
 // Shared for reading and deleting only: a payload that another program has
@@ -252,8 +252,8 @@ std::uint16_t HostOpenRead(const char* name, HostHandle& handle, FileStamp& stam
 // while the run holds it. Letter case is the file system's own, so the name
 // found is the name. The final path catches a link that leads out, which the
 // name itself cannot show.
-std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
-                               char (&found)[kDataNameRoom]) {
+DosError HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
+                          char (&found)[kDataNameRoom]) {
   static WidePath path;
   if (!DataPathOf(name, found, path)) return kDosFileNotFound;
   HANDLE opened =
@@ -264,18 +264,17 @@ std::uint16_t HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& 
   if (!IsFileReached(facts) || IsLogFile(facts.stamp.device, facts.stamp.inode))
     return Closed(opened, kDosFileNotFound);
   const wchar_t* below = nullptr;
-  if (const std::uint16_t place = CheckBeneathWorkingDirectory(Host(opened), &below))
+  if (const DosError place = CheckBeneathWorkingDirectory(Host(opened), &below))
     return Closed(opened, place);
   if (IsOwnEntry(below)) return Closed(opened, kDosFileNotFound);
   stamp = facts.stamp;
   handle = Host(opened);
-  return 0;
+  return kDosNoError;
 }
 
 // Windows matches "PREFIX*" against short names too, and folds letters its
 // own way: each entry's long name is held to the prefix again.
-std::uint16_t HostListNamesLike(const char* name, std::size_t kept, NameVisitor each,
-                                void* context) {
+DosError HostListNamesLike(const char* name, std::size_t kept, NameVisitor each, void* context) {
   char openable[kDataNameRoom];
   if (!OpenableDataName(name, openable, sizeof openable)) return kDosFileNotFound;
   const char* slash = std::strrchr(openable, '/');
@@ -291,7 +290,7 @@ std::uint16_t HostListNamesLike(const char* name, std::size_t kept, NameVisitor 
                                  FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? 0 : DosErrorFromWindows(error);
+    return error == ERROR_FILE_NOT_FOUND ? kDosNoError : DosErrorFromWindows(error);
   }
   do {
     char entry[kDataNameRoom];
@@ -305,25 +304,25 @@ std::uint16_t HostListNamesLike(const char* name, std::size_t kept, NameVisitor 
     if (alike) each(context, entry, length);
   } while (FindNextFileW(find, &found));
   FindClose(find);
-  return 0;
+  return kDosNoError;
 }
 
-std::uint16_t HostStampOf(const char* name, FileStamp& stamp) {
+DosError HostStampOf(const char* name, FileStamp& stamp) {
   static WidePath path;
   char openable[kDataNameRoom];
   if (!DataPathOf(name, openable, path)) return kDosFileNotFound;
   HANDLE opened = Open(path, FILE_READ_ATTRIBUTES, kShareAll, 0);
   if (opened == INVALID_HANDLE_VALUE) return LastDosError();
   Facts facts;
-  const std::uint16_t failure = FactsOf(opened, facts) ? 0 : LastDosError();
+  const DosError failure = FactsOf(opened, facts) ? kDosNoError : LastDosError();
   CloseHandle(opened);
-  if (failure == 0) stamp = facts.stamp;
+  if (failure == kDosNoError) stamp = facts.stamp;
   return failure;
 }
 
 // Made private and shared with nobody until it is closed; the mode is
 // POSIX's alone.
-std::uint16_t HostCreateNew(const char* name, unsigned, MadeFile& made) {
+DosError HostCreateNew(const char* name, unsigned, MadeFile& made) {
   static WidePath path;
   if (!FullPathOf(name, path)) return kDosFileNotFound;
   // DELETE, for the rename through this handle.
@@ -332,7 +331,7 @@ std::uint16_t HostCreateNew(const char* name, unsigned, MadeFile& made) {
   if (created != INVALID_HANDLE_VALUE) {
     Facts facts;
     if (!FactsOf(created, facts)) {
-      const std::uint16_t failure = LastDosError();
+      const DosError failure = LastDosError();
       CloseHandle(created);
       return failure;
     }
@@ -340,47 +339,46 @@ std::uint16_t HostCreateNew(const char* name, unsigned, MadeFile& made) {
     made.stamp = facts.stamp;
     made.attributes = FileAttributes{};
     made.attributes.hostAttributes = facts.attributes;
-    return 0;
+    return kDosNoError;
   }
   const DWORD error = GetLastError();
   if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return kDosFileExists;
   return DosErrorFromWindows(error);
 }
 
-std::uint16_t HostReadOnce(HostHandle hostHandle, void* buffer, std::size_t count,
-                           std::size_t& got) {
+DosError HostReadOnce(HostHandle hostHandle, void* buffer, std::size_t count, std::size_t& got) {
   const std::size_t ask = count < kTransferMax ? count : kTransferMax;
   DWORD n = 0;
   const BOOL read = ReadFile(Win(hostHandle), buffer, static_cast<DWORD>(ask), &n, nullptr);
   got = n;
   if (!read && GetLastError() != ERROR_HANDLE_EOF) return LastDosError();
-  return 0;
+  return kDosNoError;
 }
 
-std::uint16_t HostWrite(HostHandle hostHandle, const void* bytes, std::size_t count,
-                        std::size_t& written) {
+DosError HostWrite(HostHandle hostHandle, const void* bytes, std::size_t count,
+                   std::size_t& written) {
   const std::uint32_t error = WriteAll(hostHandle, bytes, count, written);
-  if (error == 0) return 0;
+  if (error == 0) return kDosNoError;
   // A full disk ends the write short, as it does on DOS.
-  const std::uint16_t failure = DosErrorFromWindows(error);
-  return failure == kDosDiskFull ? 0 : failure;
+  const DosError failure = DosErrorFromWindows(error);
+  return failure == kDosDiskFull ? kDosNoError : failure;
 }
 
-std::uint16_t HostSync(HostHandle hostHandle, bool& diskFull) {
+DosError HostSync(HostHandle hostHandle, bool& diskFull) {
   diskFull = false;
-  if (FlushFileBuffers(Win(hostHandle))) return 0;
+  if (FlushFileBuffers(Win(hostHandle))) return kDosNoError;
   const DWORD error = GetLastError();
   // What cannot be flushed (a device) has nothing to flush.
-  if (error == ERROR_INVALID_FUNCTION) return 0;
+  if (error == ERROR_INVALID_FUNCTION) return kDosNoError;
   if (DosErrorFromWindows(error) == kDosDiskFull) {
     diskFull = true;
-    return 0;
+    return kDosNoError;
   }
   return DosErrorFromWindows(error);
 }
 
-std::uint16_t HostClose(HostHandle hostHandle) {
-  return CloseHandle(Win(hostHandle)) ? 0 : LastDosError();
+DosError HostClose(HostHandle hostHandle) {
+  return CloseHandle(Win(hostHandle)) ? kDosNoError : LastDosError();
 }
 
 // There is no lease: a writer may have opened the file since the run did, and
@@ -389,20 +387,20 @@ std::uint16_t HostClose(HostHandle hostHandle) {
 // is left unseen is a writer that holds the file open and has written
 // nothing yet, and the moment between these checks and the move (see
 // HostRenameReplacing).
-std::uint16_t HostCheckReplaceable(HostHandle heldHandle, const char* name, const FileStamp& atOpen,
-                                   FileAttributes& attributes) {
+DosError HostCheckReplaceable(HostHandle heldHandle, const char* name, const FileStamp& atOpen,
+                              FileAttributes& attributes) {
   Facts held;
   if (!FactsOf(Win(heldHandle), held) || held.links == 0 || held.deletePending ||
       !SameFileUnchanged(held.stamp, atOpen))
     return kDosFileNotFound;
-  if (const std::uint16_t place = NameLeadsTo(name, held, true)) return place;
+  if (const DosError place = NameLeadsTo(name, held, true)) return place;
   // Decided here, from the held file: MoveFileExW would replace it.
   attributes.readOnly = (held.attributes & FILE_ATTRIBUTE_READONLY) != 0;
   attributes.hostAttributes = held.attributes;
-  return 0;
+  return kDosNoError;
 }
 
-std::uint16_t HostRemove(const char* name) {
+DosError HostRemove(const char* name) {
   static WidePath path;
   if (!FullPathOf(name, path)) return kDosFileNotFound;
   if (GetFileAttributesW(path.text) == INVALID_FILE_ATTRIBUTES) return LastDosError();
@@ -413,7 +411,7 @@ void HostMakePrivate(HostHandle handle) {
   MakeFilePrivate(handle);
 }
 
-std::uint16_t HostNameLeadsTo(const char* name, const MadeFile& made) {
+DosError HostNameLeadsTo(const char* name, const MadeFile& made) {
   Facts held;
   held.stamp = made.stamp;
   return NameLeadsTo(name, held);
@@ -422,16 +420,16 @@ std::uint16_t HostNameLeadsTo(const char* name, const MadeFile& made) {
 // The DACL and then the attributes, so that a file made hidden is hidden
 // with the access it will keep. No owner is given: the new file's owner is
 // the run's account, as it is of any file the account makes.
-std::uint16_t HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
-                                 const FileAttributes& attributes) {
+DosError HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
+                            const FileAttributes& attributes) {
   const HostHandle handle = made.handle;
-  if (const std::uint16_t failure = GiveFileSecurity(handle, fromHandle)) return failure;
+  if (const DosError failure = GiveFileSecurity(handle, fromHandle)) return failure;
   FILE_BASIC_INFO basic = {};  // times of 0 stay as they are
   basic.FileAttributes = attributes.hostAttributes & kCarriedAttributes;
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (!SetFileInformationByHandle(Win(handle), FileBasicInfo, &basic, sizeof basic))
     return LastDosError();
-  return 0;
+  return kDosNoError;
 }
 
 namespace {
@@ -493,8 +491,8 @@ DWORD RenameByHandle(HANDLE file, const WidePath& to) {
 // while the TIC file's name still leads to the file as it was held. A file
 // changed meanwhile is not replaced, and neither is one still held when the
 // second is over: the rename's refusal stands.
-std::uint16_t HostRenameReplacing(const char* oldName, HostHandle& oldHandle, const char* newName,
-                                  HostHandle& heldNew) {
+DosError HostRenameReplacing(const char* oldName, HostHandle& oldHandle, const char* newName,
+                             HostHandle& heldNew) {
   constexpr int kTries = 20;
   constexpr DWORD kPause = 50;  // milliseconds
   Facts written, held;
@@ -517,7 +515,8 @@ std::uint16_t HostRenameReplacing(const char* oldName, HostHandle& oldHandle, co
     }
     if (byName) {
       // What stands at the name now is not the file written: it stays.
-      if (!knownWritten || NameLeadsTo(oldName, written, true) != 0) return kDosFileNotFound;
+      if (!knownWritten || NameLeadsTo(oldName, written, true) != kDosNoError)
+        return kDosFileNotFound;
       error = MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                   ? 0
                   : GetLastError();
@@ -525,7 +524,7 @@ std::uint16_t HostRenameReplacing(const char* oldName, HostHandle& oldHandle, co
     if (error == 0) {
       if (oldHandle != kNoHandle) CloseHandle(Win(oldHandle));
       oldHandle = kNoHandle;
-      return 0;
+      return kDosNoError;
     }
     bool again = HeldByAnother(error) && known && tries < kTries;
     if (again) {

@@ -25,7 +25,8 @@ constexpr DWORD kLookMilliseconds = 50;  // between the handler's looks at the h
 // (io_result.cpp), step for step in its order.
 [[noreturn]] void EndForInterrupt() {
   HostConsoleResetColoursFromSignal();
-  HostFlushDirectory();
+  // The run ends with the interrupt's status, whatever the flush came to.
+  static_cast<void>(HostFlushDirectory());
   HostWriteStopReportFromSignal();
   HostExit(kInterruptStatus);
 }

@@ -47,17 +47,17 @@ void CutBack(std::size_t written) {
 
 // A log that took a part of the line (a full disk) is cut back to where the
 // line began, as on POSIX.
-std::uint16_t WriteLine(HANDLE to, bool log, const char* bytes, std::size_t count) {
+ReportWrite WriteLine(HANDLE to, bool log, const char* bytes, std::size_t count) {
   std::size_t written;
   const std::uint32_t error = WriteAll(Host(to), bytes, count, written);
-  if (error == 0 && written == count) return 0;
+  if (error == 0 && written == count) return {};
   // A pipe whose reader has gone: Windows says ERROR_BROKEN_PIPE or
   // ERROR_NO_DATA (being closed), and ERROR_PIPE_NOT_CONNECTED where the
   // other end disconnected, which is also what wine makes of EPIPE.
   if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED)
-    return kReportReaderGone;
+    return {kDosNoError, true};
   if (log && written > 0) CutBack(written);
-  return error == 0 ? kDosDiskFull : DosErrorFromWindows(error);
+  return {error == 0 ? kDosDiskFull : DosErrorFromWindows(error)};
 }
 
 // The local time now, as the system's time zone has it.
@@ -95,7 +95,7 @@ HANDLE OpenLog(const WidePath& path, bool& made) {
 }
 
 // A log refused after this run made it goes again: a refusal leaves nothing.
-std::uint16_t Refused(const char*& hostMessage, HANDLE opened, bool made, const char* why) {
+DosError Refused(const char*& hostMessage, HANDLE opened, bool made, const char* why) {
   if (made) {
     FILE_DISPOSITION_INFO gone = {TRUE};
     SetFileInformationByHandle(opened, FileDispositionInfo, &gone, sizeof gone);
@@ -120,7 +120,7 @@ bool IsLogName(const wchar_t* name) {
 
 // Shared with every reader and writer, so that runs in several directories,
 // and the sysop's tools, may all have the log open; each line is one append.
-std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
+DosError HostOpenLog(const char* path, const char*& hostMessage) {
   static WidePath full;
   if (!UserPathOf(path, full)) {
     hostMessage = HostMessageOf(ERROR_PATH_NOT_FOUND);
@@ -152,7 +152,7 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage) {
   NoteLogName(full.text + cut, full.length - cut);
   target = opened;
   stamped = true;
-  return 0;
+  return kDosNoError;
 }
 
 void HostReportToStandardOutput() {
@@ -171,19 +171,20 @@ bool HostReportsToStandardOutput() {
 
 // As on POSIX: the log's line, and the same without the stamp on standard
 // output where it goes there too.
-std::uint16_t HostWriteReport(char* line, std::size_t count) {
+ReportWrite HostWriteReport(char* line, std::size_t count) {
   if (!stamped) return WriteLine(target, false, line + kStampRoom, count);
   PutTimeStamp(LocalSecondsNow(), line);
-  const std::uint16_t logged = WriteLine(target, true, line, kStampRoom + count);
+  const ReportWrite logged = WriteLine(target, true, line, kStampRoom + count);
   if (!echoed) return logged;
-  const std::uint16_t shown =
+  const ReportWrite shown =
       WriteLine(GetStdHandle(STD_OUTPUT_HANDLE), false, line + kStampRoom, count);
-  return shown == kReportReaderGone || logged == 0 ? shown : logged;
+  return shown.readerGone || !logged.failure ? shown : logged;
 }
 
 // From the control handler's thread, where any call may be made.
 void HostWriteStopReportFromSignal() {
   const StopLine& stop = CurrentStopLine();
   const std::size_t count = stop.count;
-  if (count != 0 && target != INVALID_HANDLE_VALUE) HostWriteReport(stop.line, count);
+  if (count != 0 && target != INVALID_HANDLE_VALUE)
+    static_cast<void>(HostWriteReport(stop.line, count));
 }

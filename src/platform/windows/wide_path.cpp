@@ -167,12 +167,12 @@ void LearnStartDirectory() {
 // and the file lies on a volume the run has not met, and so not beneath the
 // working directory; else the code of the failure to learn where it lies,
 // with the last error set to it.
-std::uint16_t LocateFinal(HANDLE handle, WidePath& final) {
+DosError LocateFinal(HANDLE handle, WidePath& final) {
   const DWORD n = GetFinalPathNameByHandleW(handle, final.text, kWidePathRoom,
                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (n != 0 && n < kWidePathRoom) {
     final.length = n;
-    return 0;
+    return kDosNoError;
   }
   const DWORD error = n == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
   static WidePath name;
@@ -186,7 +186,7 @@ std::uint16_t LocateFinal(HANDLE handle, WidePath& final) {
     final.length = 0;
     if (NameOnVolume(handle, name) && AppendUnits(final, volume->part, volume->length) &&
         AppendUnits(final, name.text, name.length))
-      return 0;
+      return kDosNoError;
   }
   SetLastError(error);
   return DosErrorFromWindows(error);
@@ -243,23 +243,23 @@ HANDLE OpenToLookAt(const WidePath& path, DWORD access) {
 }
 
 bool FinalPathOf(HostHandle handle, WidePath& out) {
-  return LocateFinal(Win(handle), out) == 0;
+  return LocateFinal(Win(handle), out) == kDosNoError;
 }
 
-std::uint16_t CheckWorkingDirectoryEntry(HostHandle handle, const char* name) {
+DosError CheckWorkingDirectoryEntry(HostHandle handle, const char* name) {
   static WidePath final, expected;
-  if (const std::uint16_t failure = LocateFinal(Win(handle), final)) return failure;
-  return FullPathOf(name, expected) && SameEntry(final, expected) ? 0 : kDosFileNotFound;
+  if (const DosError failure = LocateFinal(Win(handle), final)) return failure;
+  return FullPathOf(name, expected) && SameEntry(final, expected) ? kDosNoError : kDosFileNotFound;
 }
 
-std::uint16_t CheckBeneathWorkingDirectory(HostHandle handle, const wchar_t** below) {
+DosError CheckBeneathWorkingDirectory(HostHandle handle, const wchar_t** below) {
   static WidePath final;
-  if (const std::uint16_t failure = LocateFinal(Win(handle), final)) return failure;
+  if (const DosError failure = LocateFinal(Win(handle), final)) return failure;
   const WidePath& directory = WorkingDirectory();
   if (!StartsWithDirectory(final, directory)) return kDosFileNotFound;
   if (below != nullptr)
     *below = final.text + directory.length + (EndsInSeparator(directory) ? 0 : 1);
-  return 0;
+  return kDosNoError;
 }
 
 bool IsPathItself(HostHandle handle, const WidePath& path) {

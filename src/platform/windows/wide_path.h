@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos_errors.h"
 #include "platform/host_handle.h"
 
 // The longest \\?\ path, 32767 units, and its NUL.
@@ -52,12 +53,12 @@ bool FinalPathOf(HostHandle handle, WidePath& out);
 // itself (no link, in the directory or on the way, led elsewhere), 2 when it
 // is not, else the code of the failure to tell: a file whose place cannot be
 // learnt is a failure, never one that is not there.
-std::uint16_t CheckWorkingDirectoryEntry(HostHandle handle, const char* name);
+DosError CheckWorkingDirectoryEntry(HostHandle handle, const char* name);
 
 // The same for a final path anywhere beneath the working directory; below,
 // when asked, then points to the final path's part below it (valid until the
 // next call).
-std::uint16_t CheckBeneathWorkingDirectory(HostHandle handle, const wchar_t** below = nullptr);
+DosError CheckBeneathWorkingDirectory(HostHandle handle, const wchar_t** below = nullptr);
 
 // Whether the open handle's final path is path's own, its last component not
 // a link: the final path of path's parent directory and that component.

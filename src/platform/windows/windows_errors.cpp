@@ -32,19 +32,19 @@ constexpr ErrorRange kWindowsToDos[] = {
 
 }  // namespace
 
-std::uint16_t DosErrorFromWindows(std::uint32_t error) {
+DosError DosErrorFromWindows(std::uint32_t error) {
   for (const ErrorRange& r : kWindowsToDos) {
     if (error >= r.first && error <= r.last)
-      return static_cast<std::uint16_t>(r.dosFirst + (error - r.first));
+      return DosError{static_cast<std::uint16_t>(r.dosFirst + (error - r.first))};
   }
   return kDosGeneralFailure;
 }
 
-std::uint16_t DosPathErrorFromWindows(std::uint32_t error) {
-  const std::uint16_t failure = DosErrorFromWindows(error);
+DosError DosPathErrorFromWindows(std::uint32_t error) {
+  const DosError failure = DosErrorFromWindows(error);
   return failure == kDosFileNotFound ? kDosPathNotFound : failure;
 }
 
-std::uint16_t LastDosError() {
+DosError LastDosError() {
   return DosErrorFromWindows(GetLastError());
 }

@@ -12,14 +12,14 @@ namespace {
 // Told as Windows tells a failure of a folder: a missing last part, which
 // CreateFileW reports as a missing file, is a folder whose path is not found
 // (as cmd's cd says), with the system's text for that.
-std::uint16_t Failure(DWORD error) {
+DosError Failure(DWORD error) {
   if (error == ERROR_FILE_NOT_FOUND) error = ERROR_PATH_NOT_FOUND;
   return DosPathErrorFromWindows(error);
 }
 
 }  // namespace
 
-std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle) {
+DosError HostOpenWorkDirectory(const char* path, HostHandle& handle) {
   static WidePath full;
   if (!UserPathOf(path, full)) return Failure(ERROR_PATH_NOT_FOUND);
   HANDLE opened = OpenToLookAt(full, FILE_READ_ATTRIBUTES);
@@ -31,7 +31,7 @@ std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle) {
     return Failure(ERROR_DIRECTORY);
   }
   handle = Host(opened);
-  return 0;
+  return kDosNoError;
 }
 
 bool HostIsFile(const char* path) {
@@ -50,11 +50,11 @@ void HostWorkDirectoryIdentity(HostHandle handle, std::uint64_t& device, std::ui
 
 // The directory becomes the run's working directory (wide_path.h); the
 // process's own current directory stays where the program was started.
-std::uint16_t HostEnterWorkDirectory(HostHandle handle) {
+DosError HostEnterWorkDirectory(HostHandle handle) {
   static WidePath final;
   if (!FinalPathOf(handle, final)) return LastDosError();
   SetWorkingDirectory(handle, final);
-  return 0;
+  return kDosNoError;
 }
 
 void HostCloseWorkDirectory(HostHandle handle) {

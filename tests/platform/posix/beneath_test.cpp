@@ -372,18 +372,20 @@ TEST(DataNames, DotsAreTakenAwayByTheTextFirst) {
     HostHandle handle = kNoHandle;
     FileStamp stamp;
     char found[kDataNameRoom];
-    const std::uint16_t code = HostOpenDataRead(row.name, handle, stamp, found);
+    const DosError code = HostOpenDataRead(row.name, handle, stamp, found);
     if (row.opens == nullptr) {
       EXPECT_EQ(code, kDosFileNotFound) << row.name;
-      if (code == 0) HostClose(handle);
+      if (!code) {
+        EXPECT_EQ(HostClose(handle), kDosNoError);
+      }
       continue;
     }
-    ASSERT_EQ(code, 0) << row.name;
+    ASSERT_EQ(code, kDosNoError) << row.name;
     struct stat want;
     ASSERT_EQ(stat(tree.In(row.opens).c_str(), &want), 0);
     EXPECT_EQ(stamp.inode, want.st_ino) << row.name;
     EXPECT_STREQ(found, row.opens) << row.name << ": the name it was opened by";
-    EXPECT_EQ(HostClose(handle), 0);
+    EXPECT_EQ(HostClose(handle), kDosNoError);
   }
   HostReleaseDirectory();
   fs::current_path(back);

@@ -54,15 +54,15 @@ class DosNameTest : public ::testing::Test {
 };
 
 struct Resolved {
-  std::uint16_t code;
+  DosError code;
   std::string out;
 };
 
 Resolved Resolve(const std::string& name, std::size_t room = PATH_MAX) {
   std::vector<char> out(room + 1, '#');
-  std::uint16_t code = ResolveDosName(name.c_str(), out.data(), room);
+  DosError code = ResolveDosName(name.c_str(), out.data(), room);
   EXPECT_EQ(out[room], '#') << "wrote past room for " << name;
-  return {code, code == 0 ? std::string(out.data()) : std::string()};
+  return {code, code == kDosNoError ? std::string(out.data()) : std::string()};
 }
 
 TEST_F(DosNameTest, ResolvesEachComponent) {
@@ -70,7 +70,7 @@ TEST_F(DosNameTest, ResolvesEachComponent) {
     const char* what;
     std::vector<std::string> entries;
     std::string name;
-    std::uint16_t code;
+    DosError code;
     std::string out;
   } cases[] = {
       {"exact", {"a.zip"}, "a.zip", 0, "a.zip"},
@@ -116,7 +116,7 @@ TEST_F(DosNameTest, NamesLeavingTheDirectoryAreNotFound) {
     EXPECT_EQ(Resolve(name).code, kDosFileNotFound) << name;
   }
   Resolved inside = Resolve("IN/X.ZIP");
-  EXPECT_EQ(inside.code, 0) << "a link that stays inside is followed";
+  EXPECT_EQ(inside.code, kDosNoError) << "a link that stays inside is followed";
   EXPECT_EQ(inside.out, "in/x.zip");
 }
 
@@ -125,7 +125,7 @@ TEST_F(DosNameTest, RoomMustHoldNameAndNul) {
   EXPECT_EQ(Resolve("A.ZIP", 5).code, kDosFileNotFound);
   EXPECT_EQ(Resolve("A.ZIP", 0).code, kDosFileNotFound);
   Resolved fits = Resolve("A.ZIP", 6);
-  EXPECT_EQ(fits.code, 0);
+  EXPECT_EQ(fits.code, kDosNoError);
   EXPECT_EQ(fits.out, "a.zip");
 }
 
@@ -135,7 +135,7 @@ TEST_F(DosNameTest, UnreadableDirectoryIsAccessDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   Make({"sub/x.zip"});
   fs::permissions("sub", fs::perms::owner_exec);
-  EXPECT_EQ(Resolve("sub/x.zip").code, 0);
+  EXPECT_EQ(Resolve("sub/x.zip").code, kDosNoError);
   EXPECT_EQ(Resolve("sub/X.ZIP").code, kDosAccessDenied);
 }
 
@@ -144,7 +144,7 @@ TEST_F(DosNameTest, EachDirectoryIsListedOnce) {
   Make({"sub/x.zip", "in->sub"});
   for (const char* name :
        {"SUB/X.ZIP", "./SUB/X.ZIP", ".//SUB/X.ZIP", "IN/X.ZIP", "sub/../SUB/X.ZIP"})
-    EXPECT_EQ(Resolve(name).code, 0) << name;
+    EXPECT_EQ(Resolve(name).code, kDosNoError) << name;
   EXPECT_EQ(IndexesMadeForTests(), 2u) << "the current directory and sub";
 }
 

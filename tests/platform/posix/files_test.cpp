@@ -29,7 +29,7 @@ int Fd(HostHandle handle) {
 TEST(DosErrors, HostErrorsMapToDosNumbers) {
   struct Case {
     int host;
-    std::uint16_t dos;
+    DosError dos;
   } cases[] = {{ENOENT, 2},  {ENOTDIR, 3},     {ELOOP, 3},    {EMFILE, 4},     {EACCES, 5},
                {EPERM, 5},   {EISDIR, 5},      {EEXIST, 5},   {EBADF, 6},      {ENOMEM, 8},
                {EXDEV, 17},  {ENOSPC, 101},    {EDQUOT, 101}, {EFBIG, 101},    {EROFS, 150},
@@ -51,9 +51,9 @@ struct Held {
 };
 
 // The check's answer, and whether it found the file read-only.
-std::uint16_t Check(const ScratchDir& dir, const Held& held, bool* readOnly = nullptr) {
+DosError Check(const ScratchDir& dir, const Held& held, bool* readOnly = nullptr) {
   FileAttributes attributes;
-  const std::uint16_t code =
+  const DosError code =
       HostCheckReplaceable(held.fd, dir.Join("T").c_str(), held.stamp, attributes);
   if (readOnly != nullptr) *readOnly = attributes.readOnly;
   return code;
@@ -64,13 +64,14 @@ TEST(Files, ReadOnlyFileIsOpenedButNeverReplaced) {
   dir.Write("T", "keep");
   chmod(dir.Join("T").c_str(), 0444);
   Held held;
-  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes), 0)
+  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes), kDosNoError)
       << "reading a read-only file works";
   EXPECT_EQ(held.stamp.size, 4u);
   bool readOnly = false;
-  EXPECT_EQ(Check(dir, held, &readOnly), 0);
+  EXPECT_EQ(Check(dir, held, &readOnly), kDosNoError);
   EXPECT_TRUE(readOnly) << "for root too";
-  EXPECT_EQ(HostRemove(dir.Join("T").c_str()), 0) << "the run's own files go whatever their mode";
+  EXPECT_EQ(HostRemove(dir.Join("T").c_str()), kDosNoError)
+      << "the run's own files go whatever their mode";
   EXPECT_EQ(HostRemove(dir.Join("T").c_str()), kDosFileNotFound);
 }
 
@@ -80,7 +81,7 @@ TEST(Files, ReplacementCheckSeesEveryChangeSinceTheOpen) {
   struct Case {
     const char* what;
     void (*change)(const ScratchDir& dir);
-    std::uint16_t code;
+    DosError code;
   } cases[] = {
       {"unchanged", [](const ScratchDir&) {}, 0},
       {"appended to",
@@ -119,7 +120,8 @@ TEST(Files, ReplacementCheckSeesEveryChangeSinceTheOpen) {
     ScratchDir dir;
     dir.Write("T", "read");
     Held held;
-    ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes), 0)
+    ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes),
+              kDosNoError)
         << c.what;
     // Without its lease, as where none can be had: the stamp alone shows a change.
     fcntl(Fd(held.fd), F_SETLEASE, F_UNLCK);
@@ -141,9 +143,9 @@ TEST(Files, FileOpenForWritingIsNotTakenAndALeaseBreakShows) {
             kDosSharingViolation)
       << "a writer is at work";
   close(writer);
-  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes), 0);
+  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes), kDosNoError);
   if (!held.stamp.leased) GTEST_SKIP() << "skipped: no lease could be had here";
-  EXPECT_EQ(Check(dir, held), 0);
+  EXPECT_EQ(Check(dir, held), kDosNoError);
   // A writer's open starts breaking the lease (and, without waiting, fails);
   // the lease is given up at once, and the next open goes through.
   EXPECT_LT(open(dir.Join("T").c_str(), O_WRONLY | O_NONBLOCK), 0);
@@ -185,16 +187,16 @@ TEST(Files, CreateMakesANewFileWhateverStoodThere) {
   mkfifo(dir.Join("FIFO").c_str(), 0644);
   for (const char* name : {"NEW", "RO", "LINK", "DANGLING", "HARD", "FIFO"}) {
     MadeFile made;
-    ASSERT_EQ(HostCreate(dir.Join(name).c_str(), 0600, made), 0) << name;
+    ASSERT_EQ(HostCreate(dir.Join(name).c_str(), 0600, made), kDosNoError) << name;
     const HostHandle fd = made.handle;
     std::size_t written = 0;
-    EXPECT_EQ(HostWrite(fd, "new", 3, written), 0);
+    EXPECT_EQ(HostWrite(fd, "new", 3, written), kDosNoError);
     struct stat st;
     fstat(Fd(fd), &st);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
     EXPECT_EQ(st.st_nlink, 1u) << name;
     EXPECT_EQ(st.st_mode & 0777, 0600 & ~CurrentUmask()) << name;
-    EXPECT_EQ(HostClose(fd), 0);
+    EXPECT_EQ(HostClose(fd), kDosNoError);
     EXPECT_EQ(dir.Read(name), "new") << name;
   }
   EXPECT_EQ(dir.Read("VICTIM"), "precious");
@@ -224,7 +226,8 @@ TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
         setxattr(dir.Join("T").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
       GTEST_SKIP() << "skipped: this file system takes no ACL (" << strerror(errno) << ")";
     Held held;
-    ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes), 0);
+    ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes),
+              kDosNoError);
     const FileAttributes& attributes = held.attributes;
     EXPECT_EQ(attributes.permissions, 0640u);
     if (!withAcl) {
@@ -232,19 +235,19 @@ TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
                 0);
     }
     MadeFile made;
-    ASSERT_EQ(HostCreateLike("NEW", held.fd, attributes, made), 0);
+    ASSERT_EQ(HostCreateLike("NEW", held.fd, attributes, made), kDosNoError);
     const HostHandle fd = made.handle;
     if (!withAcl) {
       ASSERT_NE(AclOf(dir.Join("NEW"), kAccessAcl), "") << "taken from the directory";
     }
-    EXPECT_EQ(HostGiveAttributes(made, held.fd, attributes), 0);
+    EXPECT_EQ(HostGiveAttributes(made, held.fd, attributes), kDosNoError);
     struct stat st;
     fstat(Fd(fd), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << withAcl;
     EXPECT_EQ(st.st_uid, attributes.owner);
     EXPECT_EQ(st.st_gid, attributes.group);
     EXPECT_EQ(AclOf(dir.Join("NEW"), kAccessAcl), withAcl ? acl : "") << withAcl;
-    HostClose(fd);
+    EXPECT_EQ(HostClose(fd), kDosNoError);
     HostReleaseDirectory();
     ASSERT_EQ(chdir("/"), 0);
   }
@@ -258,7 +261,8 @@ TEST(Files, ReplacingRenameAndRead) {
   dir.Write("B", "b");
   HostHandle renamed = open(dir.Join("A").c_str(), O_WRONLY);
   HostHandle held = open(dir.Join("B").c_str(), O_RDONLY);
-  EXPECT_EQ(HostRenameReplacing(dir.Join("A").c_str(), renamed, dir.Join("B").c_str(), held), 0);
+  EXPECT_EQ(HostRenameReplacing(dir.Join("A").c_str(), renamed, dir.Join("B").c_str(), held),
+            kDosNoError);
   EXPECT_EQ(renamed, kNoHandle);
   EXPECT_NE(held, kNoHandle) << "this host replaces a file held open";
   close(Fd(held));
@@ -276,13 +280,13 @@ TEST(Files, ReplacingRenameAndRead) {
   HostHandle fd = open(dir.Join("F").c_str(), O_RDONLY);
   char buf[16];
   std::size_t got;
-  EXPECT_EQ(HostRead(fd, buf, 4, 4, got), 0);
+  EXPECT_EQ(HostRead(fd, buf, 4, 4, got), kDosNoError);
   EXPECT_EQ(std::string(buf, got), "0123");
   unlink(dir.Join("F").c_str());
   dir.Write("F", "another file");
-  EXPECT_EQ(HostRead(fd, buf, sizeof buf, 6, got), 0);
+  EXPECT_EQ(HostRead(fd, buf, sizeof buf, 6, got), kDosNoError);
   EXPECT_EQ(std::string(buf, got), "456789") << "the file opened, not the name";
-  HostClose(fd);
+  EXPECT_EQ(HostClose(fd), kDosNoError);
 }
 
 // Whether a name still leads to an open file: not when another file, or a
@@ -290,15 +294,15 @@ TEST(Files, ReplacingRenameAndRead) {
 TEST(Files, NameLeadsToTheFileMadeItself) {
   ScratchDir dir;
   MadeFile made;
-  ASSERT_EQ(HostCreate(dir.Join("F").c_str(), 0600, made), 0);
-  EXPECT_EQ(HostNameLeadsTo(dir.Join("F").c_str(), made), 0);
+  ASSERT_EQ(HostCreate(dir.Join("F").c_str(), 0600, made), kDosNoError);
+  EXPECT_EQ(HostNameLeadsTo(dir.Join("F").c_str(), made), kDosNoError);
   symlink(dir.Join("F").c_str(), dir.Join("L").c_str());
   EXPECT_EQ(HostNameLeadsTo(dir.Join("L").c_str(), made), kDosFileNotFound);
   EXPECT_EQ(HostNameLeadsTo(dir.Join("NONE").c_str(), made), kDosFileNotFound);
   dir.Write("G", "g");
   rename(dir.Join("G").c_str(), dir.Join("F").c_str());
   EXPECT_EQ(HostNameLeadsTo(dir.Join("F").c_str(), made), kDosFileNotFound);
-  HostClose(made.handle);
+  EXPECT_EQ(HostClose(made.handle), kDosNoError);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace {
 TEST(WindowsErrors, Table) {
   struct Case {
     std::uint32_t windows;
-    std::uint16_t dos;
+    DosError dos;
   } cases[] = {// The numbers DOS has too pass as they are.
                {2, 2},
                {3, 3},
