@@ -73,13 +73,15 @@ std::size_t PlainRead(const std::string& path, std::vector<unsigned char>& buffe
   return total;
 }
 
+const CrcKernel kFastest = FastestCrcKernel(DetectCpuFeatures());
+
 std::uint32_t CrcOfFile(const std::string& path) {
   DataFile f;
-  if (OpenDataFile(reinterpret_cast<const unsigned char*>(path.data()), path.size(), f) != 0) {
+  if (OpenDataFile(reinterpret_cast<const unsigned char*>(path.data()), path.size(), f)) {
     std::fprintf(stderr, "cannot open %s\n", path.c_str());
     std::exit(1);
   }
-  const FileCrc c = ComputeFileCrc(f);
+  const FileCrc c = ComputeFileCrc(f, kFastest);
   CloseDataFile(f);
   return c.crc;
 }
@@ -113,11 +115,11 @@ void BM_ComputeFileCrcSmallFiles(benchmark::State& state) {
 }
 
 int RegisterKernels() {
-  StartChecksum();
+  const CpuFeatures cpu = DetectCpuFeatures();
   std::size_t n;
   const CrcKernelEntry* kernels = CrcKernelTable(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!CrcKernelRuns(kernels[i])) continue;
+    if (!CrcKernelRuns(kernels[i], cpu)) continue;
     benchmark::RegisterBenchmark((std::string("BM_Kernel/") + kernels[i].name).c_str(), BM_Kernel,
                                  kernels[i].kernel);
   }

@@ -3,7 +3,7 @@
 #include "platform/break_key.h"
 #include "platform/memory.h"
 
-FileCrc ComputeFileCrc(DataFile& file) {
+FileCrc ComputeFileCrc(DataFile& file, CrcKernel kernel) {
   FileCrc result;
   const std::uint32_t bufferSize = HostLargestBlock(kCrcBufferLimit);
   auto* buffer = bufferSize == 0 ? nullptr : static_cast<unsigned char*>(HostAllocate(bufferSize));
@@ -19,7 +19,7 @@ FileCrc ComputeFileCrc(DataFile& file) {
       result.stop = CrcStop::kReadFailed;
       break;
     }
-    crc = CrcUpdate(crc, buffer, got);
+    crc = kernel(crc, buffer, got);
     // A payload may take long to read: the break key is looked at between blocks.
     if (BreakRequestPending()) {
       result.stop = CrcStop::kBreakKey;

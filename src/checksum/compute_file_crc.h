@@ -23,4 +23,4 @@ struct FileCrc {
   DosError code;  // kReadFailed: the read's DOS number
 };
 
-[[nodiscard]] FileCrc ComputeFileCrc(DataFile& file);
+[[nodiscard]] FileCrc ComputeFileCrc(DataFile& file, CrcKernel kernel);

@@ -2,8 +2,6 @@
 
 #include "platform/cpu_features.h"
 
-CrcKernel CrcUpdate = CrcUpdateSlicing16;
-
 namespace {
 
 #if defined(NORKEL_X86_KERNELS)
@@ -28,14 +26,12 @@ constexpr CrcKernelEntry kKernels[] = {
 };
 constexpr std::size_t kKernelCount = sizeof kKernels / sizeof kKernels[0];
 
-CpuFeatures features;
-
 inline std::uint32_t Load32(const unsigned char* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
          std::uint32_t{p[3]} << 24;
 }
 
-bool Offers(CrcFeature needs) {
+bool Offers(const CpuFeatures& features, CrcFeature needs) {
   switch (needs) {
     case CrcFeature::None:
       return true;
@@ -76,17 +72,14 @@ const CrcKernelEntry* CrcKernelTable(std::size_t& count) {
   return kKernels;
 }
 
-bool CrcKernelRuns(const CrcKernelEntry& entry) {
-  return entry.kernel != nullptr && Offers(entry.needs);
+bool CrcKernelRuns(const CrcKernelEntry& entry, const CpuFeatures& cpu) {
+  return entry.kernel != nullptr && Offers(cpu, entry.needs);
 }
 
-void StartChecksum() {
-  features = DetectCpuFeatures();
+CrcKernel FastestCrcKernel(const CpuFeatures& cpu) {
+  CrcKernel fastest = CrcUpdateBytewise;
   for (const CrcKernelEntry& entry : kKernels) {
-    if (CrcKernelRuns(entry)) CrcUpdate = entry.kernel;
+    if (CrcKernelRuns(entry, cpu)) fastest = entry.kernel;
   }
-}
-
-void ForcePortableCrcKernelForTests() {
-  CrcUpdate = CrcUpdateSlicing16;
+  return fastest;
 }

@@ -2,20 +2,19 @@
 // (preset and final complement are the caller's), so the result never depends
 // on how a file is cut into blocks. The byte-wise table method is the
 // reference; the others give the same numbers faster. One constant table
-// names every kernel with the processor feature it needs; StartChecksum picks,
-// once, the fastest one this processor can run.
+// names every kernel with the processor feature it needs; the run picks, once
+// at its start, the fastest one this processor can run (FastestCrcKernel)
+// and hands it to every CRC it computes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "checksum/crc_tables.h"
+#include "platform/cpu_features.h"
 
 using CrcKernel = std::uint32_t (*)(std::uint32_t crc, const unsigned char* bytes,
                                     std::size_t count);
-
-// The kernel ComputeFileCrc uses; set by StartChecksum.
-extern CrcKernel CrcUpdate;
 
 std::uint32_t CrcUpdateBytewise(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
 std::uint32_t CrcUpdateSlicing16(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
@@ -34,14 +33,11 @@ struct CrcKernelEntry {
 };
 
 // Every kernel, the reference first and the fastest last: the table's order
-// is the order of preference, and StartChecksum takes the last one this
+// is the order of preference, and FastestCrcKernel takes the last one this
 // processor runs.
 const CrcKernelEntry* CrcKernelTable(std::size_t& count);
 
-// Whether this machine can run the kernel (known once StartChecksum has run).
-bool CrcKernelRuns(const CrcKernelEntry& entry);
+// Whether a processor that offers cpu can run the kernel.
+[[nodiscard]] bool CrcKernelRuns(const CrcKernelEntry& entry, const CpuFeatures& cpu);
 
-void StartChecksum();
-
-// Tests only: use the portable kernel whatever the processor offers.
-void ForcePortableCrcKernelForTests();
+[[nodiscard]] CrcKernel FastestCrcKernel(const CpuFeatures& cpu);

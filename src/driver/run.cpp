@@ -216,13 +216,15 @@ void ShowNotATicFile(const ShortString& name, const TicRun& run) {
 // The TIC files of the part: every one the directory lists, or the FILEs
 // named, each once, in the order given. Returns whether one was (or, in a
 // check, would be) rewritten.
-bool ScanTicFiles(const CommandLine& command, const WorkPart& part, CrcMemo& memo) {
+bool ScanTicFiles(const CommandLine& command, const WorkPart& part, CrcMemo& memo,
+                  CrcKernel kernel) {
   NameTable names;
   if (!CollectTicNames(names)) return false;
   TicRun run;
   run.check = command.check;
   run.fixSize = command.fixSize;
   run.memo = &memo;
+  run.kernel = kernel;
   run.observer = StatusLineObserver();
   bool rewritten = false;
   if (part.files != nullptr) {
@@ -255,7 +257,8 @@ bool ScanTicFiles(const CommandLine& command, const WorkPart& part, CrcMemo& mem
 // One part of the run: a directory, entered first where it was named, and
 // its TIC files, or those of it that were named. Returns whether a TIC file
 // was (or would be) rewritten.
-bool WorkInDirectory(WorkPart& part, bool several, const CommandLine& command) {
+bool WorkInDirectory(WorkPart& part, bool several, const CommandLine& command,
+                     CrcKernel kernel) {
   // Set first: a stop while entering the directory is this directory's.
   SetReportDirectory(part.given);
   if (several) Go(ConsoleBeginDirectory(part.given != nullptr ? part.given : "."));
@@ -275,7 +278,7 @@ bool WorkInDirectory(WorkPart& part, bool several, const CommandLine& command) {
   CrcMemo memo;
   // A work file an earlier run left (for a read-only TIC file) is no payload.
   HostNoteOwnName(kTempFileName);
-  const bool rewritten = LockDirectory(command) && ScanTicFiles(command, part, memo);
+  const bool rewritten = LockDirectory(command) && ScanTicFiles(command, part, memo, kernel);
   // The renames are durable only once the directory is: a failing flush may
   // lose them all to a crash.
   if (const DosError failure = HostFlushDirectory())
@@ -313,15 +316,15 @@ void RunProgram(const CommandLine& line) {
   WorkList work;
   if (!MakeWorkList(line, work)) FatalStop(kNoMemoryBlock, StopPlace::kDirectoryTable);
   OpenReports(line);
-  StartChecksum();
   if (line.check) HostLockCreatesNothing();
   SetConsoleQuiet(line.quiet);
   OpenConsole();
   InstallRunHandlers();
   ShowBanner();
+  const CrcKernel kernel = FastestCrcKernel(DetectCpuFeatures());
   bool rewritten = false;
   for (std::size_t i = 0; i < work.count; ++i) {
-    if (WorkInDirectory(work.parts[i], work.count > 1, line)) rewritten = true;
+    if (WorkInDirectory(work.parts[i], work.count > 1, line, kernel)) rewritten = true;
   }
   ReleaseWorkList(work);
   const DosError failure = RunFailure();

@@ -69,7 +69,7 @@ DataAnswer DataFileCrc(DataLookupState& state, const unsigned char* name, std::s
   if (const RememberedCrc* known = RecallCrcByStamp(*state.memo, data.stamp)) {
     crc = known->crc;
   } else {
-    const FileCrc computed = ComputeFileCrc(data);
+    const FileCrc computed = ComputeFileCrc(data, state.kernel);
     if (computed.stop != CrcStop::kNone) CloseDataFile(data);
     switch (computed.stop) {
       case CrcStop::kNone:

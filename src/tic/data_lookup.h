@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "checksum/crc_kernels.h"
 #include "checksum/crc_memo.h"
 #include "tic/rewrite.h"
 
@@ -34,6 +35,7 @@ struct LookupObserver {
 // One TIC file's lookup; made fresh for each.
 struct DataLookupState {
   CrcMemo* memo = nullptr;
+  CrcKernel kernel = CrcUpdateSlicing16;
   LookupObserver observer{};
   RunStop stop = RunStop::kNone;
   std::size_t copiesTaken = 0;  // renamed copies looked at for this TIC file

@@ -88,6 +88,7 @@ Outcome Process(const char* name, HostHandle& handle, const FileStamp& stamp,
   }
   DataLookupState state;
   state.memo = run.memo;
+  state.kernel = run.kernel;
   state.observer = run.observer;
   RewriteResult& r = result.rewrite;
   const Outcome decided =

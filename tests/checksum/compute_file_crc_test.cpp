@@ -28,9 +28,10 @@ void RecordRead(std::size_t, std::size_t got) {
 class ComputeFileCrcTest : public testing::Test {
  protected:
   void SetUp() override {
-    StartChecksum();
     // The same tests once more over the portable kernel, where the processor has a faster one.
-    if (std::getenv("NORKEL_TEST_PORTABLE_CRC") != nullptr) ForcePortableCrcKernelForTests();
+    kernel = std::getenv("NORKEL_TEST_PORTABLE_CRC") != nullptr
+                 ? CrcUpdateSlicing16
+                 : FastestCrcKernel(DetectCpuFeatures());
     dataReads.clear();
     SetReadObserverForTests(RecordRead);
     // FILE lines name files of the working directory.
@@ -45,7 +46,7 @@ class ComputeFileCrcTest : public testing::Test {
   std::uint32_t CrcOf(const std::string& path) {
     DataFile f;
     EXPECT_EQ(Open(path, f), kDosNoError) << path;
-    const FileCrc crc = ComputeFileCrc(f);
+    const FileCrc crc = ComputeFileCrc(f, kernel);
     EXPECT_EQ(crc.stop, CrcStop::kNone);
     CloseDataFile(f);
     return crc.crc;
@@ -54,6 +55,7 @@ class ComputeFileCrcTest : public testing::Test {
     return OpenDataFile(reinterpret_cast<const unsigned char*>(name.data()), name.size(), f);
   }
   ScratchDir dir;
+  CrcKernel kernel = CrcUpdateSlicing16;
 };
 
 std::string Bytes(std::size_t n) {
@@ -118,7 +120,7 @@ TEST_F(ComputeFileCrcTest, TheFileOpenedIsTheFileRead) {
   // A mailer replaces the payload between the open and the CRC.
   unlink("F");
   dir.Write("F", "another payload");
-  EXPECT_EQ(ComputeFileCrc(f).crc, 0xCBF43926u);
+  EXPECT_EQ(ComputeFileCrc(f, kernel).crc, 0xCBF43926u);
   CloseDataFile(f);
 
   // One still being written: what comes after the open is not read.
@@ -126,7 +128,7 @@ TEST_F(ComputeFileCrcTest, TheFileOpenedIsTheFileRead) {
   DataFile g;
   ASSERT_EQ(Open("G", g), kDosNoError);
   WriteWholeFile(dir.Join("G"), "123456789 and more that arrived later");
-  EXPECT_EQ(ComputeFileCrc(g).crc, 0xCBF43926u);
+  EXPECT_EQ(ComputeFileCrc(g, kernel).crc, 0xCBF43926u);
   CloseDataFile(g);
 }
 
@@ -165,11 +167,11 @@ TEST_F(ComputeFileCrcTest, NoMemoryAndTheBreakKeyStopTheComputation) {
   DataFile f;
   ASSERT_EQ(Open("F", f), kDosNoError);
   SetMemoryBudgetForTests(0);
-  EXPECT_EQ(ComputeFileCrc(f).stop, CrcStop::kNoMemory);
+  EXPECT_EQ(ComputeFileCrc(f, kernel).stop, CrcStop::kNoMemory);
   EXPECT_TRUE(dataReads.empty()) << "nothing is read";
   SetMemoryBudgetForTests(-1);
   NoteBreakRequest();
-  EXPECT_EQ(ComputeFileCrc(f).stop, CrcStop::kBreakKey);
+  EXPECT_EQ(ComputeFileCrc(f, kernel).stop, CrcStop::kBreakKey);
   EXPECT_EQ(dataReads, std::vector<std::size_t>{62000}) << "one block, then the stop";
   EXPECT_EQ(TakeBreakRequest(), BreakRequest::kSent)
       << "the request is left for the console to take";

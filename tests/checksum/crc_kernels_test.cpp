@@ -34,10 +34,9 @@ const char* WhereItRuns(const CrcKernelEntry& entry) {
 class EachKernel : public testing::TestWithParam<std::size_t> {
  protected:
   void SetUp() override {
-    StartChecksum();
     std::size_t n;
     entry = CrcKernelTable(n)[GetParam()];
-    if (!CrcKernelRuns(entry))
+    if (!CrcKernelRuns(entry, DetectCpuFeatures()))
       GTEST_SKIP() << "kernel " << entry.name << " not run: this machine lacks " << entry.needsText
                    << " (" << WhereItRuns(entry) << ")";
   }
@@ -107,19 +106,18 @@ INSTANTIATE_TEST_SUITE_P(CrcKernels, EachKernel, testing::Range<std::size_t>(0, 
                          });
 
 TEST(CrcKernels, StartUpPicksTheFastestKernelThisMachineRuns) {
-  StartChecksum();
+  const CpuFeatures cpu = DetectCpuFeatures();
   std::size_t n;
   const CrcKernelEntry* table = CrcKernelTable(n);
   CrcKernel fastest = nullptr;
   for (std::size_t i = 0; i < n; ++i) {
-    if (CrcKernelRuns(table[i])) fastest = table[i].kernel;
+    if (CrcKernelRuns(table[i], cpu)) fastest = table[i].kernel;
   }
-  EXPECT_EQ(CrcUpdate, fastest);
-  EXPECT_TRUE(CrcKernelRuns(table[0]) && table[0].kernel == CrcUpdateBytewise)
+  EXPECT_EQ(FastestCrcKernel(cpu), fastest);
+  EXPECT_TRUE(CrcKernelRuns(table[0], CpuFeatures{}) && table[0].kernel == CrcUpdateBytewise)
       << "the reference comes first and runs everywhere";
-  ForcePortableCrcKernelForTests();
-  EXPECT_EQ(CrcUpdate, CrcUpdateSlicing16);
-  StartChecksum();
+  EXPECT_EQ(FastestCrcKernel(CpuFeatures{}), CrcUpdateSlicing16)
+      << "a processor without the instructions gets the portable kernel";
 }
 
 }  // namespace
