@@ -7,20 +7,23 @@
 #include "platform/host_conventions.h"
 
 const char kHelpText[] =
-    "Usage: norkel [OPTION]... [DIRECTORY]...\n"
-    "Rebuild the CRC lines of every TIC file in each DIRECTORY, or in the current\n"
-    "directory when none is given: each FILE line is followed by one CRC line\n"
+    "Usage: norkel [OPTION]... [DIRECTORY|FILE]...\n"
+    "Rebuild the CRC lines of every TIC file in each DIRECTORY, of each TIC FILE,\n"
+    "or in the current directory: each FILE line is followed by one CRC line\n"
     "holding the CRC-32 of the file it names. A TIC file whose CRC lines are true\n"
     "stays as it came; one whose payload is missing, not yet whole, or not the\n"
     "sender's while a renamed copy is (RENAMED), is kept for a later run.\n"
     "\n"
     "  -q, --quiet      show only failures on the console\n"
+    "  -v, --verbose    write the report lines to standard output too\n"
     "  -l, --log=FILE   append a line for every TIC file changed, kept or failed\n"
     "                   to FILE ('-' for standard output, without the time);\n"
     "                   " NORKEL_LOG_RULE
     "\n"
-    "  -n, --check      change nothing; write a line for every TIC file to\n"
-    "                   standard output; exit 65 if one would be rewritten\n"
+    "  -n, --check, --dry-run\n"
+    "                   change nothing; write a line for every TIC file to\n"
+    "                   standard output (or the log); exit 65 if one would be\n"
+    "                   rewritten\n"
     "      --fix-size   rewrite a Size line that differs from its payload, rather\n"
     "                   than keep the TIC file (for payloads known to be whole)\n"
     "      --wait=SECONDS\n"
@@ -42,7 +45,16 @@ const char kTryHelpText[] = "Try 'norkel --help'.\n";
 
 namespace {
 
-enum class Option : std::uint8_t { kHelp, kVersion, kQuiet, kCheck, kLog, kFixSize, kWait };
+enum class Option : std::uint8_t {
+  kHelp,
+  kVersion,
+  kQuiet,
+  kVerbose,
+  kCheck,
+  kLog,
+  kFixSize,
+  kWait
+};
 
 struct OptionName {
   Option option;
@@ -55,7 +67,9 @@ constexpr OptionName kOptions[] = {
     {Option::kHelp, 'h', "help", false},
     {Option::kVersion, 'V', "version", false},
     {Option::kQuiet, 'q', "quiet", false},
+    {Option::kVerbose, 'v', "verbose", false},
     {Option::kCheck, 'n', "check", false},
+    {Option::kCheck, '\0', "dry-run", false},
     {Option::kLog, 'l', "log", true},
     // Long options alone: no letter matches them.
     {Option::kFixSize, '\0', "fix-size", false},
@@ -121,6 +135,9 @@ bool Apply(CommandLine& line, Option option, const char* argument) {
       return false;
     case Option::kQuiet:
       line.quiet = true;
+      break;
+    case Option::kVerbose:
+      line.verbose = true;
       break;
     case Option::kCheck:
       line.check = true;
@@ -194,9 +211,9 @@ bool ReadLongOption(CommandLine& line, const char* word, char** next, int& used)
 
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
-  // Directory words are moved down into slots already read, never past one
-  // still to be read.
-  int directories = 0;
+  // DIRECTORY and FILE words are moved down into slots already read, never
+  // past one still to be read.
+  int paths = 0;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     char* word = argv[i];
@@ -206,7 +223,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     }
     const bool isOption = !optionsEnded && word[0] == '-' && word[1] != '\0';
     if (!isOption) {
-      argv[1 + directories++] = word;
+      argv[1 + paths++] = word;
       continue;
     }
     if (SameText(word, "--")) {
@@ -220,11 +237,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (!goOn) return line;
     i += used;
   }
-  if (line.check && line.log != nullptr) {
-    Complain(line, "options '--check' and '--log' cannot be used together", "", "");
-    return line;
-  }
-  line.directories = argv + 1;
-  line.directoryCount = directories;
+  line.paths = argv + 1;
+  line.pathCount = paths;
   return line;
 }

@@ -6,6 +6,7 @@
 #include "checksum/compute_file_crc.h"
 #include "checksum/crc_memo.h"
 #include "driver/speaker.h"
+#include "driver/work_list.h"
 #include "io/console.h"
 #include "io/io_result.h"
 #include "io/report.h"
@@ -87,7 +88,7 @@ void ShowBanner() {
   Go(ConsoleWriteLineEnd());
   SetConsoleAttribute(kNoticeAttribute);
   Go(ConsoleWrite(MakeShortString(
-      "Free software. Usage: norkel [OPTION]... [DIRECTORY]...; see norkel --help.")));
+      "Free software. Usage: norkel [OPTION]... [DIRECTORY|FILE]...; see --help.")));
   BlankLine();
   SetConsoleAttribute(kTextAttribute);
 }
@@ -164,68 +165,117 @@ bool CollectTicNames(NameTable& names) {
   return true;
 }
 
-// Returns whether a TIC file was (or, in a check, would be) rewritten.
-bool ScanTicFiles(const CommandLine& command, CrcMemo& memo) {
-  const bool check = command.check;
+// The status line of a TIC file: cleared, then "Found: " and its name.
+void ShowStatusLine(const ShortString& name) {
+  ShortString clear = PadRight(MakeShortString(" "), kStatusWidth);
+  AppendChar(clear, kCr);
+  Go(ConsoleWrite(clear));
+  // A name longer than an 8.3 one is shown whole.
+  Go(ConsoleWriteWithName(MakeShortString("Found: "),
+                          name.length < kNameWidth ? PadRight(name, kNameWidth) : name));
+}
+
+// What became of one TIC file, said; the run ends here when it is to stop.
+// Returns whether it was (or, in a check, would be) rewritten.
+bool DoTicFile(const ShortString& name, const TicRun& run) {
+  ShowStatusLine(name);
+  TicResult result;
+  const bool rewritten = ProcessTicFile(name, run, result) == Outcome::kFixed;
+  const bool goOn = SpeakOutcome(name, result, run.check);
+  // The TIC file has its lines: a request held back through its
+  // replacement may end the run now.
+  ReleaseInterrupts();
+  const RunStop stop = result.stop;
+  ReleaseTicResult(result);
+  // A break key pressed during a CRC is shown now.
+  if (stop == RunStop::kInterrupted) (void)ConsoleCheckBreakKey();
+  if (!goOn || stop == RunStop::kInterrupted || InterruptRequested()) Interrupted();
+  if (stop == RunStop::kNoMemory) StopRun(kOutOfMemoryStatus, "Not enough memory for CRC check");
+  return rewritten;
+}
+
+// Whether the listing holds the name, byte for byte.
+bool Listed(const NameTable& names, const char* name, std::size_t length) {
+  for (std::size_t at = 0; at < names.used; at += 1 + std::size_t{names.pool[at]}) {
+    if (names.pool[at] == length && std::memcmp(names.pool + at + 1, name, length) == 0)
+      return true;
+  }
+  return false;
+}
+
+// A FILE named that the listing does not hold: no TIC file by its rules.
+void ShowNotATicFile(const ShortString& name, const TicRun& run) {
+  ShowStatusLine(name);
+  TicResult result;
+  result.outcome = Outcome::kFailed;
+  result.step = FailedStep::kNotATic;
+  result.code = kDosFileNotFound;
+  Go(SpeakOutcome(name, result, run.check));
+}
+
+// The TIC files of the part: every one the directory lists, or the FILEs
+// named, each once, in the order given. Returns whether one was (or, in a
+// check, would be) rewritten.
+bool ScanTicFiles(const CommandLine& command, const WorkPart& part, CrcMemo& memo) {
   NameTable names;
   if (!CollectTicNames(names)) return false;
-  if (names.count == 0) {
-    Go(ConsoleWrite(MakeShortString("No *.TIC files found.")));
-    Go(ConsoleWriteLineEnd());
-    return false;
-  }
   TicRun run;
-  run.check = check;
+  run.check = command.check;
   run.fixSize = command.fixSize;
   run.memo = &memo;
   run.observer = StatusLineObserver();
   bool rewritten = false;
-  for (std::size_t at = 0; at < names.used; at += 1 + std::size_t{names.pool[at]}) {
-    const ShortString name = MakeShortString(names.pool + at + 1, names.pool[at]);
-    ShortString clear = PadRight(MakeShortString(" "), kStatusWidth);
-    AppendChar(clear, kCr);
-    Go(ConsoleWrite(clear));
-    // A name longer than an 8.3 one is shown whole.
-    Go(ConsoleWriteWithName(MakeShortString("Found: "),
-                            name.length < kNameWidth ? PadRight(name, kNameWidth) : name));
-    TicResult result;
-    if (ProcessTicFile(name, run, result) == Outcome::kFixed) rewritten = true;
-    const bool goOn = SpeakOutcome(name, result, check);
-    // The TIC file has its lines: a request held back through its
-    // replacement may end the run now.
-    ReleaseInterrupts();
-    const RunStop stop = result.stop;
-    ReleaseTicResult(result);
-    // A break key pressed during a CRC is shown now; a termination signal
-    // held back through a replacement ends the run now that the TIC file has
-    // its line.
-    if (stop == RunStop::kInterrupted) (void)ConsoleCheckBreakKey();
-    if (!goOn || stop == RunStop::kInterrupted || InterruptRequested()) Interrupted();
-    if (stop == RunStop::kNoMemory) StopRun(kOutOfMemoryStatus, "Not enough memory for CRC check");
+  if (part.files != nullptr) {
+    for (std::size_t i = 0; i < part.fileCount; ++i) {
+      const char* name = FileNameOf(part.files[i]);
+      const std::size_t length = std::strlen(name);
+      bool before = false;
+      for (std::size_t j = 0; j < i && !before; ++j)
+        before = std::strcmp(FileNameOf(part.files[j]), name) == 0;
+      if (before) continue;
+      const ShortString shown = MakeShortString(name, length);
+      if (length <= kShortStringCapacity && Listed(names, name, length)) {
+        if (DoTicFile(shown, run)) rewritten = true;
+      } else {
+        ShowNotATicFile(shown, run);
+      }
+    }
+  } else if (names.count == 0) {
+    Go(ConsoleWrite(MakeShortString("No *.TIC files found.")));
+    Go(ConsoleWriteLineEnd());
+  } else {
+    for (std::size_t at = 0; at < names.used; at += 1 + std::size_t{names.pool[at]}) {
+      if (DoTicFile(MakeShortString(names.pool + at + 1, names.pool[at]), run)) rewritten = true;
+    }
   }
   HostRelease(names.pool);
   return rewritten;
 }
 
-// One directory's part of the run: the directory given (nullptr for the one
-// the run started in) and its handle, opened before the run began. Returns
-// whether a TIC file was (or would be) rewritten.
-bool WorkInDirectory(const char* given, HostHandle* handle, bool several,
-                     const CommandLine& command) {
+// One part of the run: a directory, entered first where it was named, and
+// its TIC files, or those of it that were named. Returns whether a TIC file
+// was (or would be) rewritten.
+bool WorkInDirectory(WorkPart& part, bool several, const CommandLine& command) {
   // Set first: a stop while entering the directory is this directory's.
-  SetReportDirectory(given);
-  if (handle != nullptr) {
-    const std::uint16_t failure = HostEnterWorkDirectory(*handle);
-    if (failure != 0) FatalStop(failure, StopPlace::kEnterDirectory);
-    HostCloseWorkDirectory(*handle);
+  SetReportDirectory(part.given);
+  if (several) Go(ConsoleBeginDirectory(part.given != nullptr ? part.given : "."));
+  if (part.failure != 0) {
+    ShowDirectoryFailure("Cannot read this directory", part.failure);
+    BlankLine();
+    return false;
   }
-  if (several) Go(ConsoleBeginDirectory(given));
+  if (part.handle != kNoHandle) {
+    const std::uint16_t failure = HostEnterWorkDirectory(part.handle);
+    if (failure != 0) FatalStop(failure, StopPlace::kEnterDirectory);
+    HostCloseWorkDirectory(part.handle);
+    part.handle = kNoHandle;
+  }
   // The CRCs this directory's payloads were found to have, kept while the
   // run works here.
   CrcMemo memo;
   // A work file an earlier run left (for a read-only TIC file) is no payload.
   HostNoteOwnName(kTempFileName);
-  const bool rewritten = LockDirectory(command) && ScanTicFiles(command, memo);
+  const bool rewritten = LockDirectory(command) && ScanTicFiles(command, part, memo);
   // The renames are durable only once the directory is: a failing flush may
   // lose them all to a crash.
   if (const std::uint16_t failure = HostFlushDirectory())
@@ -236,35 +286,21 @@ bool WorkInDirectory(const char* given, HostHandle* handle, bool several,
   return rewritten;
 }
 
-// The directories named, each checked before anything is done: one that
-// cannot be entered ends the run with its code before it begins.
-HostHandle* OpenDirectories(const CommandLine& line) {
-  auto* handles = static_cast<HostHandle*>(
-      HostAllocate(sizeof(HostHandle) * static_cast<std::size_t>(line.directoryCount)));
-  if (handles == nullptr) FatalStop(kNoMemoryBlock, StopPlace::kDirectoryTable);
-  for (int i = 0; i < line.directoryCount; ++i) {
-    const char* hostMessage = "";
-    const std::uint16_t failure =
-        HostOpenWorkDirectory(line.directories[i], handles[i], hostMessage);
-    if (failure != 0) {
-      WriteStandardError({"norkel: ", line.directories[i], ": ", hostMessage, "\n"});
-      HostExit(static_cast<std::uint8_t>(failure));
-    }
-  }
-  return handles;
-}
-
-// Where the report lines go, opened before the run begins.
+// Where the report lines go, opened before the run begins: the log (a check's
+// lines too, where one is named), standard output for a check without one and
+// for --log=-, and standard output besides the log for -v.
 void OpenReports(const CommandLine& line) {
-  if (line.check || (line.log != nullptr && std::strcmp(line.log, "-") == 0)) {
-    HostReportToStandardOutput();
-  } else if (line.log != nullptr) {
+  const bool toStandardOutput = line.log != nullptr && std::strcmp(line.log, "-") == 0;
+  if (line.log != nullptr && !toStandardOutput) {
     const char* hostMessage = "";
     const std::uint16_t failure = HostOpenLog(line.log, hostMessage);
     if (failure != 0) {
       WriteStandardError({"norkel: ", line.log, ": ", hostMessage, "\n"});
       HostExit(static_cast<std::uint8_t>(failure));
     }
+    if (line.verbose) HostEchoReportsToStandardOutput();
+  } else if (toStandardOutput || line.check || line.verbose) {
+    HostReportToStandardOutput();
   } else {
     return;
   }
@@ -274,7 +310,8 @@ void OpenReports(const CommandLine& line) {
 }  // namespace
 
 void RunProgram(const CommandLine& line) {
-  HostHandle* directories = line.directoryCount > 0 ? OpenDirectories(line) : nullptr;
+  WorkList work;
+  if (!MakeWorkList(line, work)) FatalStop(kNoMemoryBlock, StopPlace::kDirectoryTable);
   OpenReports(line);
   StartChecksum();
   if (line.check) HostLockCreatesNothing();
@@ -283,15 +320,10 @@ void RunProgram(const CommandLine& line) {
   InstallRunHandlers();
   ShowBanner();
   bool rewritten = false;
-  if (directories == nullptr) {
-    rewritten = WorkInDirectory(nullptr, nullptr, false, line);
-  } else {
-    for (int i = 0; i < line.directoryCount; ++i) {
-      if (WorkInDirectory(line.directories[i], &directories[i], line.directoryCount > 1, line))
-        rewritten = true;
-    }
-    HostRelease(directories);
+  for (std::size_t i = 0; i < work.count; ++i) {
+    if (WorkInDirectory(work.parts[i], work.count > 1, line)) rewritten = true;
   }
+  ReleaseWorkList(work);
   std::uint16_t status = RunFailure();
   if (status == 0 && line.check && rewritten) status = kWrongStatus;
   EndRun(static_cast<std::uint8_t>(status));

@@ -52,9 +52,11 @@ ShortString NameIn(const FailedRow& row, const ShortString& ticName, const TicRe
     case MessageNames::kDataFile:
       return Range(result, result.rewrite.failedName);
     case MessageNames::kTempFile:
+      return MakeShortString(kTempFileName);
+    case MessageNames::kNone:
       break;
   }
-  return MakeShortString(kTempFileName);
+  return ShortString{};
 }
 
 // Its message, where it has one; false when the break key was acted on.

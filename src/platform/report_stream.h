@@ -25,6 +25,10 @@ std::uint16_t HostOpenLog(const char* path, const char*& hostMessage);
 // Report lines go to standard output from now on.
 void HostReportToStandardOutput();
 
+// Report lines that go to the log go to standard output as well, without the
+// time (norkel -v).
+void HostEchoReportsToStandardOutput();
+
 // Whether report lines go to standard output.
 bool HostReportsToStandardOutput();
 

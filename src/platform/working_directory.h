@@ -11,10 +11,16 @@
 // Opens path (NUL-terminated) as a directory to enter later. Returns 0 and
 // its handle, or 3 when the path is missing or is no directory, or else the
 // DOS number of the host's failure (5 when the directory may not be
-// searched). On a failure hostMessage is the host's own wording of it, for
-// the user; it stays valid until the next call into the C library's error
-// texts.
-std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle, const char*& hostMessage);
+// searched).
+std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle);
+
+// Whether path is there (links followed) and is no directory: a file named
+// where a directory could be.
+bool HostIsFile(const char* path);
+
+// Which directory an opened handle is, so that two names of one directory
+// are known as one: its device (volume) and inode (file index).
+void HostWorkDirectoryIdentity(HostHandle handle, std::uint64_t& device, std::uint64_t& inode);
 
 // Makes the directory opened as handle the current one; 0 or the DOS number
 // of the failure.

@@ -30,6 +30,7 @@ constexpr FailedRow kFailures[] = {
     {FailedStep::kCreateTemp, "Cannot create ", MessageNames::kTempFile, true, true},
     {FailedStep::kWriteTemp, "Cannot write ", MessageNames::kTempFile, true, true},
     {FailedStep::kRename, "Cannot rename NORKEL.TM! to ", MessageNames::kTicFile, false, false},
+    {FailedStep::kNotATic, "Not a TIC file", MessageNames::kNone, true, false},
 };
 
 // Each table holds its kinds in their order, so that a kind is its row's index.
@@ -43,7 +44,7 @@ constexpr bool InOrder(const Row (&rows)[kCount], Kind Row::*kind) {
 static_assert(InOrder(kOutcomes, &OutcomeRow::outcome));
 static_assert(std::size(kOutcomes) == static_cast<std::size_t>(Outcome::kStopped) + 1);
 static_assert(InOrder(kFailures, &FailedRow::step));
-static_assert(std::size(kFailures) == static_cast<std::size_t>(FailedStep::kRename) + 1);
+static_assert(std::size(kFailures) == static_cast<std::size_t>(FailedStep::kNotATic) + 1);
 
 }  // namespace
 

@@ -43,10 +43,11 @@ enum class FailedStep : std::uint8_t {
   kCreateTemp,  // "Cannot create NORKEL.TM! (error NNN)"
   kWriteTemp,   // "Cannot write NORKEL.TM! (error NNN)"
   kRename,      // "Cannot rename NORKEL.TM! to TIC", behind the status line
+  kNotATic,     // "Not a TIC file (error 002)", behind the status line: a FILE named that is none
 };
 
 // What a message names after its head.
-enum class MessageNames : std::uint8_t { kTicFile, kDataFile, kTempFile };
+enum class MessageNames : std::uint8_t { kTicFile, kDataFile, kTempFile, kNone };
 
 struct FailedRow {
   FailedStep step;

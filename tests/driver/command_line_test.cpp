@@ -38,9 +38,10 @@ std::string HelpText() {
 
 TEST(CommandLine, HelpTellsUsageOptionsAndManualPage) {
   const std::string help = HelpText();
-  EXPECT_EQ(help.rfind("Usage: norkel [OPTION]... [DIRECTORY]...\n", 0), 0u) << help;
+  EXPECT_EQ(help.rfind("Usage: norkel [OPTION]... [DIRECTORY|FILE]...\n", 0), 0u) << help;
   for (const char* part :
-       {"-q, --quiet", "-l, --log=FILE", "-n, --check", "--wait=SECONDS", "--fix-size",
+       {"-q, --quiet", "-v, --verbose", "-l, --log=FILE", "-n, --check, --dry-run",
+        "--wait=SECONDS", "--fix-size",
         "-h, --help", "-V, --version", "  --  ", "DIAGNOSTICS in 'man norkel'",
         "'man norkel' tells the rest", "MIT licence; see LICENSE."})
     EXPECT_NE(help.find(part), std::string::npos) << part << " missing from:\n" << help;
@@ -79,12 +80,8 @@ const UsageCase kUsageCases[] = {
     {{"--quiet=1"}, 64, "", "norkel: option '--quiet' doesn't allow an argument\n" + kTryHelp},
     {{"@", "--log"}, 64, "", "norkel: option '--log' requires an argument\n" + kTryHelp},
     {{"@", "-ql"}, 64, "", "norkel: option requires an argument -- 'l'\n" + kTryHelp},
-    // A conflict is found once the whole line is read.
+    // Help and version are found as they come, a usage error anywhere.
     {{"--check", "--log=x", "--foo"}, 64, "", "norkel: unrecognized option '--foo'\n" + kTryHelp},
-    {{"-n", "-l", "x", "@"},
-     64,
-     "",
-     "norkel: options '--check' and '--log' cannot be used together\n" + kTryHelp},
     {{"-nlx", "-V"}, 0, kVersion, ""},
     // --wait takes a whole number of seconds that fits 32 bits, and has no letter.
     {{"--wait=4294967295", "--wait", "0", "-V"}, 0, kVersion, ""},
@@ -104,25 +101,12 @@ const UsageCase kUsageCases[] = {
     {{"@", "--wait"}, 64, "", "norkel: option '--wait' requires an argument\n" + kTryHelp},
     {{"--wai=1"}, 64, "", "norkel: unrecognized option '--wai=1'\n" + kTryHelp},
     {{"-w1"}, 64, "", "norkel: invalid option -- 'w'\n" + kTryHelp},
-    // Every directory is checked before any is worked in.
-    {{"@", "B"}, 3, "", "norkel: B: No such file or directory\n"},
-    {{"A", "B", "C"}, 3, "", "norkel: A: No such file or directory\n"},
-    {{"@", "--", "-B"}, 3, "", "norkel: -B: No such file or directory\n"},
-    {{"-q", "@", "@/missing"}, 3, "", "norkel: @/missing: No such file or directory\n"},
-    // So is the log, before the banner.
+    // The log is opened before the banner, and stops the run before it begins.
     {{"--log=@/none/norkel.log", "@"},
      3,
      "",
      "norkel: @/none/norkel.log: No such file or directory\n"},
     {{"-l", "@/A.ZIP/log"}, 3, "", "norkel: @/A.ZIP/log: Not a directory\n"},
-    {{"missing"}, 3, "", "norkel: missing: No such file or directory\n"},
-    {{"@/missing/deeper"}, 3, "", "norkel: @/missing/deeper: No such file or directory\n"},
-    {{""}, 3, "", "norkel: : No such file or directory\n"},
-    {{"A.ZIP"}, 3, "", "norkel: A.ZIP: Not a directory\n"},
-    {{"@/A.ZIP/"}, 3, "", "norkel: @/A.ZIP/: Not a directory\n"},
-    {{"--", "-V"}, 3, "", "norkel: -V: No such file or directory\n"},
-    {{"--", "--"}, 3, "", "norkel: --: No such file or directory\n"},
-    {{"-"}, 3, "", "norkel: -: No such file or directory\n"},
 };
 
 TEST(CommandLine, OptionsAndUsageErrorsTouchNothing) {
@@ -189,10 +173,11 @@ TEST(CommandLine, DirectoryWithoutSearchPermissionIsAccessDenied) {
   EXPECT_EQ(open.status, 0) << open.err;
   EXPECT_NE(open.err.find("No *.TIC files found."), std::string::npos) << open.err;
 
-  RunResult r = RunNorkel({.dir = dir.path(), .args = {dir.Join("locked")}, .user = kNobody});
+  RunResult r =
+      RunNorkel({.dir = dir.path(), .args = {"-q", dir.Join("locked")}, .user = kNobody});
   EXPECT_EQ(r.status, 5);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "norkel: " + dir.Join("locked") + ": Permission denied\n");
+  EXPECT_EQ(r.err, "Cannot read this directory (error 005)\n");
   EXPECT_EQ(dir.Read("locked/A.TIC"), kTic);
 }
 

@@ -194,13 +194,16 @@ TEST(Directories, AbsoluteNamesWorkWhereTheStartCannotBeSearched) {
   EXPECT_EQ(ReadWholeFile(area.Join("A/T.TIC")), kNewTic);
   EXPECT_EQ(ReadWholeFile(area.Join("B/T.TIC")), kNewTic);
 
-  // A relative name is taken from the start, which the user may not search.
+  // A relative name is taken from the start, which the user may not search:
+  // it is a directory that cannot be entered, and the others are done.
   start.MakeDir("C");
   PutOneWrongTic(start.Join("C"));
+  PutOneWrongTic(area.Join("A"));
   RunResult relative =
       RunNorkel({.dir = start.path(), .args = {"-q", area.Join("A"), "C"}, .user = kNobody});
   EXPECT_EQ(relative.status, 5);
-  EXPECT_EQ(relative.err, "norkel: C: Permission denied\n");
+  EXPECT_EQ(relative.err, "Directory: C\nCannot read this directory (error 005)\n");
+  EXPECT_EQ(ReadWholeFile(area.Join("A/T.TIC")), kNewTic);
   EXPECT_EQ(ReadWholeFile(start.Join("C/T.TIC")), kOldTic);
 }
 

@@ -10,8 +10,11 @@ constexpr std::array<std::string_view, 3> kListWords = {"size", "none", "-"};
 
 // The texts of a FAILED line: the directory's own ones, each followed by
 // " (error NNN)", and those that a TIC file's name follows.
-constexpr std::array<std::string_view, 3> kDirectoryFailures = {
-    "Cannot read this directory", "Cannot lock this directory", "Cannot flush this directory"};
+// The failures told whole, with their error: a directory's, and a FILE
+// named that is no TIC file.
+constexpr std::array<std::string_view, 4> kDirectoryFailures = {
+    "Cannot read this directory", "Cannot lock this directory", "Cannot flush this directory",
+    "Not a TIC file"};
 constexpr std::array<std::string_view, 4> kTicFailures = {
     "Cannot read ", "Cannot create ", "Cannot write ", "Cannot rename NORKEL.TM! to "};
 

@@ -702,7 +702,7 @@ class Options(ScratchTest):
         d = self.scratch()
         help_text = run(d.path, "--help")
         self.assertEqual(vars(run(d.path, "/?")), vars(help_text))
-        self.assertTrue(help_text.out.startswith(b"Usage: norkel [OPTION]... [DIRECTORY]..."))
+        self.assertTrue(help_text.out.startswith(b"Usage: norkel [OPTION]... [DIRECTORY|FILE]..."))
         # It names what the zip holds beside norkel.exe.
         for named in (b"DIAGNOSTICS in norkel.html.\n", b"\nnorkel.html tells the rest",
                       b"see LICENSE.txt.\n"):
@@ -710,29 +710,41 @@ class Options(ScratchTest):
         self.assertNotIn(b"man norkel", help_text.out)
         self.assertEqual(run(d.path, "-V").out, b"norkel 1.0\n")
 
-    def test_a_directory_that_cannot_be_entered_is_told_in_the_systems_words(self):
+    def test_a_folder_that_cannot_be_entered_is_passed_over(self):
+        """A folder named that is missing, is a file or may not be entered
+        gets its line and its code, and the other arguments are done; a file
+        named is no TIC file."""
         top = self.scratch()
         top.write("file", b"")
+        top.write("in/A.ZIP", CHECK)
+        top.write("in/A.TIC", WRONG_TIC)
         os.makedirs(top.join("locked/in"))
         os.chmod(top.join("locked"), 0)
         # Root passes every permission check; without these capabilities it
         # meets the folder's mode as its owner does.
         as_owner = ["setpriv", "--bounding-set=-dac_override,-dac_read_search"]
-        # (the directory given, the Windows error whose text is shown, the status)
-        cases = [("nodir", 3, 3), ("nodir\\sub", 3, 3), (windows_path(top.join("nodir")), 3, 3),
-                 ("file", 267, 3), ("file\\sub", 3, 3), ("locked\\in", 5, 5)]
-        for given, error, status in cases:
+        # (the folder given, the line the quiet console shows, the status)
+        cases = [("nodir", "Cannot read this directory (error 003)", 3),
+                 ("nodir\\sub", "Cannot read this directory (error 003)", 3),
+                 (windows_path(top.join("nodir")), "Cannot read this directory (error 003)", 3),
+                 ("file", "file: Not a TIC file (error 002)", 2),
+                 ("file\\sub", "Cannot read this directory (error 003)", 3),
+                 ("locked\\in", "Cannot read this directory (error 005)", 5)]
+        for given, shown, status in cases:
             with self.subTest(given):
                 wrapper = []
-                if error == 5 and os.geteuid() == 0:
+                if status == 5 and os.geteuid() == 0:
                     if shutil.which("setpriv") is None:
                         self.skipTest("root reads every folder, and setpriv (util-linux), "
                                       "which runs it without that power, is not installed")
                     wrapper = as_owner
-                r = run(top.path, given, wrapper=wrapper)
-                text = helper(top.path, "message", str(error))
-                self.assertEqual((r.status, r.out, r.err),
-                                 (status, b"", ("norkel: %s: %s\n" % (given, text)).encode()))
+                top.write("in/A.TIC", WRONG_TIC)
+                r = run(top.path, "-q", given, "in", wrapper=wrapper)
+                self.assertEqual((r.status, r.out), (status, b""))
+                header = "." if given == "file" else given
+                self.assertEqual(r.err.decode("cp437", "replace"),
+                                 "Directory: %s\n%s\n" % (header, shown))
+                self.assertEqual(top.read("in/A.TIC"), FIXED_TIC)
 
 
 class LongPaths(ScratchTest):

@@ -20,6 +20,7 @@ namespace {
 
 int target = -1;
 bool stamped = false;  // the target is the log
+bool echoed = false;   // and standard output gets the lines too
 // The local time's distance from UTC when a line was last stamped outside a
 // signal handler, where the C library's conversion may not be called.
 volatile long utcOffset = 0;
@@ -34,18 +35,18 @@ constexpr mode_t kNewLogMode = 0640;
 // the end of what it wrote. Only while that part is still the log's end:
 // another run's line after it stays, and the file never grows by the cut.
 // Async-signal-safe.
-std::uint16_t WriteLine(const char* bytes, std::size_t count) {
+std::uint16_t WriteLine(int fd, bool log, const char* bytes, std::size_t count) {
   std::size_t written;
-  int error = WriteAll(target, bytes, count, written);
+  int error = WriteAll(fd, bytes, count, written);
   if (error == 0 && written == count) return 0;
   if (error == EPIPE) return kReportReaderGone;
-  if (stamped && written > 0) {
-    const off_t end = lseek(target, 0, SEEK_CUR);
+  if (log && written > 0) {
+    const off_t end = lseek(fd, 0, SEEK_CUR);
     struct stat st;
-    if (end >= static_cast<off_t>(written) && fstat(target, &st) == 0 && st.st_size == end) {
+    if (end >= static_cast<off_t>(written) && fstat(fd, &st) == 0 && st.st_size == end) {
       int rc;
       do {
-        rc = ftruncate(target, end - static_cast<off_t>(written));
+        rc = ftruncate(fd, end - static_cast<off_t>(written));
       } while (rc != 0 && errno == EINTR);
     }
   }
@@ -114,11 +115,16 @@ void NoteUtcOffset(time_t now) {
   if (localtime_r(&now, &local) != nullptr) utcOffset = local.tm_gmtoff;
 }
 
-// The line laid out as HostWriteReport takes it, stamped in a log.
+// The line laid out as HostWriteReport takes it, stamped in a log, and
+// without the stamp on standard output where it goes there too. A reader of
+// standard output that has gone says the most.
 std::uint16_t WriteStamped(char* line, std::size_t count, std::int64_t now) {
-  if (!stamped) return WriteLine(line + kStampRoom, count);
+  if (!stamped) return WriteLine(target, false, line + kStampRoom, count);
   PutTimeStamp(now + utcOffset, line);
-  return WriteLine(line, kStampRoom + count);
+  const std::uint16_t logged = WriteLine(target, true, line, kStampRoom + count);
+  if (!echoed) return logged;
+  const std::uint16_t shown = WriteLine(STDOUT_FILENO, false, line + kStampRoom, count);
+  return shown == kReportReaderGone || logged == 0 ? shown : logged;
 }
 
 }  // namespace
@@ -154,8 +160,12 @@ void HostReportToStandardOutput() {
   stamped = false;
 }
 
+void HostEchoReportsToStandardOutput() {
+  echoed = target != STDOUT_FILENO;
+}
+
 bool HostReportsToStandardOutput() {
-  return target == STDOUT_FILENO;
+  return target == STDOUT_FILENO || echoed;
 }
 
 std::uint16_t HostWriteReport(char* line, std::size_t count) {

@@ -2,33 +2,35 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/posix/errno_to_dos.h"
 #include "platform/posix/retried_calls.h"
 
-namespace {
-
-std::uint16_t Failure(int error, const char*& hostMessage) {
-  hostMessage = strerror(error);
-  return DosErrorFromPathErrno(error);
-}
-
-}  // namespace
-
-std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle,
-                                    const char*& hostMessage) {
+std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle) {
   int fd = OpenAtRetrying(AT_FDCWD, path, O_PATH | O_DIRECTORY);
-  if (fd < 0) return Failure(errno, hostMessage);
+  if (fd < 0) return DosErrorFromPathErrno(errno);
   // Entering it needs the right to search it, as a change of directory does.
   if (faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
     const int error = errno;
     close(fd);
-    return Failure(error, hostMessage);
+    return DosErrorFromPathErrno(error);
   }
   handle = fd;
   return 0;
+}
+
+bool HostIsFile(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void HostWorkDirectoryIdentity(HostHandle handle, std::uint64_t& device, std::uint64_t& inode) {
+  struct stat st = {};
+  (void)fstat(static_cast<int>(handle), &st);
+  device = st.st_dev;
+  inode = st.st_ino;
 }
 
 std::uint16_t HostEnterWorkDirectory(HostHandle handle) {

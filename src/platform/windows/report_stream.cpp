@@ -21,6 +21,7 @@ namespace {
 HANDLE target = INVALID_HANDLE_VALUE;
 bool stamped = false;  // the target is the log
 bool toStandardOutput = false;
+bool echoed = false;  // the log's lines go to standard output too
 // The log's last component, as its path gave it (log_name.h).
 wchar_t logName[MAX_PATH];
 bool logNamed = false;
@@ -46,16 +47,16 @@ void CutBack(std::size_t written) {
 
 // A log that took a part of the line (a full disk) is cut back to where the
 // line began, as on POSIX.
-std::uint16_t WriteLine(const char* bytes, std::size_t count) {
+std::uint16_t WriteLine(HANDLE to, bool log, const char* bytes, std::size_t count) {
   std::size_t written;
-  const std::uint32_t error = WriteAll(Host(target), bytes, count, written);
+  const std::uint32_t error = WriteAll(Host(to), bytes, count, written);
   if (error == 0 && written == count) return 0;
   // A pipe whose reader has gone: Windows says ERROR_BROKEN_PIPE or
   // ERROR_NO_DATA (being closed), and ERROR_PIPE_NOT_CONNECTED where the
   // other end disconnected, which is also what wine makes of EPIPE.
   if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED)
     return kReportReaderGone;
-  if (stamped && written > 0) CutBack(written);
+  if (log && written > 0) CutBack(written);
   return error == 0 ? kDosDiskFull : DosErrorFromWindows(error);
 }
 
@@ -160,14 +161,24 @@ void HostReportToStandardOutput() {
   toStandardOutput = true;
 }
 
-bool HostReportsToStandardOutput() {
-  return toStandardOutput;
+void HostEchoReportsToStandardOutput() {
+  echoed = !toStandardOutput;
 }
 
+bool HostReportsToStandardOutput() {
+  return toStandardOutput || echoed;
+}
+
+// As on POSIX: the log's line, and the same without the stamp on standard
+// output where it goes there too.
 std::uint16_t HostWriteReport(char* line, std::size_t count) {
-  if (!stamped) return WriteLine(line + kStampRoom, count);
+  if (!stamped) return WriteLine(target, false, line + kStampRoom, count);
   PutTimeStamp(LocalSecondsNow(), line);
-  return WriteLine(line, kStampRoom + count);
+  const std::uint16_t logged = WriteLine(target, true, line, kStampRoom + count);
+  if (!echoed) return logged;
+  const std::uint16_t shown =
+      WriteLine(GetStdHandle(STD_OUTPUT_HANDLE), false, line + kStampRoom, count);
+  return shown == kReportReaderGone || logged == 0 ? shown : logged;
 }
 
 // From the control handler's thread, where any call may be made.

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "platform/dos_errors.h"
-#include "platform/windows/host_message.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/win_types.h"
 #include "platform/windows/windows_errors.h"
@@ -13,28 +12,40 @@ namespace {
 // Told as Windows tells a failure of a folder: a missing last part, which
 // CreateFileW reports as a missing file, is a folder whose path is not found
 // (as cmd's cd says), with the system's text for that.
-std::uint16_t Failure(DWORD error, const char*& hostMessage) {
+std::uint16_t Failure(DWORD error) {
   if (error == ERROR_FILE_NOT_FOUND) error = ERROR_PATH_NOT_FOUND;
-  hostMessage = HostMessageOf(error);
   return DosPathErrorFromWindows(error);
 }
 
 }  // namespace
 
-std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle,
-                                    const char*& hostMessage) {
+std::uint16_t HostOpenWorkDirectory(const char* path, HostHandle& handle) {
   static WidePath full;
-  if (!UserPathOf(path, full)) return Failure(ERROR_PATH_NOT_FOUND, hostMessage);
+  if (!UserPathOf(path, full)) return Failure(ERROR_PATH_NOT_FOUND);
   HANDLE opened = OpenToLookAt(full, FILE_READ_ATTRIBUTES);
-  if (opened == INVALID_HANDLE_VALUE) return Failure(GetLastError(), hostMessage);
+  if (opened == INVALID_HANDLE_VALUE) return Failure(GetLastError());
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(opened, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     CloseHandle(opened);
-    return Failure(ERROR_DIRECTORY, hostMessage);
+    return Failure(ERROR_DIRECTORY);
   }
   handle = Host(opened);
   return 0;
+}
+
+bool HostIsFile(const char* path) {
+  static WidePath full;
+  if (!UserPathOf(path, full)) return false;
+  const DWORD attributes = GetFileAttributesW(full.text);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void HostWorkDirectoryIdentity(HostHandle handle, std::uint64_t& device, std::uint64_t& inode) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  (void)GetFileInformationByHandle(Win(handle), &info);
+  device = info.dwVolumeSerialNumber;
+  inode = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
 }
 
 // The directory becomes the run's working directory (wide_path.h); the
