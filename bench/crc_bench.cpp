@@ -1,5 +1,5 @@
 // Speed of the CRC kernels and of ComputeFileCrc beside the plain cost of
-// reading the same bytes. Run: build-bench/bench/crc_bench (see README).
+// reading the same bytes. Run: build-bench/bench/crc_bench (see doc/DEVELOPMENT.md).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>

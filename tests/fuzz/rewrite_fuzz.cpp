@@ -1,7 +1,8 @@
-// The rewrite rule over one arbitrary TIC text, held to the model of README's
-// rules (support/rewrite_model.h): the text the TIC file holds after it, and
-// whether it was rewritten, kept for a missing data file, one of another
-// size or one whose sender's CRC names a renamed copy, or already right.
+// The rewrite rule over one arbitrary TIC text, held to the model of the
+// manual page's rules (support/rewrite_model.h): the text the TIC file holds
+// after it, and whether it was rewritten, kept for a missing data file, one
+// of another size or one whose sender's CRC names a renamed copy, or already
+// right.
 // Both ask the same lookup, a few data names with known CRCs, one of them
 // with a copy.
 #include <cstdint>

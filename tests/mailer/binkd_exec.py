@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """norkel behind a real mailer: two binkd nodes on the loopback, A and B, with
-a password on the link both ways. A sends a payload and a TIC file with a wrong
-CRC line through a flow file in its outbound and polls B once; B's exec line
-starts norkel over both of its inbounds the way README tells a sysop to. Then
-B's inbound TIC must hold the payload's true CRC, norkel's log its FIXED line,
-and the console, under -q, nothing.
+a password on the link both ways. A sends a payload and then a TIC file with a
+wrong CRC line through a flow file in its outbound and polls B once; B's exec
+line starts norkel as README tells a sysop to, once for each of README's
+exec lines (the one run at the end of the session over the inbound, and the
+one run with "!" as soon as the TIC file has arrived, over that file alone).
+B's inbound and inbound-nonsecure are one directory, as in Debian's
+binkd.cfg. Then B's inbound TIC must hold the payload's true CRC, norkel's
+log its FIXED line, and the console, under -q, nothing.
 
   binkd_exec.py [RUNNER...] NORKEL
 
@@ -34,6 +37,14 @@ OLD_CRC = "1234ABCD"
 # binkd passes the command to /bin/sh and expands its own *X macros in it, so
 # the test puts only plain paths there.
 PLAIN_PATH = re.compile(r"[A-Za-z0-9_/.+-]+")
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
+                      "README.md")
+# README's exec lines for Debian's binkd, as a sysop pastes them, and the
+# names in them that the test puts its own in place of.
+README_EXEC = re.compile(r'^    (exec "!?/usr/bin/norkel .*)$', re.M)
+README_PROGRAM = "/usr/bin/norkel"
+README_INBOUND = "/var/spool/ftn/inb"
+README_LOG = "/var/log/ftn/norkel.log"
 # Deadlines in seconds; a whole run normally needs a fraction of one.
 START_SECONDS = 5
 POLL_SECONDS = 10
@@ -104,7 +115,7 @@ def flow_file_name(address):
 
 def make_node(scratch, name):
     node = {"dir": os.path.join(scratch, name)}
-    for part in ("inbound", "insecure", "temp", "outbound", "send"):
+    for part in ("inbound", "temp", "outbound", "send"):
         node[part] = os.path.join(node["dir"], part)
         os.makedirs(node[part])
     for part, file_name in (("config", "binkd.cfg"), ("log", "binkd.log"), ("pid", "binkd.pid")):
@@ -127,7 +138,7 @@ def write_config(node, address, extra):
         "conlog 0",
         f"pid-file {node['pid']}",
         f"inbound {node['inbound']}",
-        f"inbound-nonsecure {node['insecure']}",
+        f"inbound-nonsecure {node['inbound']}",
         f"temp-inbound {node['temp']}",
         "timeout 10s",
     ] + extra
@@ -135,15 +146,29 @@ def write_config(node, address, extra):
         f.write("".join(line + "\n" for line in lines))
 
 
-def exec_line(norkel_command, log, inbounds):
-    # As README gives it: one command over both inbounds, quiet, with a short
-    # wait and a log. binkd's masks ignore letter case, so *.tic matches
-    # ABC00001.TIC.
-    command = " ".join(norkel_command + ["-q", "--wait=10", f"--log={log}"] + inbounds)
-    return f'exec "{command}" *.tic'
+def readme_exec_lines():
+    """README's two exec lines for binkd, as written there."""
+    with open(README) as f:
+        lines = README_EXEC.findall(f.read())
+    if len(lines) != 2 or not lines[1].startswith('exec "!'):
+        raise Failure(f"README does not give the two exec lines for binkd: {lines!r}")
+    return lines
 
 
-def start_server(binkd, node, address, peer_address, norkel_command, log, env):
+def exec_line(line, norkel_command, log, inbound):
+    """README's exec line with the test's program, log and inbound in place of
+    its own; every name README gives must be there."""
+    names = [(README_PROGRAM, " ".join(norkel_command)), (README_LOG, log)]
+    if not line.startswith('exec "!'):
+        names.append((README_INBOUND, inbound))
+    for name, own in names:
+        if name not in line:
+            raise Failure(f"README's exec line does not name {name}: {line}")
+        line = line.replace(name, own)
+    return line
+
+
+def start_server(binkd, node, address, peer_address, exec_text, env):
     """Starts B on a free port, retried when another program takes the port first."""
     for _ in range(5):
         port = free_port()
@@ -151,7 +176,7 @@ def start_server(binkd, node, address, peer_address, norkel_command, log, env):
             f"iport {port}",
             f"listen 127.0.0.1:{port}",
             f"node {peer_address} - {PASSWORD}",
-            exec_line(norkel_command, log, [node["inbound"], node["insecure"]]),
+            exec_text,
         ])
         with open(node["log"], "w"):
             pass
@@ -251,13 +276,14 @@ def queue_for_b(a):
     return payload
 
 
-def run(binkd, norkel_command, scratch):
+def run(binkd, norkel_command, readme_line, scratch):
     a, b = make_node(scratch, "A"), make_node(scratch, "B")
     norkel_log = os.path.join(scratch, "norkel.log")
     env = dict(os.environ, TZ="UTC0")
     server = client = None
     try:
-        server, port = start_server(binkd, b, B_ADDRESS, A_ADDRESS, norkel_command, norkel_log, env)
+        exec_text = exec_line(readme_line, norkel_command, norkel_log, b["inbound"])
+        server, port = start_server(binkd, b, B_ADDRESS, A_ADDRESS, exec_text, env)
         write_config(a, A_ADDRESS, [f"node {B_ADDRESS} 127.0.0.1:{port} {PASSWORD}"])
         payload = queue_for_b(a)
         started = time.time()
@@ -283,7 +309,7 @@ def run(binkd, norkel_command, scratch):
             raise Failure("\n".join(faults))
         version = subprocess.run([binkd, "-v"], capture_output=True, text=True).stdout
         print(f"BinkdExec: {TIC} received by {version.split(' (')[0]} holds its payload's CRC"
-              f" and norkel logged it ({time.time() - started:.2f} s)")
+              f" and norkel logged it ({time.time() - started:.2f} s): {readme_line}")
     except Failure:
         for name, path in (("A's binkd log", a["log"]), ("B's binkd log", b["log"]),
                            ("B's console", os.path.join(b["dir"], "stderr")),
@@ -312,7 +338,8 @@ def main(argv):
         for word in norkel_command + [scratch]:
             if not PLAIN_PATH.fullmatch(word):
                 raise Failure(f"cannot put {word!r} on binkd's exec line")
-        run(binkd, norkel_command, scratch)
+        for number, line in enumerate(readme_exec_lines(), 1):
+            run(binkd, norkel_command, line, os.path.join(scratch, str(number)))
         return 0
     except Failure as failure:
         print(f"BinkdExec: {failure}")

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// README: a FILE line whose name itself is longer than 255 bytes names no file.
+// The page: a FILE line whose name itself is longer than 255 bytes names no file.
 constexpr std::size_t kLongestName = 255;
 constexpr std::size_t kShownValue = 64;
 constexpr char kTextEnd = '\x1A';
@@ -92,7 +92,7 @@ std::string Escaped(const std::string& bytes) {
   return out;
 }
 
-// README: a name longer than 255 bytes is reported as its first 255 and
+// The page: a name longer than 255 bytes is reported as its first 255 and
 // "...(N bytes)", an old CRC value past its first 64 bytes the same way.
 std::string Shown(const std::string& bytes, std::size_t most) {
   if (bytes.size() <= most) return Escaped(bytes);
@@ -200,7 +200,7 @@ std::optional<fs::path> Find(const fs::path& root, const std::string& name) {
 
 namespace {
 
-// README: a Size line's second word is one to twenty decimal digits; its
+// The page: a Size line's second word is one to twenty decimal digits; its
 // number without leading zeros, or nothing for any other line.
 std::optional<std::string> SizeGiven(const std::string& line) {
   if (Upper(Word(line, 0)) != "SIZE") return std::nullopt;
@@ -212,7 +212,7 @@ std::optional<std::string> SizeGiven(const std::string& line) {
   return first == std::string::npos ? std::string("0") : digits.substr(first);
 }
 
-// README: a CRC line's value as the sender's claim, one to eight
+// The page: a CRC line's value as the sender's claim, one to eight
 // hexadecimal digits of either case.
 std::optional<std::uint32_t> Claim(const std::string& value) {
   if (value.empty() || value.size() > 8 ||
@@ -233,7 +233,7 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup,
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (Upper(Word(lines[i], 0)) == "FILE") files.push_back(i);
   std::vector<std::vector<std::string>> sizes(files.size()), crcLines(files.size());
-  bool right = true;  // README: its claims are true as they stand
+  bool right = true;  // The page: its claims are true as they stand
   for (std::size_t i = 0, owner = 0; i < lines.size(); ++i) {
     const bool crc = Upper(Word(lines[i], 0)) == "CRC";
     if (files.empty()) {
@@ -261,7 +261,7 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup,
     const std::string name = Word(line, 1);
     const std::vector<std::string>& given = sizes[file];
     const std::vector<std::string>& ownCrcs = crcLines[file++];
-    // README: a name longer than 255 bytes is shown as its first 255 bytes
+    // The page: a name longer than 255 bytes is shown as its first 255 bytes
     // and "...(N bytes)".
     m.console +=
         " -> " + (name.size() <= kLongestName ? name
@@ -292,7 +292,7 @@ ModelRewrite ModelOfRewrite(const std::string& tic, const ModelLookup& lookup,
       kept = "SIZE " + Shown(name, kLongestName) + " " + have + " (TIC says " + *differs + ")";
       continue;
     }
-    // README: the one CRC line of two words is the sender's claim; when it
+    // The page: the one CRC line of two words is the sender's claim; when it
     // is not the named file's CRC, a renamed copy that has it keeps the TIC.
     const bool twoWords = ownCrcs.size() == 1 && Word(ownCrcs[0], 2).empty();
     const std::optional<std::uint32_t> claim = twoWords ? Claim(Word(ownCrcs[0], 1)) : std::nullopt;

@@ -1,9 +1,10 @@
-// Test support: the rewrite of one TIC file as README's rules give it ("What
-// a run does" 3 and 4, "Size lines", "Line ends", "Report lines"), written from README and
-// not from the program, so that the tests hold the program to README: the
-// text the TIC file holds after a run, what its status line shows after
-// "Found: NAME", and the verdict of its report line. Where the two disagree,
-// README is right.
+// Test support: the rewrite of one TIC file as the manual page's rules give
+// it ("What a run does", "Renamed copies" and "Size lines" of DESCRIPTION,
+// NOTES on line ends, REPORT LINES), written from the page and not from the
+// program, so that the tests hold the program to the page: the text the TIC
+// file holds after a run, what its status line shows after "Found: NAME",
+// and the verdict of its report line. Where the two disagree, the page is
+// right.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ using ModelLookup = std::function<std::optional<ModelFile>(const std::string& na
 
 // The names, as a FILE line would give them, of the files a mailer may have
 // stored as copies of the one a FILE line names, in the order they are
-// taken: README's renamed copies.
+// taken: the manual page's renamed copies.
 using ModelCopies = std::function<std::vector<std::string>(const std::string& name)>;
 
 struct ModelRewrite {

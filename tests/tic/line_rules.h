@@ -2,7 +2,7 @@
 // the TIC text, the text it holds after a run and what its status line shows
 // after "Found: NAME". Held by the rewrite rule in process on every host
 // (rewrite_test.cpp) and by the built program in one run over them all
-// (process_tic_file_test.cpp), where the model of README's rules
+// (process_tic_file_test.cpp), where the model of the manual page's rules
 // (support/rewrite_model.h) must agree with every row too. CRC values are
 // the published check value's or python3 zlib's.
 #pragma once

@@ -1,7 +1,7 @@
 // The rewrite of TIC files, end to end: the built binary in scratch
 // directories without a controlling terminal. CRC values come from the
-// published check value or from the model of README's rules, never from the
-// program's own code.
+// published check value or from the model of the manual page's rules, never
+// from the program's own code.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -52,13 +52,14 @@ TEST(ProcessTicFile, LineRulesInOneRun) {
   AddLineRuleData(dir);
   const std::vector<LineRule>& rules = LineRules();
   std::set<std::string> names;
-  std::vector<std::string> verdicts;  // README's, for each rule
+  std::vector<std::string> verdicts;  // the page's, for each rule
   for (std::size_t i = 0; i < rules.size(); ++i) {
     names.insert("L" + std::to_string(100 + i) + ".TIC");
     dir.Write("L" + std::to_string(100 + i) + ".TIC", rules[i].tic);
     const ModelRewrite model = ModelOfRewrite(rules[i].tic, LookupIn(dir.path()));
-    EXPECT_EQ(model.text, rules[i].rewritten) << rules[i].what << ": README's rules";
-    EXPECT_EQ(AsShown(model.console), rules[i].console) << rules[i].what << ": README's rules";
+    EXPECT_EQ(model.text, rules[i].rewritten) << rules[i].what << ": the manual page's rules";
+    EXPECT_EQ(AsShown(model.console), rules[i].console)
+        << rules[i].what << ": the manual page's rules";
     verdicts.push_back(model.verdict);
   }
   // A check first: what a run would do, each right one OK, and 65.
@@ -314,7 +315,7 @@ std::string WithCrLf(const std::string& lf) {
   return out;
 }
 
-// LF-only as stored, or CR LF: each as README's rules have it.
+// LF-only as stored, or CR LF: each as the manual page's rules have it.
 TEST(ProcessTicFile, RealTicFiles) {
   for (const char* folder : {"fidogate", "wwiv"}) {
     ScratchDir asStored, crlf;
