@@ -5,14 +5,16 @@
 #include "platform/dos_errors.h"
 #include "text/short_string.h"
 
-DosError OpenDataFile(const unsigned char* name, std::size_t length, DataFile& file) {
+DosError OpenDataFile(HostDirectory& directory, const unsigned char* name, std::size_t length,
+                      DataFile& file) {
   char path[kShortStringCapacity + 1];
   if (length == 0 || length > kShortStringCapacity || std::memchr(name, 0, length) != nullptr)
     return kDosFileNotFound;
   std::memcpy(path, name, length);
   path[length] = '\0';
   HostHandle handle;
-  if (const DosError error = HostOpenDataRead(path, handle, file.stamp, file.found)) return error;
+  if (const DosError error = HostOpenDataRead(directory, path, handle, file.stamp, file.found))
+    return error;
   file.handle = handle;
   file.position = 0;
   return kDosNoError;

@@ -22,8 +22,10 @@ struct DataFile {
   char found[kDataNameRoom] = {};  // the name it was opened by
 };
 
-// Opens the file at its first byte; 0 or the DOS number of the failure.
-[[nodiscard]] DosError OpenDataFile(const unsigned char* name, std::size_t length, DataFile& file);
+// Opens the file, named in the directory, at its first byte; 0 or the DOS
+// number of the failure.
+[[nodiscard]] DosError OpenDataFile(HostDirectory& directory, const unsigned char* name,
+                                    std::size_t length, DataFile& file);
 
 // Reads up to count bytes into buffer, got of them; a read that brings fewer
 // before the end is continued. 0 or the DOS number of the failure.

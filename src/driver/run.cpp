@@ -10,7 +10,9 @@
 #include "io/console.h"
 #include "io/io_result.h"
 #include "io/report.h"
+#include "io/run_state.h"
 #include "norkel_version.h"
+#include "platform/cpu_features.h"
 #include "platform/current_directory.h"
 #include "platform/dir_search.h"
 #include "platform/dos_errors.h"
@@ -48,20 +50,28 @@ struct NameTable {
   std::size_t count = 0;
 };
 
+// What every part of the run is handed: the run's state, what the command
+// line asked for and the CRC kernel picked at the start.
+struct Work {
+  RunState& run;
+  const CommandLine& command;
+  CrcKernel kernel;
+};
+
 // Ends the run: the break key was pressed and "^C" shown.
-[[noreturn]] void Interrupted() {
-  StopRun(kInterruptStatus, "interrupted");
+[[noreturn]] void Interrupted(RunState& run) {
+  StopRun(run, kInterruptStatus, "interrupted");
 }
 
 // Every console write goes on, or ends the run for the break key.
-void Go(bool goOn) {
-  if (!goOn) Interrupted();
+void Go(RunState& run, bool goOn) {
+  if (!goOn) Interrupted(run);
 }
 
-void AddName(NameTable& names, const char* name, std::uint8_t length) {
+void AddName(RunState& run, NameTable& names, const char* name, std::uint8_t length) {
   void* pool = names.pool;
   if (!HostGrow(pool, names.room, names.used + 1 + length, 1))
-    FatalStop(kNoMemoryBlock, StopPlace::kTicNameTable);
+    FatalStop(run, kNoMemoryBlock, StopPlace::kTicNameTable);
   names.pool = static_cast<unsigned char*>(pool);
   names.pool[names.used] = length;
   std::memcpy(names.pool + names.used + 1, name, length);
@@ -71,126 +81,131 @@ void AddName(NameTable& names, const char* name, std::uint8_t length) {
 
 // Moves down a line and back to column 1, then ends the line: a blank line,
 // which ends the banner or a directory's part and so is on the screen at once.
-void BlankLine() {
-  Go(ConsoleWriteChar(kLf));
-  Go(ConsoleWriteChar(kCr));
-  Go(ConsoleWriteLineEnd());
-  ConsoleFlush();
+void BlankLine(RunState& run) {
+  Console& console = run.console;
+  Go(run, ConsoleWriteChar(console, kLf));
+  Go(run, ConsoleWriteChar(console, kCr));
+  Go(run, ConsoleWriteLineEnd(console));
+  ConsoleFlush(console);
 }
 
-void ShowBanner() {
-  SetConsoleAttribute(kTitleAttribute);
-  Go(ConsoleWriteChar(kLf));
-  Go(ConsoleWriteChar(kCr));
-  Go(ConsoleWrite(
-      MakeShortString("NORKEL v" NORKEL_VERSION
-                      " - Rebuilds every TIC file in current dir with correct CRC values.")));
-  Go(ConsoleWriteLineEnd());
-  SetConsoleAttribute(kNoticeAttribute);
-  Go(ConsoleWrite(MakeShortString(
-      "Free software. Usage: norkel [OPTION]... [DIRECTORY|FILE]...; see --help.")));
-  BlankLine();
-  SetConsoleAttribute(kTextAttribute);
+void ShowBanner(RunState& run) {
+  Console& console = run.console;
+  SetConsoleAttribute(console, kTitleAttribute);
+  Go(run, ConsoleWriteChar(console, kLf));
+  Go(run, ConsoleWriteChar(console, kCr));
+  Go(run, ConsoleWrite(console, MakeShortString("NORKEL v" NORKEL_VERSION
+                                                " - Rebuilds every TIC file in current dir with "
+                                                "correct CRC values.")));
+  Go(run, ConsoleWriteLineEnd(console));
+  SetConsoleAttribute(console, kNoticeAttribute);
+  Go(run, ConsoleWrite(console, MakeShortString("Free software. Usage: norkel [OPTION]... "
+                                                "[DIRECTORY|FILE]...; see --help.")));
+  BlankLine(run);
+  SetConsoleAttribute(console, kTextAttribute);
 }
 
 // A failure of the directory itself: shown, logged, and its code noted.
-void ShowDirectoryFailure(const char* text, DosError code) {
-  Go(SpeakDirectoryFailure(text, code));
+void ShowDirectoryFailure(RunState& run, const char* text, DosError code) {
+  Go(run, SpeakDirectoryFailure(run, text, code));
 }
 
 // Names the holder where the host can see one that is no NORKEL run; its
 // name is outside text, shown as glyphs.
-bool ShowWaitingLine() {
-  const LockHolder holder = HostLockHolder();
+bool ShowWaitingLine(Console& console, const HostDirectory& directory) {
+  const LockHolder holder = HostLockHolder(directory);
   bool goOn = true;
   if (holder.kind == LockHolderKind::kNamedProcess) {
     ShortString head = MakeShortString("Waiting for process ");
     char digits[kDecimalDigitsMax];
     AppendBytes(head, digits, PutDecimal(holder.process, 1, digits));
     Append(head, MakeShortString(" ("));
-    goOn = ConsoleWriteWithName(head, holder.name) &&
-           ConsoleWrite(MakeShortString("), which holds this directory."));
+    goOn = ConsoleWriteWithName(console, head, holder.name) &&
+           ConsoleWrite(console, MakeShortString("), which holds this directory."));
   } else if (holder.kind == LockHolderKind::kSameProgram) {
-    goOn = ConsoleWrite(MakeShortString("Waiting for another NORKEL run in this directory."));
-  } else {
     goOn =
-        ConsoleWrite(MakeShortString("Waiting for another program, which holds this directory."));
+        ConsoleWrite(console, MakeShortString("Waiting for another NORKEL run in this directory."));
+  } else {
+    goOn = ConsoleWrite(
+        console, MakeShortString("Waiting for another program, which holds this directory."));
   }
-  return goOn && ConsoleWriteLineEnd();
+  return goOn && ConsoleWriteLineEnd(console);
 }
 
 // Two runs in one directory would share NORKEL.TM!: the second one waits,
 // for --wait seconds at most. Returns false when no lock was had; the run
 // then touches nothing. A check writes nothing, so it goes on without a lock
 // where none can be had, though not past a holder it gave up waiting for.
-bool LockDirectory(const CommandLine& command) {
-  const bool check = command.check;
-  DosError failure = HostOpenCurrentDirectory();
+bool LockDirectory(const Work& work, HostDirectory& directory) {
+  RunState& run = work.run;
+  const bool check = work.command.check;
+  DosError failure = HostOpenCurrentDirectory(directory);
   if (failure) {
-    ShowDirectoryFailure("Cannot read this directory", failure);
+    ShowDirectoryFailure(run, "Cannot read this directory", failure);
     return false;
   }
-  DirectoryLock lock = HostTryLockCurrentDirectory(failure);
-  if (lock == DirectoryLock::Busy && command.waitSeconds > 0) {
-    Go(ShowWaitingLine());
-    ConsoleFlush();
-    lock = WaitForDirectoryLock(command.waitSeconds, failure);
+  DirectoryLock lock = HostTryLockCurrentDirectory(directory, failure);
+  if (lock == DirectoryLock::Busy && work.command.waitSeconds > 0) {
+    Go(run, ShowWaitingLine(run.console, directory));
+    ConsoleFlush(run.console);
+    lock = WaitForDirectoryLock(directory, work.command.waitSeconds, failure);
     // A break request that cut the wait short ends the run here.
-    Go(ConsoleCheckBreakKey());
+    Go(run, ConsoleCheckBreakKey(run.console));
   }
   if (lock == DirectoryLock::Busy) {
     failure = kDosLockViolation;
   } else if (lock == DirectoryLock::Held || check) {
     return true;
   }
-  ShowDirectoryFailure("Cannot lock this directory", failure);
+  ShowDirectoryFailure(run, "Cannot lock this directory", failure);
   return false;
 }
 
 // A directory whose listing fails at once is not worked on: false, the
 // failure shown. One that fails part way gives the names found so far, and
 // its code becomes the run's status.
-bool CollectTicNames(NameTable& names) {
+bool CollectTicNames(RunState& run, HostDirectory& directory, NameTable& names) {
   SearchEntry entry;
-  DosError error = SearchFirst("*.TIC", entry);
+  DosError error = SearchFirst(directory, "*.TIC", entry);
   if (error != kDosNoError && error != kDosNoMoreFiles) {
-    ShowDirectoryFailure("Cannot read this directory", error);
+    ShowDirectoryFailure(run, "Cannot read this directory", error);
     return false;
   }
   while (!error) {
-    AddName(names, entry.name, entry.nameLength);
-    error = SearchNext(entry);
+    AddName(run, names, entry.name, entry.nameLength);
+    error = SearchNext(directory, entry);
   }
-  if (error != kDosNoMoreFiles) NoteRunFailure(error);
+  if (error != kDosNoMoreFiles) NoteRunFailure(run, error);
   return true;
 }
 
 // The status line of a TIC file: cleared, then "Found: " and its name.
-void ShowStatusLine(const ShortString& name) {
+void ShowStatusLine(RunState& run, const ShortString& name) {
   ShortString clear = PadRight(MakeShortString(" "), kStatusWidth);
   AppendChar(clear, kCr);
-  Go(ConsoleWrite(clear));
+  Go(run, ConsoleWrite(run.console, clear));
   // A name longer than an 8.3 one is shown whole.
-  Go(ConsoleWriteWithName(MakeShortString("Found: "),
-                          name.length < kNameWidth ? PadRight(name, kNameWidth) : name));
+  Go(run, ConsoleWriteWithName(run.console, MakeShortString("Found: "),
+                               name.length < kNameWidth ? PadRight(name, kNameWidth) : name));
 }
 
 // What became of one TIC file, said; the run ends here when it is to stop.
 // Returns whether it was (or, in a check, would be) rewritten.
-bool DoTicFile(const ShortString& name, const TicRun& run) {
-  ShowStatusLine(name);
+bool DoTicFile(RunState& run, const ShortString& name, const TicRun& tic) {
+  ShowStatusLine(run, name);
   TicResult result;
-  const bool rewritten = ProcessTicFile(name, run, result) == Outcome::kFixed;
-  const bool goOn = SpeakOutcome(name, result, run.check);
+  const bool rewritten = ProcessTicFile(name, tic, result) == Outcome::kFixed;
+  const bool goOn = SpeakOutcome(run, name, result, tic.check);
   // The TIC file has its lines: a request held back through its
   // replacement may end the run now.
   ReleaseInterrupts();
   const RunStop stop = result.stop;
   ReleaseTicResult(result);
   // A break key pressed during a CRC is shown now.
-  if (stop == RunStop::kInterrupted) (void)ConsoleCheckBreakKey();
-  if (!goOn || stop == RunStop::kInterrupted || InterruptRequested()) Interrupted();
-  if (stop == RunStop::kNoMemory) StopRun(kOutOfMemoryStatus, "Not enough memory for CRC check");
+  if (stop == RunStop::kInterrupted) (void)ConsoleCheckBreakKey(run.console);
+  if (!goOn || stop == RunStop::kInterrupted || InterruptRequested()) Interrupted(run);
+  if (stop == RunStop::kNoMemory)
+    StopRun(run, kOutOfMemoryStatus, "Not enough memory for CRC check");
   return rewritten;
 }
 
@@ -204,28 +219,29 @@ bool Listed(const NameTable& names, const char* name, std::size_t length) {
 }
 
 // A FILE named that the listing does not hold: no TIC file by its rules.
-void ShowNotATicFile(const ShortString& name, const TicRun& run) {
-  ShowStatusLine(name);
+void ShowNotATicFile(RunState& run, const ShortString& name, bool check) {
+  ShowStatusLine(run, name);
   TicResult result;
   result.outcome = Outcome::kFailed;
   result.step = FailedStep::kNotATic;
   result.code = kDosFileNotFound;
-  Go(SpeakOutcome(name, result, run.check));
+  Go(run, SpeakOutcome(run, name, result, check));
 }
 
 // The TIC files of the part: every one the directory lists, or the FILEs
 // named, each once, in the order given. Returns whether one was (or, in a
 // check, would be) rewritten.
-bool ScanTicFiles(const CommandLine& command, const WorkPart& part, CrcMemo& memo,
-                  CrcKernel kernel) {
+bool ScanTicFiles(const Work& work, const WorkPart& part, HostDirectory& directory, CrcMemo& memo) {
+  RunState& run = work.run;
   NameTable names;
-  if (!CollectTicNames(names)) return false;
-  TicRun run;
-  run.check = command.check;
-  run.fixSize = command.fixSize;
-  run.memo = &memo;
-  run.kernel = kernel;
-  run.observer = StatusLineObserver();
+  if (!CollectTicNames(run, directory, names)) return false;
+  TicRun tic;
+  tic.directory = &directory;
+  tic.check = work.command.check;
+  tic.fixSize = work.command.fixSize;
+  tic.memo = &memo;
+  tic.kernel = work.kernel;
+  tic.observer = StatusLineObserver(run.console);
   bool rewritten = false;
   if (part.files != nullptr) {
     for (std::size_t i = 0; i < part.fileCount; ++i) {
@@ -237,17 +253,18 @@ bool ScanTicFiles(const CommandLine& command, const WorkPart& part, CrcMemo& mem
       if (before) continue;
       const ShortString shown = MakeShortString(name, length);
       if (length <= kShortStringCapacity && Listed(names, name, length)) {
-        if (DoTicFile(shown, run)) rewritten = true;
+        if (DoTicFile(run, shown, tic)) rewritten = true;
       } else {
-        ShowNotATicFile(shown, run);
+        ShowNotATicFile(run, shown, tic.check);
       }
     }
   } else if (names.count == 0) {
-    Go(ConsoleWrite(MakeShortString("No *.TIC files found.")));
-    Go(ConsoleWriteLineEnd());
+    Go(run, ConsoleWrite(run.console, MakeShortString("No *.TIC files found.")));
+    Go(run, ConsoleWriteLineEnd(run.console));
   } else {
     for (std::size_t at = 0; at < names.used; at += 1 + std::size_t{names.pool[at]}) {
-      if (DoTicFile(MakeShortString(names.pool + at + 1, names.pool[at]), run)) rewritten = true;
+      if (DoTicFile(run, MakeShortString(names.pool + at + 1, names.pool[at]), tic))
+        rewritten = true;
     }
   }
   HostRelease(names.pool);
@@ -257,34 +274,41 @@ bool ScanTicFiles(const CommandLine& command, const WorkPart& part, CrcMemo& mem
 // One part of the run: a directory, entered first where it was named, and
 // its TIC files, or those of it that were named. Returns whether a TIC file
 // was (or would be) rewritten.
-bool WorkInDirectory(WorkPart& part, bool several, const CommandLine& command,
-                     CrcKernel kernel) {
+bool WorkInDirectory(const Work& work, WorkPart& part, bool several) {
+  RunState& run = work.run;
   // Set first: a stop while entering the directory is this directory's.
-  SetReportDirectory(part.given);
-  if (several) Go(ConsoleBeginDirectory(part.given != nullptr ? part.given : "."));
+  SetReportDirectory(run.reports, part.given);
+  if (several)
+    Go(run, ConsoleBeginDirectory(run.console, part.given != nullptr ? part.given : "."));
   if (part.failure) {
-    ShowDirectoryFailure("Cannot read this directory", part.failure);
-    BlankLine();
+    ShowDirectoryFailure(run, "Cannot read this directory", part.failure);
+    BlankLine(run);
     return false;
   }
   if (part.handle != kNoHandle) {
     const DosError failure = HostEnterWorkDirectory(part.handle);
-    if (failure) FatalStop(failure, StopPlace::kEnterDirectory);
+    if (failure) FatalStop(run, failure, StopPlace::kEnterDirectory);
     HostCloseWorkDirectory(part.handle);
     part.handle = kNoHandle;
   }
+  HostDirectory directory;
+  directory.log = &run.reports.host.log;
+  directory.mayCreate = !work.command.check;
+  run.directory = &directory;
   // The CRCs this directory's payloads were found to have, kept while the
   // run works here.
   CrcMemo memo;
   // A work file an earlier run left (for a read-only TIC file) is no payload.
-  HostNoteOwnName(kTempFileName);
-  const bool rewritten = LockDirectory(command) && ScanTicFiles(command, part, memo, kernel);
+  HostNoteOwnName(directory, kTempFileName);
+  const bool rewritten =
+      LockDirectory(work, directory) && ScanTicFiles(work, part, directory, memo);
   // The renames are durable only once the directory is: a failing flush may
   // lose them all to a crash.
-  if (const DosError failure = HostFlushDirectory())
-    ShowDirectoryFailure("Cannot flush this directory", failure);
-  BlankLine();
-  HostReleaseDirectory();
+  if (const DosError failure = HostFlushDirectory(directory))
+    ShowDirectoryFailure(run, "Cannot flush this directory", failure);
+  BlankLine(run);
+  run.directory = nullptr;
+  HostReleaseDirectory(directory);
   ReleaseCrcMemo(memo);
   return rewritten;
 }
@@ -292,41 +316,39 @@ bool WorkInDirectory(WorkPart& part, bool several, const CommandLine& command,
 // Where the report lines go, opened before the run begins: the log (a check's
 // lines too, where one is named), standard output for a check without one and
 // for --log=-, and standard output besides the log for -v.
-void OpenReports(const CommandLine& line) {
+void OpenReports(const CommandLine& line, Reports& reports) {
   const bool toStandardOutput = line.log != nullptr && std::strcmp(line.log, "-") == 0;
   if (line.log != nullptr && !toStandardOutput) {
     const char* hostMessage = "";
-    const DosError failure = HostOpenLog(line.log, hostMessage);
+    const DosError failure = HostOpenLog(reports.host, line.log, hostMessage);
     if (failure) {
       WriteStandardError({"norkel: ", line.log, ": ", hostMessage, "\n"});
       HostExit(StatusOf(failure));
     }
-    if (line.verbose) HostEchoReportsToStandardOutput();
+    if (line.verbose) HostEchoReportsToStandardOutput(reports.host);
   } else if (toStandardOutput || line.check || line.verbose) {
-    HostReportToStandardOutput();
+    HostReportToStandardOutput(reports.host);
   } else {
     return;
   }
-  WantReports();
+  reports.wanted = true;
 }
 
 }  // namespace
 
 void RunProgram(const CommandLine& line) {
-  WorkList work;
-  if (!MakeWorkList(line, work)) FatalStop(kNoMemoryBlock, StopPlace::kDirectoryTable);
-  OpenReports(line);
-  if (line.check) HostLockCreatesNothing();
-  SetConsoleQuiet(line.quiet);
-  OpenConsole();
+  RunState run;
+  WorkList parts;
+  if (!MakeWorkList(line, parts)) FatalStop(run, kNoMemoryBlock, StopPlace::kDirectoryTable);
+  OpenReports(line, run.reports);
+  OpenConsole(run.console, line.quiet);
   InstallRunHandlers();
-  ShowBanner();
-  const CrcKernel kernel = FastestCrcKernel(DetectCpuFeatures());
+  ShowBanner(run);
+  const Work work{run, line, FastestCrcKernel(DetectCpuFeatures())};
   bool rewritten = false;
-  for (std::size_t i = 0; i < work.count; ++i) {
-    if (WorkInDirectory(work.parts[i], work.count > 1, line, kernel)) rewritten = true;
+  for (std::size_t i = 0; i < parts.count; ++i) {
+    if (WorkInDirectory(work, parts.parts[i], parts.count > 1)) rewritten = true;
   }
-  ReleaseWorkList(work);
-  const DosError failure = RunFailure();
-  EndRun(failure ? StatusOf(failure) : line.check && rewritten ? kWrongStatus : 0);
+  ReleaseWorkList(parts);
+  EndRun(run, run.failure ? StatusOf(run.failure) : line.check && rewritten ? kWrongStatus : 0);
 }

@@ -3,6 +3,7 @@
 #include "io/console.h"
 #include "io/io_result.h"
 #include "io/report.h"
+#include "io/run_state.h"
 #include "text/decimal_string.h"
 #include "tic/outcome.h"
 #include "tic/replace_file.h"
@@ -11,33 +12,34 @@ namespace {
 
 // Sends the line and lets it go: false when the break key was acted on; a
 // reader that has gone ends the run.
-bool SendLine(ReportText& line) {
-  const ReportSent sent = SendReport(line);
+bool SendLine(RunState& run, ReportText& line) {
+  const ReportSent sent = SendReport(run, line);
   ReleaseReportText(line);
-  if (sent == ReportSent::kReaderGone) StopForGoneReader();
+  if (sent == ReportSent::kReaderGone) StopForGoneReader(run);
   return sent == ReportSent::kGoOn;
 }
 
-bool WriteName(const unsigned char* name, std::size_t length) {
+bool WriteName(Console& console, const unsigned char* name, std::size_t length) {
   if (length <= kShortStringCapacity)
-    return ConsoleWriteWithName(MakeShortString(" -> "), name, length);
+    return ConsoleWriteWithName(console, MakeShortString(" -> "), name, length);
   char digits[kDecimalDigitsMax];
   ShortString cut = MakeShortString("...(");
   AppendBytes(cut, digits, PutDecimal(length, 1, digits));
   Append(cut, MakeShortString(" bytes)"));
-  return ConsoleWriteWithName(MakeShortString(" -> "), name, kShortStringCapacity) &&
-         ConsoleWrite(cut);
+  return ConsoleWriteWithName(console, MakeShortString(" -> "), name, kShortStringCapacity) &&
+         ConsoleWrite(console, cut);
 }
 
 // On the screen before its payload is read, which may take a while.
-bool ShowName(void*, const unsigned char* name, std::size_t length) {
-  const bool goOn = WriteName(name, length);
-  ConsoleFlush();
+bool ShowName(void* context, const unsigned char* name, std::size_t length) {
+  Console& console = *static_cast<Console*>(context);
+  const bool goOn = WriteName(console, name, length);
+  ConsoleFlush(console);
   return goOn;
 }
 
-bool ShowSettled(void*, Outcome decided) {
-  return ConsoleWrite(MakeShortString(RowOf(decided).settled));
+bool ShowSettled(void* context, Outcome decided) {
+  return ConsoleWrite(*static_cast<Console*>(context), MakeShortString(RowOf(decided).settled));
 }
 
 ShortString Range(const TicResult& result, TextRange range) {
@@ -60,10 +62,11 @@ ShortString NameIn(const FailedRow& row, const ShortString& ticName, const TicRe
 }
 
 // Its message, where it has one; false when the break key was acted on.
-bool ShowMessage(const ShortString& ticName, const TicResult& result, bool check) {
+bool ShowMessage(Console& console, const ShortString& ticName, const TicResult& result,
+                 bool check) {
   const Outcome outcome = result.outcome;
   if (outcome == Outcome::kStopped && result.stop == RunStop::kNoMemory)
-    return ConsoleShowMessage(MessageStart::AtCursor,
+    return ConsoleShowMessage(console, MessageStart::AtCursor,
                               MakeShortString("Not enough memory for CRC check !"), nullptr, 0,
                               ShortString{});
   // A check renames nothing, so it meets no refused rename.
@@ -76,8 +79,8 @@ bool ShowMessage(const ShortString& ticName, const TicResult& result, bool check
   const ShortString tail = row.errorTail ? ErrorTail(result.code) : ShortString{};
   const MessageStart start = row.atStart ? MessageStart::LineStart : MessageStart::AtCursor;
   if (!RowOf(outcome).quietShows)
-    return ConsoleShowNotice(start, head, name.chars, name.length, tail);
-  return ConsoleShowTicMessage(ticName, start, head, name.chars, name.length, tail);
+    return ConsoleShowNotice(console, start, head, name.chars, name.length, tail);
+  return ConsoleShowTicMessage(console, ticName, start, head, name.chars, name.length, tail);
 }
 
 void AppendRange(ReportText& line, const TicResult& result, TextRange range) {
@@ -157,43 +160,44 @@ void AppendFacts(ReportText& line, const ShortString& ticName, const TicResult& 
 }
 
 // Its report line, for those that have one.
-bool Report(const ShortString& ticName, const TicResult& result, bool check) {
+bool Report(RunState& run, const ShortString& ticName, const TicResult& result, bool check) {
   const OutcomeRow& row = RowOf(result.outcome);
   const char* word = check ? row.checkWord : row.runWord;
   if (word == nullptr) return true;
   ReportText line;
-  StartTicReport(line, ticName);
+  StartTicReport(run.reports, line, ticName);
   if (result.outcome == Outcome::kFixed) {
     AppendChanges(line, word, result);
   } else {
     AppendReportText(line, word);
     AppendFacts(line, ticName, result);
   }
-  return SendLine(line);
+  return SendLine(run, line);
 }
 
 }  // namespace
 
-LookupObserver StatusLineObserver() {
-  return LookupObserver{ShowName, ShowSettled, nullptr};
+LookupObserver StatusLineObserver(Console& console) {
+  return LookupObserver{ShowName, ShowSettled, &console};
 }
 
-bool SpeakOutcome(const ShortString& ticName, const TicResult& result, bool check) {
-  const bool goOn = ShowMessage(ticName, result, check);
-  if (RowOf(result.outcome).failsTheRun) NoteRunFailure(result.code);
-  if (ReportsWanted() && !Report(ticName, result, check)) return false;
+bool SpeakOutcome(RunState& run, const ShortString& ticName, const TicResult& result, bool check) {
+  const bool goOn = ShowMessage(run.console, ticName, result, check);
+  if (RowOf(result.outcome).failsTheRun) NoteRunFailure(run, result.code);
+  if (run.reports.wanted && !Report(run, ticName, result, check)) return false;
   return goOn;
 }
 
-bool SpeakDirectoryFailure(const char* text, DosError code) {
+bool SpeakDirectoryFailure(RunState& run, const char* text, DosError code) {
   const ShortString tail = ErrorTail(code);
-  bool goOn = ConsoleShowMessage(MessageStart::LineStart, MakeShortString(text), nullptr, 0, tail);
-  NoteRunFailure(code);
-  if (!ReportsWanted()) return goOn;
+  bool goOn = ConsoleShowMessage(run.console, MessageStart::LineStart, MakeShortString(text),
+                                 nullptr, 0, tail);
+  NoteRunFailure(run, code);
+  if (!run.reports.wanted) return goOn;
   ReportText line;
-  StartDirectoryReport(line);
+  StartDirectoryReport(run.reports, line);
   AppendReportText(line, "FAILED ");
   AppendReportText(line, text);
   AppendReportBytes(line, tail.chars, tail.length);
-  return SendLine(line) && goOn;
+  return SendLine(run, line) && goOn;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "io/run_state.h"
 #include "platform/dos_errors.h"
 #include "text/short_string.h"
 #include "tic/data_lookup.h"
@@ -16,16 +17,17 @@
 // longer than any name a file can have as its first 255 bytes and
 // "...(N bytes)"), and, once it is settled, a CR, or the words of what kept
 // the TIC file for it and a line end, so that its name stays on the screen.
-[[nodiscard]] LookupObserver StatusLineObserver();
+[[nodiscard]] LookupObserver StatusLineObserver(Console& console);
 
 // After the TIC file is done: its message, if it has one (a failure's; a
 // read-only one's in a run; no memory's, behind the status line), its report
 // line where reports go (check: as a check words it), and its failure's
 // code noted for the run's status. False when the break key was pressed
 // while its message was shown.
-[[nodiscard]] bool SpeakOutcome(const ShortString& ticName, const TicResult& result, bool check);
+[[nodiscard]] bool SpeakOutcome(RunState& run, const ShortString& ticName, const TicResult& result,
+                                bool check);
 
 // A failure of the directory itself rather than of one TIC file: "TEXT
 // (error NNN)" shown, logged as the directory's, and the run's status if it
 // is its first. False when the break key was pressed meanwhile.
-[[nodiscard]] bool SpeakDirectoryFailure(const char* text, DosError code);
+[[nodiscard]] bool SpeakDirectoryFailure(RunState& run, const char* text, DosError code);

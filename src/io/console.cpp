@@ -10,10 +10,6 @@ namespace {
 
 constexpr unsigned char kLineEnd[] = {kCr, kLf};
 
-bool quietConsole = false;
-// A quiet console's header still to be shown before the next message.
-const char* pendingHeader = nullptr;
-
 ConsolePiece Piece(const unsigned char* bytes, std::size_t count, ConsoleText kind) {
   return ConsolePiece{bytes, count, kind};
 }
@@ -30,7 +26,7 @@ ConsolePiece Piece(const char* text) {
 // The pieces in order, in as few writes as their size allows: one for a
 // message whose names fit a line each. A name longer than a write holds is
 // cut into parts of kConsoleWriteMax bytes; empty pieces are passed over.
-void ShowPieces(const ConsolePiece* pieces, std::size_t count) {
+void ShowPieces(Console& console, const ConsolePiece* pieces, std::size_t count) {
   ConsolePiece write[kConsolePiecesMax];
   std::size_t used = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -41,12 +37,12 @@ void ShowPieces(const ConsolePiece* pieces, std::size_t count) {
       bytes += part;
       left -= part;
       if (used == kConsolePiecesMax) {
-        HostConsoleWrite(write, used);
+        HostConsoleWrite(console.host, write, used);
         used = 0;
       }
     }
   }
-  if (used > 0) HostConsoleWrite(write, used);
+  if (used > 0) HostConsoleWrite(console.host, write, used);
 }
 
 ConsolePiece NamePiece(const char* name) {
@@ -55,58 +51,61 @@ ConsolePiece NamePiece(const char* name) {
 }
 
 // The end of a plain line of a quiet console.
-ConsolePiece QuietLineEnd() {
-  return HostConsoleIsTerminal() ? Piece(kLineEnd, 2, ConsoleText::Controls)
-                                 : Piece(kLineEnd + 1, 1, ConsoleText::Controls);
+ConsolePiece QuietLineEnd(Console& console) {
+  return HostConsoleIsTerminal(console.host) ? Piece(kLineEnd, 2, ConsoleText::Controls)
+                                             : Piece(kLineEnd + 1, 1, ConsoleText::Controls);
 }
 
-void ShowPendingHeader() {
-  if (pendingHeader == nullptr) return;
-  const ConsolePiece pieces[] = {Piece("Directory: "), NamePiece(pendingHeader), QuietLineEnd()};
-  ShowPieces(pieces, 3);
-  pendingHeader = nullptr;
+void ShowPendingHeader(Console& console) {
+  if (console.pendingHeader == nullptr) return;
+  const ConsolePiece pieces[] = {Piece("Directory: "), NamePiece(console.pendingHeader),
+                                 QuietLineEnd(console)};
+  ShowPieces(console, pieces, 3);
+  console.pendingHeader = nullptr;
 }
 
 // False when the break key was pressed: "^C" has then been shown. A terminal
 // that echoes control characters has shown it already for a key typed on
 // it, and the run only ends that line.
-bool GoOn() {
+bool GoOn(Console& console) {
   const BreakRequest request = TakeBreakRequest();
   if (request == BreakRequest::kNone) return true;
-  HostConsoleDiscardInput();
-  const bool echoed = request == BreakRequest::kTypedOnTerminal && HostConsoleEchoesBreakKey();
-  if (quietConsole) {
-    if (!echoed) ShowPendingHeader();
-    const ConsolePiece pieces[] = {Piece(echoed ? "" : "^C"), QuietLineEnd()};
-    ShowPieces(pieces, 2);
+  HostConsoleDiscardInput(console.host);
+  const bool echoed =
+      request == BreakRequest::kTypedOnTerminal && HostConsoleEchoesBreakKey(console.host);
+  if (console.quiet) {
+    if (!echoed) ShowPendingHeader(console);
+    const ConsolePiece pieces[] = {Piece(echoed ? "" : "^C"), QuietLineEnd(console)};
+    ShowPieces(console, pieces, 2);
   } else {
     const ConsolePiece echo = Piece(echoed ? "\r\n" : "^C\r\n");
-    HostConsoleWrite(&echo, 1);
+    HostConsoleWrite(console.host, &echo, 1);
   }
-  HostConsoleFlush();
+  HostConsoleFlush(console.host);
   return false;
 }
 
-bool Write(const ConsolePiece* pieces, std::size_t count) {
-  if (!quietConsole) ShowPieces(pieces, count);
-  return GoOn();
+bool Write(Console& console, const ConsolePiece* pieces, std::size_t count) {
+  if (!console.quiet) ShowPieces(console, pieces, count);
+  return GoOn(console);
 }
 
 // On the full console: the byte 0xFE, a space, head, name, tail and CR LF,
 // from column 1 or at the cursor. On a quiet console a plain line: the TIC
 // file's name and ": " in front of a TIC file's message, no square.
-bool ShowMessage(const ShortString* ticName, MessageStart start, const ShortString& head,
-                 const unsigned char* name, std::size_t length, const ShortString& tail) {
+bool ShowMessage(Console& console, const ShortString* ticName, MessageStart start,
+                 const ShortString& head, const unsigned char* name, std::size_t length,
+                 const ShortString& tail) {
   ShortString lead, end = tail;
   ConsolePiece pieces[4];
   std::size_t count = 0;
-  if (quietConsole) {
-    ShowPendingHeader();
+  if (console.quiet) {
+    ShowPendingHeader(console);
     if (ticName != nullptr) {
       pieces[count++] = Piece(*ticName, ConsoleText::Glyphs);
       lead = MakeShortString(": ");
     }
-    const ConsolePiece lineEnd = QuietLineEnd();
+    const ConsolePiece lineEnd = QuietLineEnd(console);
     AppendBytes(end, lineEnd.bytes, lineEnd.count);
   } else {
     lead = MakeShortString(start == MessageStart::LineStart ? "\r\xFE " : "\xFE ");
@@ -116,81 +115,80 @@ bool ShowMessage(const ShortString* ticName, MessageStart start, const ShortStri
   pieces[count++] = Piece(lead, ConsoleText::Controls);
   pieces[count++] = Piece(name, length, ConsoleText::Glyphs);
   pieces[count++] = Piece(end, ConsoleText::Controls);
-  ShowPieces(pieces, count);
-  HostConsoleFlush();
-  return GoOn();
+  ShowPieces(console, pieces, count);
+  HostConsoleFlush(console.host);
+  return GoOn(console);
 }
 
 }  // namespace
 
-void SetConsoleQuiet(bool quiet) {
-  quietConsole = quiet;
+void OpenConsole(Console& console, bool quiet) {
+  console.quiet = quiet;
+  HostConsoleOpen(console.host);
+  if (console.quiet) HostConsoleUsePlainLines(console.host);
 }
 
-void OpenConsole() {
-  HostConsoleOpen();
-  if (quietConsole) HostConsoleUsePlainLines();
+void SetConsoleAttribute(Console& console, std::uint8_t attribute) {
+  HostConsoleSetAttribute(console.host, attribute);
 }
 
-void SetConsoleAttribute(std::uint8_t attribute) {
-  HostConsoleSetAttribute(attribute);
-}
-
-bool ConsoleWrite(const ShortString& text) {
+bool ConsoleWrite(Console& console, const ShortString& text) {
   ConsolePiece piece = Piece(text, ConsoleText::Controls);
-  return Write(&piece, 1);
+  return Write(console, &piece, 1);
 }
 
-bool ConsoleWriteWithName(const ShortString& text, const unsigned char* name, std::size_t length) {
+bool ConsoleWriteWithName(Console& console, const ShortString& text, const unsigned char* name,
+                          std::size_t length) {
   const ConsolePiece pieces[] = {Piece(text, ConsoleText::Controls),
                                  Piece(name, length, ConsoleText::Glyphs)};
-  return Write(pieces, 2);
+  return Write(console, pieces, 2);
 }
 
-bool ConsoleWriteWithName(const ShortString& text, const ShortString& name) {
-  return ConsoleWriteWithName(text, name.chars, name.length);
+bool ConsoleWriteWithName(Console& console, const ShortString& text, const ShortString& name) {
+  return ConsoleWriteWithName(console, text, name.chars, name.length);
 }
 
-bool ConsoleWriteChar(unsigned char c) {
+bool ConsoleWriteChar(Console& console, unsigned char c) {
   ConsolePiece piece = Piece(&c, 1, ConsoleText::Controls);
-  return Write(&piece, 1);
+  return Write(console, &piece, 1);
 }
 
-bool ConsoleWriteLineEnd() {
+bool ConsoleWriteLineEnd(Console& console) {
   ConsolePiece piece = Piece(kLineEnd, 2, ConsoleText::Controls);
-  return Write(&piece, 1);
+  return Write(console, &piece, 1);
 }
 
-bool ConsoleCheckBreakKey() {
-  return GoOn();
+bool ConsoleCheckBreakKey(Console& console) {
+  return GoOn(console);
 }
 
-void ConsoleFlush() {
-  HostConsoleFlush();
+void ConsoleFlush(Console& console) {
+  HostConsoleFlush(console.host);
 }
 
-bool ConsoleShowMessage(MessageStart start, const ShortString& head, const unsigned char* name,
-                        std::size_t length, const ShortString& tail) {
-  return ShowMessage(nullptr, start, head, name, length, tail);
+bool ConsoleShowMessage(Console& console, MessageStart start, const ShortString& head,
+                        const unsigned char* name, std::size_t length, const ShortString& tail) {
+  return ShowMessage(console, nullptr, start, head, name, length, tail);
 }
 
-bool ConsoleShowTicMessage(const ShortString& ticName, MessageStart start, const ShortString& head,
-                           const unsigned char* name, std::size_t length, const ShortString& tail) {
-  return ShowMessage(&ticName, start, head, name, length, tail);
+bool ConsoleShowTicMessage(Console& console, const ShortString& ticName, MessageStart start,
+                           const ShortString& head, const unsigned char* name, std::size_t length,
+                           const ShortString& tail) {
+  return ShowMessage(console, &ticName, start, head, name, length, tail);
 }
 
-bool ConsoleShowNotice(MessageStart start, const ShortString& head, const unsigned char* name,
-                       std::size_t length, const ShortString& tail) {
-  if (quietConsole) return GoOn();
-  return ShowMessage(nullptr, start, head, name, length, tail);
+bool ConsoleShowNotice(Console& console, MessageStart start, const ShortString& head,
+                       const unsigned char* name, std::size_t length, const ShortString& tail) {
+  if (console.quiet) return GoOn(console);
+  return ShowMessage(console, nullptr, start, head, name, length, tail);
 }
 
-bool ConsoleBeginDirectory(const char* directory) {
-  if (quietConsole) {
-    pendingHeader = directory;
-    return GoOn();
+bool ConsoleBeginDirectory(Console& console, const char* directory) {
+  if (console.quiet) {
+    console.pendingHeader = directory;
+    return GoOn(console);
   }
   const ConsolePiece pieces[] = {Piece("Directory: "), NamePiece(directory),
                                  Piece(kLineEnd, 2, ConsoleText::Controls)};
-  return Write(pieces, 3);
+  return Write(console, pieces, 3);
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-DosError RunFailureCode = kDosNoError;
-
 struct CodeLocation {
   std::uint16_t file;
   std::uint16_t line;
@@ -34,14 +32,10 @@ constexpr PlaceNumber kPlaceNumbers[] = {
 
 }  // namespace
 
-void NoteRunFailure(DosError code) {
+void NoteRunFailure(RunState& run, DosError code) {
   // It becomes the exit status: a code of the run is never 0 and fits eight bits.
   assert(code && code.code <= 0xFF);
-  if (!RunFailureCode) RunFailureCode = code;
-}
-
-DosError RunFailure() {
-  return RunFailureCode;
+  if (!run.failure) run.failure = code;
 }
 
 ShortString ErrorTail(DosError code) {
@@ -67,18 +61,18 @@ CodeLocation LocationOf(StopPlace place) {
 // line follows where the run stops early. The interrupt request's handler
 // does the same steps in the same order, those that a handler may
 // (process.cpp of each host in platform/).
-void TearDown() {
-  HostConsoleClose();
+void TearDown(RunState& run) {
+  HostConsoleClose(run.console.host);
   RestoreDefaultHandlers();
   // Only a run that stops early still has a flush pending (the driver
   // flushes each directory it finishes), and it ends with its own status.
-  static_cast<void>(HostFlushDirectory());
+  if (run.directory != nullptr) static_cast<void>(HostFlushDirectory(*run.directory));
 }
 
 }  // namespace
 
-void FatalStop(DosError code, StopPlace place) {
-  TearDown();
+void FatalStop(RunState& run, DosError code, StopPlace place) {
+  TearDown(run);
   const CodeLocation where = LocationOf(place);
   // All codes that arise are below 1000 and every location fits 16 bits.
   char report[] = "Error 000 at 0000:0000.\r\n";
@@ -88,7 +82,7 @@ void FatalStop(DosError code, StopPlace place) {
   char reason[sizeof report - 2];
   std::memcpy(reason, report, sizeof reason - 1);
   reason[sizeof reason - 1] = '\0';
-  switch (HostWriteStopReport(reason)) {
+  switch (HostWriteStopReport(run.reports.host, reason)) {
     case StopReportWrite::kReaderGone:
       HostExit(kReaderGoneStatus);
     case StopReportWrite::kStandardOutput:
@@ -101,18 +95,19 @@ void FatalStop(DosError code, StopPlace place) {
   HostExit(StatusOf(code));
 }
 
-void StopRun(std::uint8_t status, const char* reason) {
-  TearDown();
-  if (HostWriteStopReport(reason) == StopReportWrite::kReaderGone) HostExit(kReaderGoneStatus);
+void StopRun(RunState& run, std::uint8_t status, const char* reason) {
+  TearDown(run);
+  if (HostWriteStopReport(run.reports.host, reason) == StopReportWrite::kReaderGone)
+    HostExit(kReaderGoneStatus);
   HostExit(status);
 }
 
-void StopForGoneReader() {
-  TearDown();
+void StopForGoneReader(RunState& run) {
+  TearDown(run);
   HostExit(kReaderGoneStatus);
 }
 
-void EndRun(std::uint8_t status) {
-  TearDown();
+void EndRun(RunState& run, std::uint8_t status) {
+  TearDown(run);
   HostExit(status);
 }

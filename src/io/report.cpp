@@ -5,6 +5,7 @@
 
 #include "io/console.h"
 #include "io/io_result.h"
+#include "io/run_state.h"
 #include "platform/host_conventions.h"
 #include "platform/memory.h"
 #include "platform/report_stream.h"
@@ -14,13 +15,6 @@
 
 namespace {
 
-bool wanted = false;
-bool failureShown = false;
-const char* directory = nullptr;
-// The directory's stop line, made when the directory is set so that a run
-// that stops (out of memory, from a signal) need not make it: "DIR: STOPPED "
-// and the reason, "interrupted" until the platform puts another.
-ReportText stopLine;
 constexpr char kInterrupted[] = "interrupted";
 // Room for the longest reason, "Error NNN at FFFF:LLLL." and its line end.
 constexpr std::size_t kReasonRoom = 64;
@@ -99,7 +93,7 @@ void AppendPathBytes(ReportText& line, const unsigned char* bytes, std::size_t c
         PutEscapedPathByte(bytes[i], i + 1 < count ? bytes[i + 1] : 0, line.bytes + line.used);
 }
 
-void AppendPath(ReportText& line, const ShortString* ticName) {
+void AppendPath(const char* directory, ReportText& line, const ShortString* ticName) {
   const std::size_t length = directory != nullptr ? std::strlen(directory) : 0;
   if (!Reserve(line, 0)) return;
   const std::size_t start = line.used;
@@ -288,20 +282,13 @@ void AppendRewriteVerdict(ReportText& line, const char* verdict, const ReportLis
   AppendReportText(line, ")");
 }
 
-bool ReportsWanted() {
-  return wanted;
-}
-
-void WantReports() {
-  wanted = true;
-}
-
-void SetReportDirectory(const char* given) {
-  directory = given;
-  if (!wanted) return;
+void SetReportDirectory(Reports& reports, const char* given) {
+  reports.directory = given;
+  if (!reports.wanted) return;
   HostSetStopReport(nullptr, 0, 0, 0);
+  ReportText& stopLine = reports.stopLine;
   ReleaseReportText(stopLine);
-  AppendPath(stopLine, nullptr);
+  AppendPath(given, stopLine, nullptr);
   AppendReportText(stopLine, "STOPPED ");
   const std::size_t prefix = stopLine.used - kStampRoom;
   if (!Reserve(stopLine, kReasonRoom)) return;
@@ -310,33 +297,34 @@ void SetReportDirectory(const char* given) {
   HostSetStopReport(stopLine.bytes, stopLine.used - kStampRoom, prefix, kReasonRoom);
 }
 
-void StartTicReport(ReportText& line, const ShortString& ticName) {
-  AppendPath(line, &ticName);
+void StartTicReport(const Reports& reports, ReportText& line, const ShortString& ticName) {
+  AppendPath(reports.directory, line, &ticName);
 }
 
-void StartDirectoryReport(ReportText& line) {
-  AppendPath(line, nullptr);
+void StartDirectoryReport(const Reports& reports, ReportText& line) {
+  AppendPath(reports.directory, line, nullptr);
 }
 
-ReportSent SendReport(ReportText& line) {
+ReportSent SendReport(RunState& run, ReportText& line) {
   // A report line on the console's terminal comes after what the console
   // showed before it.
-  ConsoleFlush();
+  ConsoleFlush(run.console);
   AppendReportText(line, kHostLineEnd);
   assert(line.lost || line.used <= kReportLineMax);
   // A line memory could not hold is one the log does not get.
-  const ReportWrite sent = line.lost ? ReportWrite{kDosOutOfMemory}
-                                     : HostWriteReport(line.bytes, line.used - kStampRoom);
+  const ReportWrite sent =
+      line.lost ? ReportWrite{kDosOutOfMemory}
+                : HostWriteReport(run.reports.host, line.bytes, line.used - kStampRoom);
   line.used = 0;
   line.lost = false;
   if (sent.readerGone) return ReportSent::kReaderGone;
   const DosError failure = sent.failure;
   if (!failure) return ReportSent::kGoOn;
-  NoteRunFailure(failure);
-  if (failureShown) return ReportSent::kGoOn;
-  failureShown = true;
-  return ConsoleShowMessage(MessageStart::LineStart, MakeShortString("Cannot write the log"),
-                            nullptr, 0, ErrorTail(failure))
+  NoteRunFailure(run, failure);
+  if (run.reports.failureShown) return ReportSent::kGoOn;
+  run.reports.failureShown = true;
+  return ConsoleShowMessage(run.console, MessageStart::LineStart,
+                            MakeShortString("Cannot write the log"), nullptr, 0, ErrorTail(failure))
              ? ReportSent::kGoOn
              : ReportSent::kInterrupted;
 }

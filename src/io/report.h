@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/report_stream.h"
 #include "text/short_string.h"
 
 constexpr std::size_t kReportLineMax = 4000;
@@ -92,19 +93,26 @@ void ReleaseReportList(ReportList& list);
 void AppendRewriteVerdict(ReportText& line, const char* verdict, const ReportList& crcs,
                           const ReportList& olds);
 
-// Whether report lines go anywhere in this run.
-bool ReportsWanted();
-void WantReports();
+// The report lines as the run keeps them: where they go, whether they go
+// anywhere, the directory whose TIC files are reported now (as given, or
+// nullptr for the current one), and its stop line, made when the directory
+// is set so that a run that stops (out of memory, from a signal) need not
+// make it: "DIR: STOPPED " and the reason, "interrupted" until another is
+// put (the platform keeps it for its handlers, handler_reach.h).
+struct Reports {
+  HostReports host;
+  bool wanted = false;
+  bool failureShown = false;  // "Cannot write the log" has been shown
+  const char* directory = nullptr;
+  ReportText stopLine;
+};
 
-// The directory whose TIC files are reported now: as given, or nullptr for
-// the current one. Its stop line ("DIR: STOPPED " and a reason) is made here
-// and handed to the platform, which writes it when the run stops early.
-void SetReportDirectory(const char* directory);
+void SetReportDirectory(Reports& reports, const char* directory);
 
 // Starts a TIC file's line: "PATH: ".
-void StartTicReport(ReportText& line, const ShortString& ticName);
+void StartTicReport(const Reports& reports, ReportText& line, const ShortString& ticName);
 // Starts the directory's own line: "DIR: ".
-void StartDirectoryReport(ReportText& line);
+void StartDirectoryReport(const Reports& reports, ReportText& line);
 // What became of a line sent.
 enum class ReportSent : std::uint8_t {
   kGoOn,         // written, or its failure shown and noted
@@ -117,4 +125,5 @@ enum class ReportSent : std::uint8_t {
 // shows "Cannot write the log" (the first time) and becomes the run's status
 // if it is its first failure; one whose reader has gone shows and notes
 // nothing, and the run is to stop.
-[[nodiscard]] ReportSent SendReport(ReportText& line);
+struct RunState;
+[[nodiscard]] ReportSent SendReport(RunState& run, ReportText& line);

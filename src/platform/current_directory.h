@@ -15,23 +15,40 @@
 #include <cstdint>
 
 #include "platform/dos_errors.h"
+#include "platform/host_handle.h"
+#include "platform/log_file.h"
 #include "text/short_string.h"
+#if defined(_WIN32)
+#include "platform/windows/directory_facts.h"
+#else
+#include "platform/posix/directory_facts.h"
+#endif
 
-// Opens the run's handle of the current directory, for reading it; 0, or the
-// DOS number of the failure (a directory that may not be read, say).
-DosError HostOpenCurrentDirectory();
+// The directory as the run holds it, made by the driver for each directory
+// it works in and handed to every service that works there; the host keeps
+// what it learns of the directory in facts, which callers never read.
+struct HostDirectory {
+  HostHandle handle = kNoHandle;
+  // The run's log, never one of the directory's files (log_file.h).
+  const HostLog* log = nullptr;
+  // The lock may make its file; a run that writes nothing (a check) makes
+  // none, and a lock file that is not there yet is then no lock to be had.
+  bool mayCreate = true;
+  DirectoryFacts facts;
+};
+
+// Opens the run's handle of the current directory, for reading it, unless it
+// is open already; 0, or the DOS number of the failure (a directory that may
+// not be read, say).
+DosError HostOpenCurrentDirectory(HostDirectory& directory);
 
 enum class DirectoryLock { Held, Busy, Failed };
-
-// For a run that writes nothing (a check): taking the lock makes no file
-// either; a lock file that is not there yet is then no lock to be had.
-void HostLockCreatesNothing();
 
 // Asks for the lock once, without waiting, once the handle is open. Failed:
 // neither lock could be taken for a reason other than another process
 // holding it (a NORKEL.LCK planted by another user, say); failure is then
 // its DOS number.
-DirectoryLock HostTryLockCurrentDirectory(DosError& failure);
+DirectoryLock HostTryLockCurrentDirectory(HostDirectory& directory, DosError& failure);
 
 // Who holds the lock, as far as the host can tell. kSameProgram: a process
 // of the run's own user whose program is the run's own file, another run.
@@ -48,18 +65,20 @@ struct LockHolder {
 };
 
 // After an ask found the lock busy: who holds it.
-[[nodiscard]] LockHolder HostLockHolder();
+[[nodiscard]] LockHolder HostLockHolder(const HostDirectory& directory);
 
 // Lets go of the directory: its lock, its lock file, its handle and what the
-// run learnt of its entries. The next use of the handle opens the current
-// directory afresh.
-void HostReleaseDirectory();
+// run learnt of its entries. The next use opens the current directory afresh.
+void HostReleaseDirectory(HostDirectory& directory);
 
 // A rename changed the directory; HostFlushDirectory makes it durable.
-void HostNoteDirectoryChanged();
+void HostNoteDirectoryChanged(HostDirectory& directory);
 
 // Flushes the directory's entries to stable storage if a rename changed them
 // since the last flush: 0, or the DOS number of the flush's failure (the
 // renames since the last flush may then be lost to a crash). A file system
-// that cannot flush a directory has nothing to flush. Async-signal-safe.
-DosError HostFlushDirectory();
+// that cannot flush a directory has nothing to flush.
+DosError HostFlushDirectory(HostDirectory& directory);
+
+// The same from a signal handler, for the directory the run holds now.
+void HostFlushDirectoryFromSignal();

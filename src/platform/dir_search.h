@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "platform/current_directory.h"
 #include "platform/dos_errors.h"
 
 constexpr unsigned kSearchNameMax = 255;
@@ -25,5 +26,6 @@ struct SearchEntry {
 // Each returns the search's error: 0 when the entry holds a match, 18 when
 // no entry is left, otherwise the DOS number of the host's failure to read
 // the directory. The search ends at the first error.
-DosError SearchFirst(const char* pattern, SearchEntry& entry);
-DosError SearchNext(SearchEntry& entry);
+[[nodiscard]] DosError SearchFirst(HostDirectory& directory, const char* pattern,
+                                   SearchEntry& entry);
+[[nodiscard]] DosError SearchNext(HostDirectory& directory, SearchEntry& entry);

@@ -29,10 +29,10 @@ DosError HostRead(HostHandle handle, void* buffer, std::size_t count, std::size_
 
 // Usually nothing stands at the name; when something does, it goes, and a
 // name that someone fills again at once is given up on.
-DosError HostCreate(const char* name, unsigned mode, MadeFile& made) {
+DosError HostCreate(HostDirectory& directory, const char* name, unsigned mode, MadeFile& made) {
   constexpr int kTries = 3;
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    const DosError error = HostCreateNew(name, mode, made);
+    const DosError error = HostCreateNew(directory, name, mode, made);
     if (error != kDosFileExists) return error;
     const DosError removed = HostRemove(name);
     if (removed != kDosNoError && removed != kDosFileNotFound) return removed;
@@ -42,7 +42,8 @@ DosError HostCreate(const char* name, unsigned mode, MadeFile& made) {
 
 #ifdef _WIN32
 // Windows makes every new file private; its DACL comes from the other file.
-DosError HostCreateLike(const char* name, HostHandle, const FileAttributes&, MadeFile& made) {
-  return HostCreate(name, 0600, made);
+DosError HostCreateLike(HostDirectory& directory, const char* name, HostHandle,
+                        const FileAttributes&, MadeFile& made) {
+  return HostCreate(directory, name, 0600, made);
 }
 #endif

@@ -1,7 +1,8 @@
 // The DOS file services on the host. Names are NUL-terminated; handles are the
-// host's own (host_handle.h). Each call returns 0 or the DOS error number of its
-// failure (see dos_errors.h), never prompts, and restarts a call that a signal
-// interrupted. DOS rules the host lacks are kept here:
+// host's own (host_handle.h); a call that works in the current directory is
+// handed the run's HostDirectory (current_directory.h). Each call returns 0 or the DOS error number
+// of its failure (see dos_errors.h), never prompts, and restarts a call that a signal interrupted.
+// DOS rules the host lacks are kept here:
 // - a file is read-only when its owner-write bit is clear, and that holds for
 //   every user, root included: it is never replaced;
 // - only regular files are opened for reading, and an open never waits (a
@@ -25,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/current_directory.h"
 #include "platform/dos_errors.h"
 #include "platform/host_handle.h"
 #include "text/data_name.h"
@@ -50,8 +52,8 @@ struct FileAttributes {
 // time is left as it is where the host allows, as it is for a data file.
 // Only one file opened here is held at a time. attributes receive what a
 // replacement of it would take over, as the open found it.
-DosError HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
-                      FileAttributes& attributes);
+DosError HostOpenRead(HostDirectory& directory, const char* name, HostHandle& handle,
+                      FileStamp& stamp, FileAttributes& attributes);
 
 // An open for reading of a data file named by someone else, relative to the
 // current directory and never leading out of it. Its "." and ".." parts are
@@ -70,8 +72,8 @@ DosError HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
 // looking at it again (HostStampOf). A file that another process holds open
 // for writing at this moment gives 32 (seen by a read lease, where the host
 // allows one: the file's owner, or root), and is not opened.
-DosError HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
-                          char (&found)[kDataNameRoom]);
+DosError HostOpenDataRead(HostDirectory& directory, const char* name, HostHandle& handle,
+                          FileStamp& stamp, char (&found)[kDataNameRoom]);
 
 // Calls each(context, entry, length) for every entry of the folder that a
 // data name lies in (its folder part, found as HostOpenDataRead finds it:
@@ -81,7 +83,8 @@ DosError HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp
 // (2 when there is no such folder). On POSIX the folder is listed once for
 // the letter-case lookup and the names come from that listing.
 using NameVisitor = void (*)(void* context, const char* entry, std::size_t length);
-DosError HostListNamesLike(const char* name, std::size_t kept, NameVisitor each, void* context);
+DosError HostListNamesLike(HostDirectory& directory, const char* name, std::size_t kept,
+                           NameVisitor each, void* context);
 
 // The stamp of the file a data name leads to now (collapsed as for
 // HostOpenDataRead), links followed, without opening it; 2 when there is
@@ -105,19 +108,19 @@ struct MadeFile {
 // code of that failure; a name someone fills again at once is given up on
 // (5). Written once over HostCreateNew and HostRemove. The file is one of the
 // run's own (own_files.h).
-DosError HostCreate(const char* name, unsigned mode, MadeFile& made);
+DosError HostCreate(HostDirectory& directory, const char* name, unsigned mode, MadeFile& made);
 
 // As HostCreate, for the file that is to replace the one held as fromHandle,
 // whose attributes its open found: made with its permissions at once where
 // that shows its text to no one the other file does not show it to (it has
 // no ACL, the directory gives a new file none, and a new file gets its owner
 // and group), else private (0600). HostGiveAttributes gives it the rest.
-DosError HostCreateLike(const char* name, HostHandle fromHandle, const FileAttributes& from,
-                        MadeFile& made);
+DosError HostCreateLike(HostDirectory& directory, const char* name, HostHandle fromHandle,
+                        const FileAttributes& from, MadeFile& made);
 
 // Creates a new file at the name, as HostCreate does; kDosFileExists when
 // something stands there.
-DosError HostCreateNew(const char* name, unsigned mode, MadeFile& made);
+DosError HostCreateNew(HostDirectory& directory, const char* name, unsigned mode, MadeFile& made);
 
 // Reads up to count bytes. A read that brings fewer is continued until at
 // least expected bytes (at most count) have come or a read brings none: some
@@ -173,7 +176,7 @@ DosError HostNameLeadsTo(const char* name, const MadeFile& made);
 // or of one to give the permissions that leaves the file granting less than
 // the other did (where the mount fixes the mode, as on vfat, it may grant as
 // much).
-DosError HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
+DosError HostGiveAttributes(HostDirectory& directory, MadeFile& made, HostHandle fromHandle,
                             const FileAttributes& attributes);
 
 // Rename that replaces an existing file of the new name in one atomic step.

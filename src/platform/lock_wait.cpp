@@ -10,12 +10,13 @@ namespace {
 constexpr std::uint64_t kPauseMilliseconds = 50;
 }  // namespace
 
-DirectoryLock WaitForDirectoryLock(std::uint32_t seconds, DosError& failure) {
+DirectoryLock WaitForDirectoryLock(HostDirectory& directory, std::uint32_t seconds,
+                                   DosError& failure) {
   const std::uint64_t limit = std::uint64_t{seconds} * 1000;
   const std::uint64_t start = HostMonotonicMilliseconds();
   for (;;) {
     if (BreakRequestPending()) return DirectoryLock::Busy;
-    const DirectoryLock ask = HostTryLockCurrentDirectory(failure);
+    const DirectoryLock ask = HostTryLockCurrentDirectory(directory, failure);
     if (ask != DirectoryLock::Busy) return ask;
     const std::uint64_t waited = HostMonotonicMilliseconds() - start;
     if (waited >= limit) return DirectoryLock::Busy;

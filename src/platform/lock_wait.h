@@ -14,4 +14,5 @@
 // pressed or seconds have passed. Returns Held; Failed, with failure set;
 // or Busy when the time was up or a break request is pending (which the
 // caller then acts on). With seconds 0 it asks once.
-DirectoryLock WaitForDirectoryLock(std::uint32_t seconds, DosError& failure);
+DirectoryLock WaitForDirectoryLock(HostDirectory& directory, std::uint32_t seconds,
+                                   DosError& failure);

@@ -1,22 +1,15 @@
 #include "platform/log_file.h"
 
-namespace {
-
-bool known = false;
-std::uint64_t logDevice = 0, logInode = 0;
-
-}  // namespace
-
-void NoteLogFile(std::uint64_t device, std::uint64_t inode) {
-  logDevice = device;
-  logInode = inode;
-  known = true;
+void NoteLogFile(HostLog& log, std::uint64_t device, std::uint64_t inode) {
+  log.device = device;
+  log.inode = inode;
+  log.known = true;
 }
 
-bool IsLogFile(std::uint64_t device, std::uint64_t inode) {
-  return known && device == logDevice && inode == logInode;
+bool IsLogFile(const HostLog* log, std::uint64_t device, std::uint64_t inode) {
+  return log != nullptr && log->known && device == log->device && inode == log->inode;
 }
 
-bool MayBeLogFile(std::uint64_t inode) {
-  return known && inode == logInode;
+bool MayBeLogFile(const HostLog* log, std::uint64_t inode) {
+  return log != nullptr && log->known && inode == log->inode;
 }

@@ -10,6 +10,8 @@
 // (current_directory.h).
 #pragma once
 
+#include "platform/current_directory.h"
+
 // A name in the current directory that is the run's own; on POSIX what
 // stands there now is noted, links not followed.
-void HostNoteOwnName(const char* name);
+void HostNoteOwnName(HostDirectory& directory, const char* name);

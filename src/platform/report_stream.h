@@ -9,7 +9,17 @@
 #include <cstdint>
 
 #include "platform/dos_errors.h"
+#include "platform/log_file.h"
 #include "text/time_stamp.h"
+
+// The report lines' target as the run keeps it, made once for the run: the
+// log's file, and whether the lines go to standard output (alone, or besides
+// the log). Where they go, for the handler that writes the stop line, is in
+// handler_reach.h.
+struct HostReports {
+  HostLog log;
+  bool toStandardOutput = false;
+};
 
 // Opens the log at path (relative to the current directory) for appending,
 // creating it (mode 0640 less the umask, never through anything that stands
@@ -21,17 +31,18 @@
 // data file (log_file.h). Returns 0, or 3 when a directory on its way is
 // missing, 5 when access is denied or the name is refused, or the DOS number
 // of another failure; hostMessage then holds the host's wording of it.
-DosError HostOpenLog(const char* path, const char*& hostMessage);
+[[nodiscard]] DosError HostOpenLog(HostReports& reports, const char* path,
+                                   const char*& hostMessage);
 
 // Report lines go to standard output from now on.
-void HostReportToStandardOutput();
+void HostReportToStandardOutput(HostReports& reports);
 
 // Report lines that go to the log go to standard output as well, without the
 // time (norkel -v).
-void HostEchoReportsToStandardOutput();
+void HostEchoReportsToStandardOutput(HostReports& reports);
 
 // Whether report lines go to standard output.
-bool HostReportsToStandardOutput();
+[[nodiscard]] bool HostReportsToStandardOutput(const HostReports& reports);
 
 // What a report line's write came to: the DOS number of its failure (101
 // when the target was full), or that standard output is a pipe whose reader
@@ -45,7 +56,7 @@ struct ReportWrite {
 // Writes a line in one write: line holds kStampRoom bytes of room, then
 // count bytes of text ending in the host's line end (host_conventions.h). A
 // log that took only a part of it is cut back to where the line began.
-[[nodiscard]] ReportWrite HostWriteReport(char* line, std::size_t count);
+[[nodiscard]] ReportWrite HostWriteReport(HostReports& reports, char* line, std::size_t count);
 
 // The directory's last line when the run stops early, kept by the caller:
 // laid out as for HostWriteReport, its count bytes of text hold a prefix of
@@ -63,7 +74,7 @@ enum class StopReportWrite : std::uint8_t {
 
 // Writes the stop line with reason (without its line end) in place of the
 // signal's, cut to the room there is.
-[[nodiscard]] StopReportWrite HostWriteStopReport(const char* reason);
+[[nodiscard]] StopReportWrite HostWriteStopReport(HostReports& reports, const char* reason);
 
 // Async-signal-safe: writes the stop line as it was set, stamped with the
 // time now.

@@ -38,9 +38,9 @@ DataAnswer Differs(std::uint64_t size) {
 // the memo holds.
 DosError Open(DataLookupState& state, const unsigned char* name, std::size_t length,
               DataFile& data) {
-  const DosError error = OpenDataFile(name, length, data);
+  const DosError error = OpenDataFile(*state.directory, name, length, data);
   if (!FreedDescriptors(error, *state.memo)) return error;
-  return OpenDataFile(name, length, data);
+  return OpenDataFile(*state.directory, name, length, data);
 }
 
 // The CRC of the data file named, from the memo or read now.
@@ -133,7 +133,8 @@ CopyAnswer FindCopy(void* context, const unsigned char* name, std::size_t length
   while (folder > 0 && !HostIsPathSeparator(path[folder - 1])) --folder;
   Gathering gathering;
   gathering.last = MakeShortString(name + folder, length - folder);
-  if (HostListNamesLike(path, CopyPrefixLength(gathering.last), Gather, &gathering) != kDosNoError)
+  if (HostListNamesLike(*state.directory, path, CopyPrefixLength(gathering.last), Gather,
+                        &gathering))
     return answer;
   for (std::size_t i = 0; i < gathering.copies.count; ++i) {
     if (state.copiesTaken == kCopiesPerTicFile) break;

@@ -34,6 +34,7 @@ struct LookupObserver {
 
 // One TIC file's lookup; made fresh for each.
 struct DataLookupState {
+  HostDirectory* directory = nullptr;
   CrcMemo* memo = nullptr;
   CrcKernel kernel = CrcUpdateSlicing16;
   LookupObserver observer{};

@@ -71,12 +71,12 @@ Outcome Rewritten(const char* name, HostHandle& handle, const FileStamp& stamp,
     if (now.readOnly) return Replaced(ReplaceResult{Outcome::kReadOnly}, result);
     return Decide(result, Outcome::kFixed);
   }
-  ReplaceResult replaced = ReplaceTicFile(handle, name, stamp, attributes, text);
+  ReplaceResult replaced = ReplaceTicFile(*run.directory, handle, name, stamp, attributes, text);
   // Out of descriptors for NORKEL.TM!: the data files the memo holds are let
   // go first.
   if (replaced.outcome == Outcome::kFailed && replaced.step == FailedStep::kCreateTemp &&
       FreedDescriptors(replaced.code, *run.memo))
-    replaced = ReplaceTicFile(handle, name, stamp, attributes, text);
+    replaced = ReplaceTicFile(*run.directory, handle, name, stamp, attributes, text);
   return Replaced(replaced, result);
 }
 
@@ -87,6 +87,7 @@ Outcome Process(const char* name, HostHandle& handle, const FileStamp& stamp,
     return Failed(result, FailedStep::kReadTic, error);
   }
   DataLookupState state;
+  state.directory = run.directory;
   state.memo = run.memo;
   state.kernel = run.kernel;
   state.observer = run.observer;
@@ -116,10 +117,10 @@ Outcome ProcessTicFile(const ShortString& ticName, const TicRun& run, TicResult&
   HostHandle handle = kNoHandle;
   FileStamp stamp;
   FileAttributes attributes;
-  DosError openError = HostOpenRead(name, handle, stamp, attributes);
+  DosError openError = HostOpenRead(*run.directory, name, handle, stamp, attributes);
   // Out of descriptors: the data files the memo holds are let go first.
   if (FreedDescriptors(openError, *run.memo))
-    openError = HostOpenRead(name, handle, stamp, attributes);
+    openError = HostOpenRead(*run.directory, name, handle, stamp, attributes);
   // Taken away since the search, or open for writing by the one who is
   // writing it: the next run sees it whole.
   if (openError == kDosFileNotFound) return Decide(result, Outcome::kLeftAlone);

@@ -18,7 +18,8 @@
 #include "tic/rewrite.h"
 
 struct TicRun {
-  bool check = false;       // decide only: nothing is created, written or renamed
+  HostDirectory* directory = nullptr;  // the directory the TIC files lie in
+  bool check = false;                  // decide only: nothing is created, written or renamed
   bool fixSize = false;     // Size lines that differ are mended, not a reason to keep the TIC
   CrcMemo* memo = nullptr;  // the directory's data files read so far
   CrcKernel kernel = CrcUpdateSlicing16;  // the run's CRC kernel

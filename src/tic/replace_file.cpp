@@ -64,10 +64,8 @@ bool PutToTemp(void* context, const unsigned char* bytes, std::size_t count) {
 
 // The whole new text in NORKEL.TM!: 0, or the DOS number of the failure.
 DosError WriteNewText(HostHandle handle, const NewText& text) {
-  static TempWriter writer;
+  TempWriter writer;
   writer.handle = handle;
-  writer.error = kDosNoError;
-  writer.used = 0;
   const bool made = text.put(text.context, TextSink{PutToTemp, &writer});
   if (made && writer.used > 0) (void)WriteOut(writer);
   if (!made && writer.error == kDosNoError) return kDosOutOfMemory;
@@ -75,16 +73,19 @@ DosError WriteNewText(HostHandle handle, const NewText& text) {
 }
 
 // From the create to the rename, with interrupt requests held back.
-ReplaceResult Replace(HostHandle& ticHandle, const char* ticName, const FileStamp& atOpen,
-                      const FileAttributes& attributes, const NewText& text) {
+ReplaceResult Replace(HostDirectory& directory, HostHandle& ticHandle, const char* ticName,
+                      const FileStamp& atOpen, const FileAttributes& attributes,
+                      const NewText& text) {
   const bool readOnly = attributes.readOnly;
   MadeFile temp;
   // A read-only TIC file's NORKEL.TM! keeps its new text privately.
-  if (const DosError error = readOnly ? HostCreate(kTempFileName, kPrivateMode, temp)
-                                      : HostCreateLike(kTempFileName, ticHandle, attributes, temp))
+  if (const DosError error =
+          readOnly ? HostCreate(directory, kTempFileName, kPrivateMode, temp)
+                   : HostCreateLike(directory, kTempFileName, ticHandle, attributes, temp))
     return Failed(FailedStep::kCreateTemp, error);
   DosError error = WriteNewText(temp.handle, text);
-  if (error == kDosNoError && !readOnly) error = HostGiveAttributes(temp, ticHandle, attributes);
+  if (error == kDosNoError && !readOnly)
+    error = HostGiveAttributes(directory, temp, ticHandle, attributes);
   if (!error) {
     bool diskFull = false;
     error = HostSync(temp.handle, diskFull);
@@ -116,18 +117,19 @@ ReplaceResult Replace(HostHandle& ticHandle, const char* ticName, const FileStam
     (void)HostRemove(kTempFileName);
     return Failed(FailedStep::kRename, failure);
   }
-  HostNoteDirectoryChanged();
+  HostNoteDirectoryChanged(directory);
   return Result(Outcome::kFixed);
 }
 
 }  // namespace
 
-ReplaceResult ReplaceTicFile(HostHandle& ticHandle, const char* ticName, const FileStamp& atOpen,
-                             const FileAttributes& attributes, const NewText& text) {
+ReplaceResult ReplaceTicFile(HostDirectory& directory, HostHandle& ticHandle, const char* ticName,
+                             const FileStamp& atOpen, const FileAttributes& attributes,
+                             const NewText& text) {
   // Held until the driver has written the TIC file's lines: so that no
   // request can end the run with a TIC file replaced and no line for it.
   HoldInterrupts();
-  const ReplaceResult result = Replace(ticHandle, ticName, atOpen, attributes, text);
+  const ReplaceResult result = Replace(directory, ticHandle, ticName, atOpen, attributes, text);
   LimitInterruptHold();
   return result;
 }

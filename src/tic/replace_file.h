@@ -46,10 +46,10 @@ struct NewText {
   void* context;
 };
 
-// Replaces the TIC file held as ticHandle (opened by ticName, stamped at its
-// open, with the attributes it had then) by the new text, written to
-// NORKEL.TM! as it is made. ticHandle stays open where the host can replace
+// Replaces the TIC file held as ticHandle (opened by ticName in the
+// directory, stamped at its open, with the attributes it had then) by the new
+// text, written to NORKEL.TM! as it is made. ticHandle stays open where the host can replace
 // a file held open; where it cannot it is closed (kNoHandle).
-[[nodiscard]] ReplaceResult ReplaceTicFile(HostHandle& ticHandle, const char* ticName,
-                                           const FileStamp& atOpen,
+[[nodiscard]] ReplaceResult ReplaceTicFile(HostDirectory& directory, HostHandle& ticHandle,
+                                           const char* ticName, const FileStamp& atOpen,
                                            const FileAttributes& attributes, const NewText& text);

@@ -11,6 +11,7 @@
 
 #include "driver/speaker.h"
 #include "io/console.h"
+#include "io/run_state.h"
 #include "platform/break_key.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -38,6 +39,7 @@ class ComputeFileCrcTest : public testing::Test {
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
   }
   void TearDown() override {
+    HostReleaseDirectory(directory);
     EXPECT_EQ(chdir("/"), 0);
     SetReadObserverForTests(nullptr);
     SetMemoryBudgetForTests(-1);
@@ -51,10 +53,12 @@ class ComputeFileCrcTest : public testing::Test {
     CloseDataFile(f);
     return crc.crc;
   }
-  static DosError Open(const std::string& name, DataFile& f) {
-    return OpenDataFile(reinterpret_cast<const unsigned char*>(name.data()), name.size(), f);
+  DosError Open(const std::string& name, DataFile& f) {
+    return OpenDataFile(directory, reinterpret_cast<const unsigned char*>(name.data()), name.size(),
+                        f);
   }
   ScratchDir dir;
+  HostDirectory directory;
   CrcKernel kernel = CrcUpdateSlicing16;
 };
 
@@ -190,20 +194,21 @@ TEST_F(ComputeFileCrcTest, NoMemoryStopsTheLookup) {
     pid_t pid = fork();
     if (pid == 0) {
       setsid();  // no controlling terminal: the console is standard error
-      SetConsoleQuiet(quiet);
-      OpenConsole();
+      RunState run;
+      OpenConsole(run.console, quiet);
       SetMemoryBudgetForTests(0);
       CrcMemo memo;
       DataLookupState state;
+      state.directory = &directory;
       state.memo = &memo;
-      state.observer = StatusLineObserver();
+      state.observer = StatusLineObserver(run.console);
       const DataLookup lookup = RunLookup(state);
       const DataAnswer answer = lookup.ask(
           lookup.context, reinterpret_cast<const unsigned char*>("F"), 1, SizeClaims{}, true);
       TicResult result;
       result.outcome = answer.kind;
       result.stop = state.stop;
-      (void)SpeakOutcome(MakeShortString("T.TIC"), result, false);
+      (void)SpeakOutcome(run, MakeShortString("T.TIC"), result, false);
       _exit(answer.kind == Outcome::kStopped && state.stop == RunStop::kNoMemory ? 1 : 99);
     }
     waitpid(pid, &status, 0);

@@ -18,9 +18,11 @@ namespace {
 
 // The file opened as the data lookup opens it, with its stamp.
 HostHandle OpenStamped(const std::string& name, FileStamp& stamp) {
+  HostDirectory directory;
   char found[kDataNameRoom];
   HostHandle handle = kNoHandle;
-  EXPECT_EQ(HostOpenDataRead(name.c_str(), handle, stamp, found), kDosNoError) << name;
+  EXPECT_EQ(HostOpenDataRead(directory, name.c_str(), handle, stamp, found), kDosNoError) << name;
+  HostReleaseDirectory(directory);
   return handle;
 }
 

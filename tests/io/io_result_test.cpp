@@ -46,21 +46,28 @@ TEST(IoResult, FatalReportFormat) {
                {203, StopPlace::kDirectoryTable, "Error 203 at 0101:0002.\r\n"},
                {5, StopPlace::kEnterDirectory, "Error 005 at 0101:0003.\r\n"}};
   for (const Case& c : cases) {
-    Ended e = InChild([&] { FatalStop(c.code, c.place); });
+    Ended e = InChild([&] {
+      RunState run;
+      FatalStop(run, c.code, c.place);
+    });
     EXPECT_EQ(e.status, StatusOf(c.code));
     EXPECT_EQ(e.out, c.report);
   }
 }
 
 TEST(IoResult, TheFirstFailureOfTheRunIsKept) {
-  EXPECT_EQ(RunFailure(), kDosNoError);
-  NoteRunFailure(DosError{5});
-  NoteRunFailure(DosError{162});
-  EXPECT_EQ(RunFailure(), DosError{5});
+  RunState run;
+  EXPECT_EQ(run.failure, kDosNoError);
+  NoteRunFailure(run, DosError{5});
+  NoteRunFailure(run, DosError{162});
+  EXPECT_EQ(run.failure, DosError{5});
 }
 
 TEST(IoResult, EndRunWritesNothingToStandardOutput) {
-  Ended e = InChild([] { EndRun(0); });
+  Ended e = InChild([] {
+    RunState run;
+    EndRun(run, 0);
+  });
   EXPECT_EQ(e.status, 0);
   EXPECT_EQ(e.out, "");
 }

@@ -28,6 +28,7 @@ constexpr std::size_t kSpliceRoom = PATH_MAX + kMaxPath + 1;
 // "..": it is asked again a few times, then the walk answers instead.
 constexpr int kRaceRetries = 8;
 
+// What the kernel offers is the same for the whole process: asked once.
 enum class Resolver { kNotProbed, kOpenat2, kWalk };
 Resolver resolver = Resolver::kNotProbed;
 bool walkForced = false;

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <initializer_list>
 
 #include "platform/dos_errors.h"
+#include "platform/handler_reach.h"
 #include "platform/posix/directory_handle.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
@@ -19,11 +19,9 @@
 
 namespace {
 
-int directory = -1;
-bool mayCreate = true;
-// The lock file's handle, once the directory's own lock proved unsupported.
-int lockFile = -1;
-volatile std::sig_atomic_t changed = 0;
+int Fd(HostHandle handle) {
+  return static_cast<int>(handle);
+}
 
 constexpr char kLockFileName[] = "NORKEL.LCK";
 
@@ -44,11 +42,12 @@ DirectoryLock Failure(DosError& failure) {
 
 // An open-file-description lock on NORKEL.LCK: it goes with this descriptor
 // alone, as the directory's own lock does.
-DirectoryLock TryLockFile(int dir, DosError& failure) {
+DirectoryLock TryLockFile(HostDirectory& directory, DosError& failure) {
+  int& lockFile = directory.facts.lockFile;
   if (lockFile < 0) {
-    int fd = OpenAtRetrying(dir, kLockFileName,
-                            O_RDWR | (mayCreate ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
-                            0600);
+    const int create = directory.mayCreate ? O_CREAT : 0;
+    int fd = OpenAtRetrying(Fd(directory.handle), kLockFileName,
+                            O_RDWR | create | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     // A link or anything but a regular file planted at the name is refused,
     // and so is a file that another user could hold the lock of without end:
     // one that is theirs, a hard link to one, or one that anyone but its
@@ -60,7 +59,7 @@ DirectoryLock TryLockFile(int dir, DosError& failure) {
       close(fd);
       return Failure(failure, kDosAccessDenied);
     }
-    NoteOwnFile(st.st_dev, st.st_ino);
+    NoteOwnFile(directory, st.st_dev, st.st_ino);
     lockFile = fd;
   }
   struct flock range = {};
@@ -77,25 +76,24 @@ DirectoryLock TryLockFile(int dir, DosError& failure) {
 
 }  // namespace
 
-DosError HostOpenCurrentDirectory() {
-  if (directory >= 0) return kDosNoError;
-  directory = OpenAtRetrying(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY);
-  return directory < 0 ? DosErrorFromErrno(errno) : kDosNoError;
+DosError HostOpenCurrentDirectory(HostDirectory& directory) {
+  if (directory.handle != kNoHandle) return kDosNoError;
+  const int fd = OpenAtRetrying(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  directory.handle = fd;
+  handlerReach.directoryFd = fd;
+  return kDosNoError;
 }
 
-int HostDirectoryDescriptor(DosError& failure) {
-  failure = HostOpenCurrentDirectory();
-  return directory;
+int HostDirectoryDescriptor(HostDirectory& directory, DosError& failure) {
+  failure = HostOpenCurrentDirectory(directory);
+  return failure ? -1 : Fd(directory.handle);
 }
 
-void HostLockCreatesNothing() {
-  mayCreate = false;
-}
-
-DirectoryLock HostTryLockCurrentDirectory(DosError& failure) {
+DirectoryLock HostTryLockCurrentDirectory(HostDirectory& directory, DosError& failure) {
   int rc;
   do {
-    rc = flock(directory, LOCK_EX | LOCK_NB);
+    rc = flock(Fd(directory.handle), LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc == 0) return DirectoryLock::Held;
   if (errno == EWOULDBLOCK) return DirectoryLock::Busy;
@@ -106,30 +104,38 @@ DirectoryLock HostTryLockCurrentDirectory(DosError& failure) {
 // The lock asked for last is the directory's own (flock) or NORKEL.LCK's
 // (an open-file-description lock, as a NORKEL run takes it, or a record
 // lock of another program's).
-LockHolder HostLockHolder() {
+LockHolder HostLockHolder(const HostDirectory& directory) {
+  const int lockFile = directory.facts.lockFile;
   const bool onFile = lockFile >= 0;
-  return FindLockHolder(onFile ? lockFile : directory,
+  return FindLockHolder(onFile ? lockFile : Fd(directory.handle),
                         onFile ? LockKind::kRecord : LockKind::kFlock);
 }
 
-void HostReleaseDirectory() {
-  ForgetDosNames();
-  ForgetOwnFiles();
-  ForgetDirectoryAcl();
-  for (int* fd : {&lockFile, &directory}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
+void HostReleaseDirectory(HostDirectory& directory) {
+  ForgetDosNames(directory);
+  ReleaseIdentities(directory.facts.own);
+  // The handler's copy goes first: it must never flush a number reused.
+  handlerReach.directoryFd = -1;
+  handlerReach.directoryChanged = 0;
+  if (directory.facts.lockFile >= 0) close(directory.facts.lockFile);
+  if (directory.handle != kNoHandle) close(Fd(directory.handle));
+  directory.handle = kNoHandle;
+  directory.facts = DirectoryFacts{};
 }
 
-void HostNoteDirectoryChanged() {
-  changed = 1;
+void HostNoteDirectoryChanged(HostDirectory&) {
+  handlerReach.directoryChanged = 1;
 }
 
-DosError HostFlushDirectory() {
-  if (!changed || directory < 0) return kDosNoError;
-  const int error = FlushRetrying(directory);
+DosError HostFlushDirectory(HostDirectory& directory) {
+  if (!handlerReach.directoryChanged || directory.handle == kNoHandle) return kDosNoError;
+  const int error = FlushRetrying(Fd(directory.handle));
   // Only once flushed: a signal that ends the run before then flushes it too.
-  changed = 0;
+  handlerReach.directoryChanged = 0;
   return error == 0 ? kDosNoError : DosErrorFromErrno(error);
+}
+
+void HostFlushDirectoryFromSignal() {
+  const int fd = handlerReach.directoryFd;
+  if (handlerReach.directoryChanged && fd >= 0) static_cast<void>(FlushRetrying(fd));
 }

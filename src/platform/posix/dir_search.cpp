@@ -16,13 +16,14 @@
 
 namespace {
 
-bool Admitted(DIR* dir, const struct dirent* d) {
+bool Admitted(const HostDirectory& directory, DIR* dir, const struct dirent* d) {
   const char* name = d->d_name;
   if (name[0] == '.') return false;
   struct stat st;
   // The run's log, whatever its name, is no TIC file.
-  if (MayBeLogFile(d->d_ino) && fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      IsLogFile(st.st_dev, st.st_ino))
+  if (MayBeLogFile(directory.log, d->d_ino) &&
+      fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      IsLogFile(directory.log, st.st_dev, st.st_ino))
     return false;
   // The directory already tells the kind of most entries; file systems that
   // do not say are asked. A symbolic link is never followed: its target may lie
@@ -31,7 +32,7 @@ bool Admitted(DIR* dir, const struct dirent* d) {
   return fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-DosError Advance(SearchEntry& entry) {
+DosError Advance(HostDirectory& directory, SearchEntry& entry) {
   DIR* dir = static_cast<DIR*>(entry.directory);
   if (dir == nullptr) return kDosNoMoreFiles;
   for (;;) {
@@ -43,8 +44,8 @@ DosError Advance(SearchEntry& entry) {
       entry.directory = nullptr;
       return error;
     }
-    if (!MatchesDosPattern(entry.pattern, d->d_name) || !Admitted(dir, d)) continue;
-    NoteOwnFile(entry.device, d->d_ino);
+    if (!MatchesDosPattern(entry.pattern, d->d_name) || !Admitted(directory, dir, d)) continue;
+    NoteOwnFile(directory, entry.device, d->d_ino);
     std::size_t n = strlen(d->d_name);
     memcpy(entry.name, d->d_name, n + 1);
     entry.nameLength = static_cast<std::uint8_t>(n);
@@ -54,14 +55,14 @@ DosError Advance(SearchEntry& entry) {
 
 }  // namespace
 
-DosError SearchFirst(const char* pattern, SearchEntry& entry) {
+DosError SearchFirst(HostDirectory& directory, const char* pattern, SearchEntry& entry) {
   if (entry.directory != nullptr) closedir(static_cast<DIR*>(entry.directory));
   entry = SearchEntry{};
   strncpy(entry.pattern, pattern, kSearchNameMax);
   // A stream of its own over the run's handle of the directory: no second
   // open of the directory, and a listing from its start.
   DosError failure = kDosNoError;
-  const int handle = HostDirectoryDescriptor(failure);
+  const int handle = HostDirectoryDescriptor(directory, failure);
   if (handle < 0) return failure;
   int fd = dup(handle);
   DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
@@ -79,9 +80,9 @@ DosError SearchFirst(const char* pattern, SearchEntry& entry) {
   entry.device = st.st_dev;
   rewinddir(dir);
   entry.directory = dir;
-  return Advance(entry);
+  return Advance(directory, entry);
 }
 
-DosError SearchNext(SearchEntry& entry) {
-  return Advance(entry);
+DosError SearchNext(HostDirectory& directory, SearchEntry& entry) {
+  return Advance(directory, entry);
 }

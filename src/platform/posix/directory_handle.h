@@ -3,13 +3,9 @@
 // directory through it.
 #pragma once
 
-#include <cstdint>
-
+#include "platform/current_directory.h"
 #include "platform/dos_errors.h"
 
 // The descriptor, the handle opened first if it is not yet; -1, with the DOS
 // number of the failure in failure, when it cannot be.
-int HostDirectoryDescriptor(DosError& failure);
-
-// Forgets what files.cpp learnt of the directory's default ACL.
-void ForgetDirectoryAcl();
+int HostDirectoryDescriptor(HostDirectory& directory, DosError& failure);

@@ -41,26 +41,6 @@ bool BeginsFolded(const char* a, const char* b, std::size_t n) {
   return true;
 }
 
-// One directory's entries, sorted by their folded names. A directory is
-// known by its device and inode, however a name spells the way to it.
-struct NameIndex {
-  dev_t device = 0;
-  ino_t inode = 0;
-  char* names = nullptr;            // every entry's name, each NUL-terminated
-  std::uint32_t* sorted = nullptr;  // offsets into names
-  std::uint32_t count = 0;
-};
-
-struct IndexList {
-  NameIndex* items = nullptr;
-  std::size_t count = 0, capacity = 0;
-};
-
-IndexList indexes;
-// The current directory's place among them, once listed: asked of for every
-// renamed copy looked for, it is known without a look at the directory.
-std::size_t currentIndex = SIZE_MAX;
-
 void Release(NameIndex& index) {
   HostRelease(index.names);
   HostRelease(index.sorted);
@@ -112,25 +92,25 @@ DosError List(int listing, NameIndex& index) {
 
 // The index of the directory open as directory (the run's own handle when
 // current is set), made the first time the directory is met.
-DosError IndexOf(int directory, bool current, const NameIndex*& found) {
-  if (current && currentIndex < indexes.count) {
-    found = &indexes.items[currentIndex];
+DosError IndexOf(DirectoryFacts& facts, int directory, bool current, const NameIndex*& found) {
+  if (current && facts.currentIndex < facts.indexCount) {
+    found = &facts.indexes[facts.currentIndex];
     return kDosNoError;
   }
   struct stat st;
   if (fstat(directory, &st) != 0) return DosErrorFromDataErrno(errno);
-  for (std::size_t i = 0; i < indexes.count; ++i) {
-    if (indexes.items[i].device == st.st_dev && indexes.items[i].inode == st.st_ino) {
-      if (current) currentIndex = i;
-      found = &indexes.items[i];
+  for (std::size_t i = 0; i < facts.indexCount; ++i) {
+    if (facts.indexes[i].device == st.st_dev && facts.indexes[i].inode == st.st_ino) {
+      if (current) facts.currentIndex = i;
+      found = &facts.indexes[i];
       return kDosNoError;
     }
   }
-  void* items = indexes.items;
-  if (!HostGrow(items, indexes.capacity, indexes.count + 1, sizeof(NameIndex)))
+  void* items = facts.indexes;
+  if (!HostGrow(items, facts.indexRoom, facts.indexCount + 1, sizeof(NameIndex)))
     return kDosOutOfMemory;
-  indexes.items = static_cast<NameIndex*>(items);
-  NameIndex& index = indexes.items[indexes.count] = NameIndex{};
+  facts.indexes = static_cast<NameIndex*>(items);
+  NameIndex& index = facts.indexes[facts.indexCount] = NameIndex{};
   index.device = st.st_dev;
   index.inode = st.st_ino;
   // The current directory is listed through the run's own handle of it.
@@ -141,8 +121,8 @@ DosError IndexOf(int directory, bool current, const NameIndex*& found) {
     Release(index);
     return failure;
   }
-  if (current) currentIndex = indexes.count;
-  ++indexes.count;
+  if (current) facts.currentIndex = facts.indexCount;
+  ++facts.indexCount;
   found = &index;
   return kDosNoError;
 }
@@ -168,11 +148,11 @@ bool KeptAsWritten(const char* component, std::size_t length) {
 // The directory at path (as resolved so far) for looking into: the run's own
 // handle for the current directory, else one opened beneath it, which the
 // caller closes.
-DosError ReachDirectory(const char* path, int& directory, bool& opened) {
+DosError ReachDirectory(HostDirectory& current, const char* path, int& directory, bool& opened) {
   opened = path[0] != 0;
   if (!opened) {
     DosError failure = kDosNoError;
-    directory = HostDirectoryDescriptor(failure);
+    directory = HostDirectoryDescriptor(current, failure);
     return failure;
   }
   int error = OpenBeneath(AT_FDCWD, path, O_PATH | O_DIRECTORY, directory);
@@ -184,20 +164,21 @@ DosError ReachDirectory(const char* path, int& directory, bool& opened) {
 // spelling the directory has: the component itself when it is there as
 // written (a symbolic link that dangles included), else the one entry of the
 // directory's index that matches it.
-DosError MatchInDirectory(char* out, std::size_t start, std::size_t length) {
+DosError MatchInDirectory(HostDirectory& current, char* out, std::size_t start,
+                          std::size_t length) {
   char* component = out + start;
   // Cut there for a moment, out names the directory that holds the component.
   const char first = component[0];
   component[0] = '\0';
   int directory = -1;
   bool opened = false;
-  DosError failure = ReachDirectory(out, directory, opened);
+  DosError failure = ReachDirectory(current, out, directory, opened);
   component[0] = first;
   const NameIndex* index = nullptr;
   if (!failure) {
     struct stat st;
     const bool asWritten = fstatat(directory, component, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!asWritten) failure = IndexOf(directory, !opened, index);
+    if (!asWritten) failure = IndexOf(current.facts, directory, !opened, index);
     if (opened) close(directory);
   }
   if (failure != kDosNoError || index == nullptr) return failure;
@@ -209,7 +190,7 @@ DosError MatchInDirectory(char* out, std::size_t start, std::size_t length) {
 
 }  // namespace
 
-DosError ResolveDosName(const char* name, char* out, std::size_t room) {
+DosError ResolveDosName(HostDirectory& current, const char* name, char* out, std::size_t room) {
   std::size_t n = strlen(name);
   if (room < n + 1) return kDosFileNotFound;
   memcpy(out, name, n + 1);
@@ -219,7 +200,7 @@ DosError ResolveDosName(const char* name, char* out, std::size_t room) {
     std::size_t end = slash != nullptr ? static_cast<std::size_t>(slash - name) : n;
     if (!KeptAsWritten(name + start, end - start)) {
       out[end] = '\0';
-      DosError failure = MatchInDirectory(out, start, end - start);
+      DosError failure = MatchInDirectory(current, out, start, end - start);
       out[end] = name[end];
       if (failure) return failure;
     }
@@ -228,19 +209,20 @@ DosError ResolveDosName(const char* name, char* out, std::size_t room) {
   return kDosNoError;
 }
 
-DosError ListDosNamesLike(const char* folder, const char* prefix, std::size_t length,
+DosError ListDosNamesLike(HostDirectory& current, const char* folder, const char* prefix,
+                          std::size_t length,
                           void (*each)(void* context, const char* entry, std::size_t length),
                           void* context) {
   char resolved[kDataNameRoom];
   resolved[0] = '\0';
   DosError failure =
-      folder[0] == '\0' ? kDosNoError : ResolveDosName(folder, resolved, sizeof resolved);
+      folder[0] == '\0' ? kDosNoError : ResolveDosName(current, folder, resolved, sizeof resolved);
   int directory = -1;
   bool opened = false;
-  if (!failure) failure = ReachDirectory(resolved, directory, opened);
+  if (!failure) failure = ReachDirectory(current, resolved, directory, opened);
   const NameIndex* index = nullptr;
   if (!failure) {
-    failure = IndexOf(directory, !opened, index);
+    failure = IndexOf(current.facts, directory, !opened, index);
     if (opened) close(directory);
   }
   if (failure) return failure;
@@ -255,13 +237,11 @@ DosError ListDosNamesLike(const char* folder, const char* prefix, std::size_t le
   return kDosNoError;
 }
 
-std::size_t IndexesMadeForTests() {
-  return indexes.count;
-}
-
-void ForgetDosNames() {
-  for (std::size_t i = 0; i < indexes.count; ++i) Release(indexes.items[i]);
-  HostRelease(indexes.items);
-  indexes = IndexList{};
-  currentIndex = SIZE_MAX;
+void ForgetDosNames(HostDirectory& current) {
+  DirectoryFacts& facts = current.facts;
+  for (std::size_t i = 0; i < facts.indexCount; ++i) Release(facts.indexes[i]);
+  HostRelease(facts.indexes);
+  facts.indexes = nullptr;
+  facts.indexCount = facts.indexRoom = 0;
+  facts.currentIndex = SIZE_MAX;
 }

@@ -5,14 +5,16 @@
 // matches; a name that could mean two files is reported as not found rather
 // than guessed. Every directory is reached beneath the current one (see
 // beneath.h), and each (known by its device and inode, however the way to it
-// is spelled) is listed at most once until ForgetDosNames: later lookups use
-// the index made of that listing, so entries that arrive meanwhile are found
+// is spelled) is listed at most once while the run holds the directory (the
+// index is kept in its facts, current_directory.h): later lookups use the
+// index made of that listing, so entries that arrive meanwhile are found
 // only as written. The result differs from the name in letter case only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/current_directory.h"
 #include "platform/dos_errors.h"
 
 // Resolves name, relative to the current directory, component by component,
@@ -21,18 +23,16 @@
 // single match, the way leads to nothing or out of the directory, or room is
 // too small; or the DOS number of another failure (a directory that may not be
 // read, no descriptor or no memory left). The final file is not opened.
-DosError ResolveDosName(const char* name, char* out, std::size_t room);
+[[nodiscard]] DosError ResolveDosName(HostDirectory& current, const char* name, char* out,
+                                      std::size_t room);
 
 // Calls each for every entry of folder (resolved as ResolveDosName resolves
 // a name; "" for the current directory) whose name begins with the length
 // bytes of prefix, letter case aside, in the index's order. Returns 0 or the
 // DOS number of the failure.
-DosError ListDosNamesLike(const char* folder, const char* prefix, std::size_t length,
-                          void (*each)(void* context, const char* entry, std::size_t length),
-                          void* context);
+[[nodiscard]] DosError ListDosNamesLike(
+    HostDirectory& current, const char* folder, const char* prefix, std::size_t length,
+    void (*each)(void* context, const char* entry, std::size_t length), void* context);
 
 // Drops the indexes of the directories listed so far and their memory.
-void ForgetDosNames();
-
-// Tests only: how many directories have been listed since ForgetDosNames.
-std::size_t IndexesMadeForTests();
+void ForgetDosNames(HostDirectory& current);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/dos_errors.h"
+#include "platform/handler_reach.h"
 #include "platform/host_conventions.h"
 #include "platform/log_file.h"
 #include "platform/posix/beneath.h"
@@ -66,10 +67,11 @@ FileAttributes AttributesOf(const struct stat& st) {
 // The stamp of a file just opened for reading; one that is no regular file
 // (a FIFO, a directory, a device), and the run's log, reached by whatever
 // name, are not found, and are closed, as on any failure.
-DosError StampOfRegular(int fd, FileStamp& stamp, FileAttributes* attributes = nullptr) {
+DosError StampOfRegular(const HostDirectory& directory, int fd, FileStamp& stamp,
+                        FileAttributes* attributes = nullptr) {
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
-  if (known && S_ISREG(st.st_mode) && !IsLogFile(st.st_dev, st.st_ino)) {
+  if (known && S_ISREG(st.st_mode) && !IsLogFile(directory.log, st.st_dev, st.st_ino)) {
     stamp = StampOf(st);
     if (attributes != nullptr) *attributes = AttributesOf(st);
     return kDosNoError;
@@ -83,29 +85,20 @@ bool NoExtendedAttributes(int error) {
   return error == ENOTSUP || error == ENOSYS;
 }
 
-// What a file made in the directory is given: an ACL of the directory's own
-// (its default ACL), the process's owner and a group (the directory's where it
-// is set-group-ID, else the process's). Asked once for each directory.
-struct NewFiles {
-  bool known = false;
-  bool acl = true;  // one that cannot be told is taken to have one, which then goes
-  uid_t owner = 0;
-  gid_t group = 0;
-};
-NewFiles newFiles;
-
-const NewFiles& NewFilesHere() {
-  if (newFiles.known) return newFiles;
-  newFiles.known = true;
+// What a file made in the directory is given (DirectoryFacts), asked once.
+const DirectoryFacts& NewFilesHere(HostDirectory& directory) {
+  DirectoryFacts& facts = directory.facts;
+  if (facts.newFilesKnown) return facts;
+  facts.newFilesKnown = true;
   DosError failure = kDosNoError;
-  const int directory = HostDirectoryDescriptor(failure);
+  const int fd = HostDirectoryDescriptor(directory, failure);
   struct stat st;
-  if (directory < 0 || fstat(directory, &st) != 0) return newFiles;
-  newFiles.owner = geteuid();
-  newFiles.group = (st.st_mode & S_ISGID) != 0 ? st.st_gid : getegid();
-  newFiles.acl = !(fgetxattr(directory, kDefaultAcl, nullptr, 0) < 0 &&
-                   (errno == ENODATA || NoExtendedAttributes(errno)));
-  return newFiles;
+  if (fd < 0 || fstat(fd, &st) != 0) return facts;
+  facts.newFilesOwner = geteuid();
+  facts.newFilesGroup = (st.st_mode & S_ISGID) != 0 ? st.st_gid : getegid();
+  facts.newFilesAcl = !(fgetxattr(fd, kDefaultAcl, nullptr, 0) < 0 &&
+                        (errno == ENODATA || NoExtendedAttributes(errno)));
+  return facts;
 }
 
 // An open with O_NOATIME, so that a check or a rerun leaves the access times
@@ -124,32 +117,30 @@ int OpenDataBeneath(const char* name, int& fd) {
   });
 }
 
-// The TIC file's descriptor that holds the read lease, -1 while none does:
+// The TIC file's descriptor that holds the read lease is -1 while none does:
 // the run holds one TIC file at a time. breakSignalled tells HostOpenRead
 // that a SIGIO came while it took the lease; leaseGivenUp that the handler
 // gave the lease up for a writer, which is all the check before the
 // replacement need ask of the lease.
-volatile std::sig_atomic_t leasedDescriptor = -1;
-volatile std::sig_atomic_t breakSignalled = 0;
-volatile std::sig_atomic_t leaseGivenUp = 0;
+HandlerReach& reach = handlerReach;
 
 }  // namespace
 
 void GiveUpBrokenLease() {
   const int savedErrno = errno;
-  breakSignalled = 1;
-  const int fd = leasedDescriptor;
+  reach.breakSignalled = 1;
+  const int fd = reach.leasedDescriptor;
   // A lease being broken reads as the type it is broken to; a SIGIO for
   // anything else finds the lease whole and leaves it.
   if (fd >= 0 && fcntl(fd, F_GETLEASE) != F_RDLCK) {
-    leaseGivenUp = 1;
+    reach.leaseGivenUp = 1;
     fcntl(fd, F_SETLEASE, F_UNLCK);
   }
   errno = savedErrno;
 }
 
-DosError HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
-                      FileAttributes& attributes) {
+DosError HostOpenRead(HostDirectory& directory, const char* name, HostHandle& handle,
+                      FileStamp& stamp, FileAttributes& attributes) {
   constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   int fd = -1;
   const int error = OpenLeavingAccessTime(kFlags, [name, &fd](int flags) {
@@ -162,41 +153,41 @@ DosError HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
   // The lease comes before the stamp, so that every write after the stamp
   // breaks it. EACCES (not the owner), EINVAL and ENOSYS (no leases here, as
   // on NFS) leave the stamp's checks alone to find a change.
-  breakSignalled = 0;
-  leaseGivenUp = 0;
+  reach.breakSignalled = 0;
+  reach.leaseGivenUp = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   const bool leased = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
   if (!leased && errno == EAGAIN) {
     close(fd);
     return kDosSharingViolation;
   }
-  if (const DosError failure = StampOfRegular(fd, stamp, &attributes)) return failure;
+  if (const DosError failure = StampOfRegular(directory, fd, stamp, &attributes)) return failure;
   stamp.leased = leased;
   handle = fd;
   if (leased) {
-    leasedDescriptor = fd;
+    reach.leasedDescriptor = fd;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     // A break signalled before the handler knew the descriptor.
-    if (breakSignalled) GiveUpBrokenLease();
+    if (reach.breakSignalled) GiveUpBrokenLease();
   }
   return kDosNoError;
 }
 
-DosError HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
-                          char (&found)[kDataNameRoom]) {
+DosError HostOpenDataRead(HostDirectory& directory, const char* name, HostHandle& handle,
+                          FileStamp& stamp, char (&found)[kDataNameRoom]) {
   if (!CollapseDataName(name, HostIsPathSeparator, found, sizeof found)) return kDosFileNotFound;
   int fd = -1;
   int error = OpenDataBeneath(found, fd);
   if (error == ENOENT) {
     char collapsed[kDataNameRoom];
     std::memcpy(collapsed, found, sizeof collapsed);
-    DosError lookup = ResolveDosName(collapsed, found, sizeof found);
+    DosError lookup = ResolveDosName(directory, collapsed, found, sizeof found);
     if (lookup) return lookup;
     error = OpenDataBeneath(found, fd);
   }
   if (error != 0) return DosErrorFromDataErrno(error);
-  if (const DosError failure = StampOfRegular(fd, stamp)) return failure;
-  if (IsOwnFile(stamp.device, stamp.inode)) {
+  if (const DosError failure = StampOfRegular(directory, fd, stamp)) return failure;
+  if (IsOwnFile(directory, stamp.device, stamp.inode)) {
     close(fd);
     return kDosFileNotFound;
   }
@@ -217,14 +208,15 @@ DosError HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp
   return kDosNoError;
 }
 
-DosError HostListNamesLike(const char* name, std::size_t kept, NameVisitor each, void* context) {
+DosError HostListNamesLike(HostDirectory& directory, const char* name, std::size_t kept,
+                           NameVisitor each, void* context) {
   char collapsed[kDataNameRoom];
   if (!CollapseDataName(name, HostIsPathSeparator, collapsed, sizeof collapsed))
     return kDosFileNotFound;
   char* slash = std::strrchr(collapsed, '/');
   const char* last = slash == nullptr ? collapsed : slash + 1;
   if (slash != nullptr) *slash = '\0';
-  return ListDosNamesLike(slash == nullptr ? "" : collapsed, last, kept, each, context);
+  return ListDosNamesLike(directory, slash == nullptr ? "" : collapsed, last, kept, each, context);
 }
 
 DosError HostStampOf(const char* name, FileStamp& stamp) {
@@ -237,7 +229,7 @@ DosError HostStampOf(const char* name, FileStamp& stamp) {
   return kDosNoError;
 }
 
-DosError HostCreateNew(const char* name, unsigned mode, MadeFile& made) {
+DosError HostCreateNew(HostDirectory& directory, const char* name, unsigned mode, MadeFile& made) {
   int fd = OpenAtRetrying(AT_FDCWD, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
                           static_cast<mode_t>(mode));
   if (fd < 0) return errno == EEXIST ? kDosFileExists : LastError();
@@ -248,7 +240,7 @@ DosError HostCreateNew(const char* name, unsigned mode, MadeFile& made) {
     (void)HostRemove(name);
     return failure;
   }
-  NoteOwnFile(st.st_dev, st.st_ino);
+  NoteOwnFile(directory, st.st_dev, st.st_ino);
   made.handle = fd;
   made.stamp = StampOf(st);
   made.attributes = AttributesOf(st);
@@ -281,7 +273,7 @@ DosError HostSync(HostHandle hostHandle, bool& diskFull) {
 DosError HostClose(HostHandle hostHandle) {
   const int handle = Fd(hostHandle);
   // Forgotten first: the handler must never act on a number reused.
-  if (handle == leasedDescriptor) leasedDescriptor = -1;
+  if (handle == reach.leasedDescriptor) reach.leasedDescriptor = -1;
   // After an interrupted close the descriptor is gone on Linux: no retry.
   if (close(handle) != 0 && errno != EINTR) return LastError();
   return kDosNoError;
@@ -301,7 +293,7 @@ DosError HostCheckReplaceable(HostHandle hostHeldHandle, const char* name, const
   // Another process is opening the file for writing: its lease was given up
   // for it, at once (lease_break.h).
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (atOpen.leased && leaseGivenUp) return kDosFileNotFound;
+  if (atOpen.leased && reach.leaseGivenUp) return kDosFileNotFound;
   // statx, a call of its own kind, so that strace can slow this check alone.
   struct statx named;
   if (statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &named) != 0)
@@ -330,23 +322,20 @@ DosError HostNameLeadsTo(const char* name, const MadeFile& made) {
                                                                                : kDosFileNotFound;
 }
 
-void ForgetDirectoryAcl() {
-  newFiles = NewFiles{};
-}
-
-DosError HostCreateLike(const char* name, HostHandle fromHandle, const FileAttributes& from,
-                        MadeFile& made) {
+DosError HostCreateLike(HostDirectory& directory, const char* name, HostHandle fromHandle,
+                        const FileAttributes& from, MadeFile& made) {
   // Its size alone: a read asks the kernel for a buffer of the size offered.
   const ssize_t acl = fgetxattr(Fd(fromHandle), kAccessAcl, nullptr, 0);
   if (acl < 0 && errno != ENODATA && !NoExtendedAttributes(errno)) return LastError();
-  const NewFiles& here = NewFilesHere();
-  const bool alike = acl < 0 && !here.acl && from.owner == here.owner && from.group == here.group;
-  const DosError failure = HostCreate(name, alike ? from.permissions : 0600, made);
+  const DirectoryFacts& here = NewFilesHere(directory);
+  const bool alike = acl < 0 && !here.newFilesAcl && from.owner == here.newFilesOwner &&
+                     from.group == here.newFilesGroup;
+  const DosError failure = HostCreate(directory, name, alike ? from.permissions : 0600, made);
   made.likeAcl = acl > 0 ? static_cast<std::size_t>(acl) : 0;
   return failure;
 }
 
-DosError HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
+DosError HostGiveAttributes(HostDirectory& directory, MadeFile& made, HostHandle fromHandle,
                             const FileAttributes& attributes) {
   const int handle = Fd(made.handle);
   const FileAttributes& has = made.attributes;
@@ -363,7 +352,7 @@ DosError HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
     if (size < 0 || fsetxattr(handle, kAccessAcl, acl, static_cast<std::size_t>(size), 0) != 0) {
       if (!NoExtendedAttributes(errno)) return LastError();
     }
-  } else if (NewFilesHere().acl) {
+  } else if (NewFilesHere(directory).newFilesAcl) {
     // An ACL the new file took from the directory's default ACL would give
     // access that the file it replaces did not.
     if (fremovexattr(handle, kAccessAcl) != 0 && errno != ENODATA && !NoExtendedAttributes(errno))

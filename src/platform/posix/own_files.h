@@ -1,9 +1,11 @@
 // The POSIX side of the run's own files (platform/own_files.h): known by
-// device and inode.
+// device and inode, in the directory's facts.
 #pragma once
 
 #include <cstdint>
 
-void NoteOwnFile(std::uint64_t device, std::uint64_t inode);
-bool IsOwnFile(std::uint64_t device, std::uint64_t inode);
-void ForgetOwnFiles();
+#include "platform/current_directory.h"
+
+void NoteOwnFile(HostDirectory& directory, std::uint64_t device, std::uint64_t inode);
+[[nodiscard]] bool IsOwnFile(const HostDirectory& directory, std::uint64_t device,
+                             std::uint64_t inode);

@@ -12,6 +12,8 @@
 #include "platform/break_key.h"
 #include "platform/console_host.h"
 #include "platform/current_directory.h"
+#include "platform/handler_hold.h"
+#include "platform/handler_reach.h"
 #include "platform/posix/lease_break.h"
 #include "platform/posix/retried_calls.h"
 #include "platform/report_stream.h"
@@ -25,9 +27,7 @@ constexpr int kInterruptSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 // counted from its arrival, by an alarm. (Holding back in user space costs no
 // system call, which matters since every TIC file's replacement is held.)
 enum Hold : std::sig_atomic_t { kNotHeld, kHeld, kHeldAWhile };
-volatile std::sig_atomic_t hold = kNotHeld;
-volatile std::sig_atomic_t interruptNoted = 0;
-volatile std::sig_atomic_t notedAtSecond = 0;  // CLOCK_MONOTONIC, when one was noted
+HandlerReach& reach = handlerReach;
 
 long MonotonicSecond() {
   struct timespec now;
@@ -37,13 +37,10 @@ long MonotonicSecond() {
 
 // The alarm for a request noted: what is left of its time, a second at least.
 void ArmInterruptAlarm() {
-  const long waited = MonotonicSecond() - notedAtSecond;
+  const long waited = MonotonicSecond() - reach.notedAtSecond;
   const long left = static_cast<long>(kInterruptHoldSeconds) - waited;
   alarm(left > 1 ? static_cast<unsigned>(left) : 1);
 }
-
-// The signals the caller had set to be ignored when the run started.
-bool ignoredAtStart[NSIG] = {};
 
 // The terminal's driver sends the signal for a key typed there with
 // si_code SI_KERNEL; kill(), sigqueue() and raise() give SI_USER, SI_QUEUE
@@ -62,22 +59,22 @@ void OnLeaseBreak(int) {
 // io's teardown (io_result.cpp), step for step in its order.
 [[noreturn]] void EndForInterrupt() {
   HostConsoleResetColoursFromSignal();
-  // The run ends with the interrupt's status, whatever the flush came to.
-  static_cast<void>(HostFlushDirectory());
+  HostFlushDirectoryFromSignal();
   HostWriteStopReportFromSignal();
   _exit(kInterruptStatus);
 }
 
 void OnInterruptRequest(int) {
-  if (hold == kNotHeld) EndForInterrupt();
-  if (!interruptNoted) notedAtSecond = static_cast<std::sig_atomic_t>(MonotonicSecond());
-  interruptNoted = 1;
-  if (hold == kHeldAWhile) ArmInterruptAlarm();
+  if (reach.hold == kNotHeld) EndForInterrupt();
+  if (!reach.interruptNoted)
+    reach.notedAtSecond = static_cast<std::sig_atomic_t>(MonotonicSecond());
+  reach.interruptNoted = 1;
+  if (reach.hold == kHeldAWhile) ArmInterruptAlarm();
 }
 
 // The time of a request held back is up.
 void OnInterruptAlarm(int) {
-  if (interruptNoted) EndForInterrupt();
+  if (reach.interruptNoted) EndForInterrupt();
 }
 
 sigset_t InterruptSet();
@@ -85,7 +82,7 @@ sigset_t InterruptSet();
 // While a handler runs, the other interrupt requests wait: a second one
 // would otherwise end the run from inside the first's ending.
 void SetAction(int signal, struct sigaction action) {
-  if (ignoredAtStart[signal]) return;
+  if ((reach.ignoredAtStart >> signal & 1) != 0) return;
   action.sa_mask = InterruptSet();
   action.sa_flags |= SA_RESTART;
   sigaction(signal, &action, nullptr);
@@ -99,8 +96,8 @@ void SetHandler(int signal, void (*handler)(int)) {
 
 void NoteIgnored(int signal) {
   struct sigaction current = {};
-  ignoredAtStart[signal] =
-      sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+  if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+    reach.ignoredAtStart = reach.ignoredAtStart | 1 << signal;
 }
 
 sigset_t InterruptSet() {
@@ -151,28 +148,35 @@ void RestoreDefaultHandlers() {
 
 // The fences keep the compiler from moving the held work out of the hold.
 void HoldInterrupts() {
-  hold = kHeld;
+  reach.hold = kHeld;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void LimitInterruptHold() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (hold == kNotHeld) return;
+  if (reach.hold == kNotHeld) return;
   // A request noted before this line is given its alarm here, one noted after
   // by its handler.
-  hold = kHeldAWhile;
-  if (interruptNoted) ArmInterruptAlarm();
+  reach.hold = kHeldAWhile;
+  if (reach.interruptNoted) ArmInterruptAlarm();
 }
 
 void ReleaseInterrupts() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  hold = kNotHeld;
+  reach.hold = kNotHeld;
   // A request noted meanwhile is the driver's to act on now.
-  if (interruptNoted) alarm(0);
+  if (reach.interruptNoted) alarm(0);
 }
 
+// A signal handler interrupts this very thread: there is nothing to wait for.
+bool HoldHandlerReads() {
+  return false;
+}
+
+void LetHandlerReadAgain(bool) {}
+
 bool InterruptRequested() {
-  return interruptNoted != 0;
+  return reach.interruptNoted != 0;
 }
 
 void HostExit(std::uint8_t status) {

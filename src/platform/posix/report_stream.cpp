@@ -9,21 +9,21 @@
 #include <unistd.h>
 
 #include "platform/dos_errors.h"
+#include "platform/handler_reach.h"
 #include "platform/log_file.h"
 #include "platform/posix/beneath.h"
 #include "platform/posix/errno_to_dos.h"
 #include "platform/posix/retried_calls.h"
-#include "platform/stop_report.h"
 #include "text/time_stamp.h"
 
 namespace {
 
-int target = -1;
-bool stamped = false;  // the target is the log
-bool echoed = false;   // and standard output gets the lines too
-// The local time's distance from UTC when a line was last stamped outside a
-// signal handler, where the C library's conversion may not be called.
-volatile long utcOffset = 0;
+// The target, whether it is the log (stamped) and whether standard output
+// gets the lines too (echoed) are in handler_reach.h, for the stop line, and
+// so is the local time's distance from UTC when a line was last stamped
+// outside a signal handler, where the C library's conversion may not be
+// called.
+HandlerReach& reach = handlerReach;
 
 // A new log is the run's user's and its group's to read, no one else's.
 constexpr mode_t kNewLogMode = 0640;
@@ -112,24 +112,26 @@ int OpenLog(const char* path, LogRefusal& refusal) {
 
 void NoteUtcOffset(time_t now) {
   struct tm local;
-  if (localtime_r(&now, &local) != nullptr) utcOffset = local.tm_gmtoff;
+  if (localtime_r(&now, &local) != nullptr)
+    reach.utcOffset = static_cast<std::sig_atomic_t>(local.tm_gmtoff);
 }
 
 // The line laid out as HostWriteReport takes it, stamped in a log, and
 // without the stamp on standard output where it goes there too. A reader of
 // standard output that has gone says the most.
 ReportWrite WriteStamped(char* line, std::size_t count, std::int64_t now) {
-  if (!stamped) return WriteLine(target, false, line + kStampRoom, count);
-  PutTimeStamp(now + utcOffset, line);
+  const int target = reach.reportFd;
+  if (!reach.reportStamped) return WriteLine(target, false, line + kStampRoom, count);
+  PutTimeStamp(now + reach.utcOffset, line);
   const ReportWrite logged = WriteLine(target, true, line, kStampRoom + count);
-  if (!echoed) return logged;
+  if (!reach.reportEchoed) return logged;
   const ReportWrite shown = WriteLine(STDOUT_FILENO, false, line + kStampRoom, count);
   return shown.readerGone || !logged.failure ? shown : logged;
 }
 
 }  // namespace
 
-DosError HostOpenLog(const char* path, const char*& hostMessage) {
+DosError HostOpenLog(HostReports& reports, const char* path, const char*& hostMessage) {
   LogRefusal refusal{};
   int fd = OpenLog(path, refusal);
   if (fd < 0) {
@@ -148,36 +150,39 @@ DosError HostOpenLog(const char* path, const char*& hostMessage) {
     hostMessage = why;
     return kDosAccessDenied;
   }
-  NoteLogFile(st.st_dev, st.st_ino);
-  target = fd;
-  stamped = true;
+  NoteLogFile(reports.log, st.st_dev, st.st_ino);
+  reach.reportFd = fd;
+  reach.reportStamped = 1;
   NoteUtcOffset(time(nullptr));
   return kDosNoError;
 }
 
-void HostReportToStandardOutput() {
-  target = STDOUT_FILENO;
-  stamped = false;
+void HostReportToStandardOutput(HostReports& reports) {
+  reports.toStandardOutput = true;
+  reach.reportFd = STDOUT_FILENO;
+  reach.reportStamped = 0;
 }
 
-void HostEchoReportsToStandardOutput() {
-  echoed = target != STDOUT_FILENO;
+void HostEchoReportsToStandardOutput(HostReports& reports) {
+  if (reports.toStandardOutput) return;
+  reports.toStandardOutput = true;
+  reach.reportEchoed = 1;
 }
 
-bool HostReportsToStandardOutput() {
-  return target == STDOUT_FILENO || echoed;
+bool HostReportsToStandardOutput(const HostReports& reports) {
+  return reports.toStandardOutput;
 }
 
-ReportWrite HostWriteReport(char* line, std::size_t count) {
+ReportWrite HostWriteReport(HostReports&, char* line, std::size_t count) {
   const time_t now = time(nullptr);
-  if (stamped) NoteUtcOffset(now);
+  if (reach.reportStamped) NoteUtcOffset(now);
   return WriteStamped(line, count, now);
 }
 
 void HostWriteStopReportFromSignal() {
-  const StopLine& stop = CurrentStopLine();
+  const StopLine& stop = reach.stop;
   const std::size_t count = stop.count;
-  if (count == 0 || target < 0) return;
+  if (count == 0 || reach.reportFd < 0) return;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   static_cast<void>(WriteStamped(stop.line, count, now.tv_sec));

@@ -10,10 +10,6 @@
 
 namespace {
 
-HANDLE directory = INVALID_HANDLE_VALUE;
-HANDLE mutex = nullptr;
-bool owned = false;
-
 // Whether some process holds the directory open and denies others the
 // adding of files: renames into it would fail meanwhile, so the run waits
 // as it waits for another run. (A handle that asks to add files but shares
@@ -34,32 +30,32 @@ bool HeldWithoutWriteSharing() {
 // The run's handle of the directory is shared with everyone; its final path
 // becomes the working directory, which the search lists, and against which
 // the final path of every file opened in it is checked.
-DosError HostOpenCurrentDirectory() {
-  if (directory != INVALID_HANDLE_VALUE) return kDosNoError;
-  directory = OpenToLookAt(WorkingDirectory(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
-  if (directory == INVALID_HANDLE_VALUE) return LastDosError();
+DosError HostOpenCurrentDirectory(HostDirectory& directory) {
+  if (directory.handle != kNoHandle) return kDosNoError;
+  HANDLE opened = OpenToLookAt(WorkingDirectory(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
+  if (opened == INVALID_HANDLE_VALUE) return LastDosError();
   static WidePath final;
-  if (!FinalPathOf(Host(directory), final)) {
+  if (!FinalPathOf(Host(opened), final)) {
     const DosError failure = LastDosError();
-    CloseHandle(directory);
-    directory = INVALID_HANDLE_VALUE;
+    CloseHandle(opened);
     return failure;
   }
-  SetWorkingDirectory(Host(directory), final);
+  SetWorkingDirectory(Host(opened), final);
+  directory.handle = Host(opened);
   return kDosNoError;
 }
 
-// The lock is a mutex: no run makes a file for it.
-void HostLockCreatesNothing() {}
-
-// The mutex is owned by the thread that took it, the run's only one.
-DirectoryLock HostTryLockCurrentDirectory(DosError& failure) {
+// The mutex is owned by the thread that took it, the run's only one. The lock
+// is a mutex: no run makes a file for it.
+DirectoryLock HostTryLockCurrentDirectory(HostDirectory& directory, DosError& failure) {
+  HANDLE mutex = Win(directory.facts.mutex);
   if (mutex == nullptr) {
-    mutex = OpenDirectoryMutex(directory);
+    mutex = OpenDirectoryMutex(Win(directory.handle));
     if (mutex == nullptr) {
       failure = LastDosError();
       return DirectoryLock::Failed;
     }
+    directory.facts.mutex = Host(mutex);
   }
   const DWORD waited = WaitForSingleObject(mutex, 0);
   if (waited == WAIT_TIMEOUT) return DirectoryLock::Busy;
@@ -71,31 +67,33 @@ DirectoryLock HostTryLockCurrentDirectory(DosError& failure) {
     ReleaseMutex(mutex);
     return DirectoryLock::Busy;
   }
-  owned = true;
+  directory.facts.owned = true;
   return DirectoryLock::Held;
 }
 
 // Windows does not say who owns a mutex, nor who holds the directory open:
 // the line is the one for another run, as it always was here.
-LockHolder HostLockHolder() {
+LockHolder HostLockHolder(const HostDirectory&) {
   LockHolder holder;
   holder.kind = LockHolderKind::kSameProgram;
   return holder;
 }
 
-void HostReleaseDirectory() {
-  ForgetOwnNames();
-  if (owned) ReleaseMutex(mutex);
-  owned = false;
+void HostReleaseDirectory(HostDirectory& directory) {
+  ForgetOwnNames(directory);
+  HANDLE mutex = Win(directory.facts.mutex);
+  if (directory.facts.owned) ReleaseMutex(mutex);
   if (mutex != nullptr) CloseHandle(mutex);
-  mutex = nullptr;
-  if (directory != INVALID_HANDLE_VALUE) CloseHandle(directory);
-  directory = INVALID_HANDLE_VALUE;
+  if (directory.handle != kNoHandle) CloseHandle(Win(directory.handle));
+  directory.handle = kNoHandle;
+  directory.facts = DirectoryFacts{};
 }
 
 // NTFS journals its directories' entries: a rename is durable without a flush.
-void HostNoteDirectoryChanged() {}
+void HostNoteDirectoryChanged(HostDirectory&) {}
 
-DosError HostFlushDirectory() {
+DosError HostFlushDirectory(HostDirectory&) {
   return kDosNoError;
 }
+
+void HostFlushDirectoryFromSignal() {}

@@ -36,34 +36,35 @@ void End(SearchEntry& entry) {
 
 // The run's log, which the listing cannot tell by its index: only an entry of
 // the log's name is opened to ask.
-bool IsTheLog(const WIN32_FIND_DATAW& found, const char* name) {
+bool IsTheLog(const HostLog* log, const WIN32_FIND_DATAW& found, const char* name) {
   static WidePath path;
-  if (!IsLogName(found.cFileName) || !FullPathOf(name, path)) return false;
+  if (!IsLogName(log, found.cFileName) || !FullPathOf(name, path)) return false;
   HANDLE opened = OpenToLookAt(path, FILE_READ_ATTRIBUTES);
   if (opened == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  const bool log = GetFileInformationByHandle(opened, &info) &&
-                   IsLogFile(info.dwVolumeSerialNumber,
-                             std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow);
+  const bool isLog = GetFileInformationByHandle(opened, &info) &&
+                     IsLogFile(log, info.dwVolumeSerialNumber,
+                               std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow);
   CloseHandle(opened);
-  return log;
+  return isLog;
 }
 
 // Every entry is listed ("*") and matched on its long name: Windows would
 // match "*.TIC" against the short name too, and so find X.TICKET. A name
 // that code page 437 cannot hold, or that Win32 could not open as written,
 // is passed over, and so are links, whatever they lead to.
-bool Admitted(const WIN32_FIND_DATAW& found, const char* pattern, SearchEntry& entry) {
+bool Admitted(const HostDirectory& directory, const WIN32_FIND_DATAW& found, const char* pattern,
+              SearchEntry& entry) {
   constexpr DWORD kNoFile =
       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
   if ((found.dwFileAttributes & kNoFile) != 0) return false;
   const std::size_t length = std::wcslen(found.cFileName);
   if (!NameFromUtf16(found.cFileName, length, entry.name, sizeof entry.name)) return false;
   return entry.name[0] != '.' && IsPortableComponent(entry.name, length) &&
-         MatchesDosPattern(pattern, entry.name) && !IsTheLog(found, entry.name);
+         MatchesDosPattern(pattern, entry.name) && !IsTheLog(directory.log, found, entry.name);
 }
 
-DosError Advance(SearchEntry& entry) {
+DosError Advance(HostDirectory& directory, SearchEntry& entry) {
   auto* listing = static_cast<Listing*>(entry.directory);
   if (listing == nullptr) return kDosNoMoreFiles;
   for (;;) {
@@ -73,20 +74,20 @@ DosError Advance(SearchEntry& entry) {
       return error == ERROR_NO_MORE_FILES ? kDosNoMoreFiles : DosErrorFromWindows(error);
     }
     listing->entryPending = false;
-    if (!Admitted(listing->entry, entry.pattern, entry)) continue;
+    if (!Admitted(directory, listing->entry, entry.pattern, entry)) continue;
     entry.nameLength = static_cast<std::uint8_t>(std::strlen(entry.name));
-    NoteOwnName(entry.name);
+    NoteOwnName(directory, entry.name);
     return kDosNoError;
   }
 }
 
 }  // namespace
 
-DosError SearchFirst(const char* pattern, SearchEntry& entry) {
+DosError SearchFirst(HostDirectory& directory, const char* pattern, SearchEntry& entry) {
   End(entry);
   entry = SearchEntry{};
   std::strncpy(entry.pattern, pattern, kSearchNameMax);
-  if (DosError failure = HostOpenCurrentDirectory()) return failure;
+  if (DosError failure = HostOpenCurrentDirectory(directory)) return failure;
   static WidePath all;
   if (!FullPathOf("*", all)) return kDosPathNotFound;
   auto* listing = static_cast<Listing*>(HostAllocate(sizeof(Listing)));
@@ -100,9 +101,9 @@ DosError SearchFirst(const char* pattern, SearchEntry& entry) {
   }
   listing->entryPending = true;
   entry.directory = listing;
-  return Advance(entry);
+  return Advance(directory, entry);
 }
 
-DosError SearchNext(SearchEntry& entry) {
-  return Advance(entry);
+DosError SearchNext(HostDirectory& directory, SearchEntry& entry) {
+  return Advance(directory, entry);
 }

@@ -90,7 +90,7 @@ bool DataPathOf(const char* name, char (&openable)[kDataNameRoom], WidePath& pat
 // Unix socket (a reparse point that no file system filter serves), or the
 // run's log (which the run holds open for writing, so that an open sharing
 // no writing is refused).
-bool IsNoFileToRead(const WidePath& path) {
+bool IsNoFileToRead(const HostLog* log, const WidePath& path) {
   HANDLE entry = Open(path, FILE_READ_ATTRIBUTES, kShareAll,
                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
   if (entry == INVALID_HANDLE_VALUE) return false;
@@ -101,9 +101,9 @@ bool IsNoFileToRead(const WidePath& path) {
   CloseHandle(entry);
   const bool socket = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
                       tag.ReparseTag == IO_REPARSE_TAG_AF_UNIX;
-  const bool log = IsLogFile(info.dwVolumeSerialNumber,
-                             std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow);
-  return known && ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || socket || log);
+  const bool isLog = IsLogFile(log, info.dwVolumeSerialNumber,
+                               std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow);
+  return known && ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || socket || isLog);
 }
 
 // ERROR_NO_SUCH_DEVICE of the Windows SDK's winerror.h (mingw-w64's lacks
@@ -112,21 +112,22 @@ constexpr DWORD kNoSuchDevice = 433;
 
 // The DOS number of a failed open for reading: a name that leads to no file
 // to read is not found, as on POSIX.
-DosError ReadOpenFailure(const WidePath& path) {
+DosError ReadOpenFailure(const HostLog* log, const WidePath& path) {
   const DWORD error = GetLastError();
   const DosError failure = DosErrorFromWindows(error);
   const bool nowhere =
       failure == kDosFileNotFound || failure == kDosPathNotFound || error == kNoSuchDevice;
-  return nowhere || IsNoFileToRead(path) ? kDosFileNotFound : failure;
+  return nowhere || IsNoFileToRead(log, path) ? kDosFileNotFound : failure;
 }
 
 // Whether a final path's part below the working directory is an entry of
 // its own that is one of the run's own files.
-bool IsOwnEntry(const wchar_t* below) {
+bool IsOwnEntry(const HostDirectory& directory, const wchar_t* below) {
   const std::size_t units = std::wcslen(below);
   char name[kDataNameRoom];
   return std::wmemchr(below, L'\\', units) == nullptr &&
-         NameFromUtf16(below, units, name, sizeof name) && IsOwnName(name, std::strlen(name));
+         NameFromUtf16(below, units, name, sizeof name) &&
+         IsOwnName(directory, name, std::strlen(name));
 }
 
 DosError Closed(HANDLE handle, DosError failure) {
@@ -219,13 +220,13 @@ void MakePrivateByName(const char* name) {
 // the handle the run then holds shares everything, so that a writer who
 // comes later is never refused, and what it writes shows in the checks
 // before the replacement.
-DosError HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
-                      FileAttributes& attributes) {
+DosError HostOpenRead(HostDirectory& directory, const char* name, HostHandle& handle,
+                      FileStamp& stamp, FileAttributes& attributes) {
   static WidePath path;
   if (!FullPathOf(name, path)) return kDosFileNotFound;
   constexpr DWORD kFlags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN;
   HANDLE probe = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, kFlags);
-  if (probe == INVALID_HANDLE_VALUE) return ReadOpenFailure(path);
+  if (probe == INVALID_HANDLE_VALUE) return ReadOpenFailure(directory.log, path);
   HANDLE opened = Open(path, GENERIC_READ, kShareAll, kFlags);
   CloseHandle(probe);
   if (opened == INVALID_HANDLE_VALUE) return LastDosError();
@@ -236,7 +237,8 @@ DosError HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
   // listing could not show as one (a POSIX link under wine), and the run's
   // log.
   if (!IsPlainFile(facts)) return Closed(opened, kDosFileNotFound);
-  if (IsLogFile(facts.stamp.device, facts.stamp.inode)) return Closed(opened, kDosFileNotFound);
+  if (IsLogFile(directory.log, facts.stamp.device, facts.stamp.inode))
+    return Closed(opened, kDosFileNotFound);
   if (const DosError place = CheckWorkingDirectoryEntry(Host(opened), name))
     return Closed(opened, place);
   stamp = facts.stamp;
@@ -252,21 +254,21 @@ DosError HostOpenRead(const char* name, HostHandle& handle, FileStamp& stamp,
 // while the run holds it. Letter case is the file system's own, so the name
 // found is the name. The final path catches a link that leads out, which the
 // name itself cannot show.
-DosError HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp,
-                          char (&found)[kDataNameRoom]) {
+DosError HostOpenDataRead(HostDirectory& directory, const char* name, HostHandle& handle,
+                          FileStamp& stamp, char (&found)[kDataNameRoom]) {
   static WidePath path;
   if (!DataPathOf(name, found, path)) return kDosFileNotFound;
   HANDLE opened =
       Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_FLAG_SEQUENTIAL_SCAN);
-  if (opened == INVALID_HANDLE_VALUE) return ReadOpenFailure(path);
+  if (opened == INVALID_HANDLE_VALUE) return ReadOpenFailure(directory.log, path);
   Facts facts;
   if (!FactsOf(opened, facts)) return Closed(opened, LastDosError());
-  if (!IsFileReached(facts) || IsLogFile(facts.stamp.device, facts.stamp.inode))
+  if (!IsFileReached(facts) || IsLogFile(directory.log, facts.stamp.device, facts.stamp.inode))
     return Closed(opened, kDosFileNotFound);
   const wchar_t* below = nullptr;
   if (const DosError place = CheckBeneathWorkingDirectory(Host(opened), &below))
     return Closed(opened, place);
-  if (IsOwnEntry(below)) return Closed(opened, kDosFileNotFound);
+  if (IsOwnEntry(directory, below)) return Closed(opened, kDosFileNotFound);
   stamp = facts.stamp;
   handle = Host(opened);
   return kDosNoError;
@@ -274,7 +276,8 @@ DosError HostOpenDataRead(const char* name, HostHandle& handle, FileStamp& stamp
 
 // Windows matches "PREFIX*" against short names too, and folds letters its
 // own way: each entry's long name is held to the prefix again.
-DosError HostListNamesLike(const char* name, std::size_t kept, NameVisitor each, void* context) {
+DosError HostListNamesLike(HostDirectory&, const char* name, std::size_t kept, NameVisitor each,
+                           void* context) {
   char openable[kDataNameRoom];
   if (!OpenableDataName(name, openable, sizeof openable)) return kDosFileNotFound;
   const char* slash = std::strrchr(openable, '/');
@@ -322,7 +325,7 @@ DosError HostStampOf(const char* name, FileStamp& stamp) {
 
 // Made private and shared with nobody until it is closed; the mode is
 // POSIX's alone.
-DosError HostCreateNew(const char* name, unsigned, MadeFile& made) {
+DosError HostCreateNew(HostDirectory&, const char* name, unsigned, MadeFile& made) {
   static WidePath path;
   if (!FullPathOf(name, path)) return kDosFileNotFound;
   // DELETE, for the rename through this handle.
@@ -420,7 +423,7 @@ DosError HostNameLeadsTo(const char* name, const MadeFile& made) {
 // The DACL and then the attributes, so that a file made hidden is hidden
 // with the access it will keep. No owner is given: the new file's owner is
 // the run's account, as it is of any file the account makes.
-DosError HostGiveAttributes(MadeFile& made, HostHandle fromHandle,
+DosError HostGiveAttributes(HostDirectory&, MadeFile& made, HostHandle fromHandle,
                             const FileAttributes& attributes) {
   const HostHandle handle = made.handle;
   if (const DosError failure = GiveFileSecurity(handle, fromHandle)) return failure;

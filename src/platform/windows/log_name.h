@@ -1,12 +1,14 @@
 // The log's name in its directory, for the Windows directory search: a
 // listing there tells no file's index, so the search asks whether an entry
 // is the log (log_file.h) only when its name, in any letter case, is the
-// log's, which with its one link is its only name. Kept by report_stream.cpp
-// when the log is opened.
+// log's, which with its one link is its only name. Noted by
+// report_stream.cpp when the log is opened.
 #pragma once
 
 #include <cstddef>
 
-void NoteLogName(const wchar_t* name, std::size_t length);
+#include "platform/log_file.h"
 
-bool IsLogName(const wchar_t* name);
+void NoteLogName(HostLog& log, const wchar_t* name, std::size_t length);
+
+[[nodiscard]] bool IsLogName(const HostLog* log, const wchar_t* name);

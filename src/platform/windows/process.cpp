@@ -5,7 +5,10 @@
 #include "platform/break_key.h"
 #include "platform/console_host.h"
 #include "platform/current_directory.h"
+#include "platform/handler_hold.h"
+#include "platform/handler_reach.h"
 #include "platform/report_stream.h"
+#include "platform/windows/win_types.h"
 
 namespace {
 
@@ -14,19 +17,20 @@ namespace {
 // handler, on a thread of its own, waits for it before it ends the process;
 // once the hold is limited (the rename is done), for kInterruptHoldSeconds
 // at most from the request's arrival. A mutex rather than a critical
-// section, so that the wait can end.
-HANDLE hold = nullptr;
-bool holding = false;                    // the main thread's own
-volatile LONG limited = 0;               // set and cleared by the main thread, read by the handler
-volatile LONG requested = 0;             // set by the handler
+// section, so that the wait can end. Its state is in handler_reach.h.
+HandlerReach& reach = handlerReach;
 constexpr DWORD kLookMilliseconds = 50;  // between the handler's looks at the hold
+
+HANDLE Hold() {
+  return Win(reach.hold.load());
+}
 
 // The end of the run from the control handler's thread: io's teardown
 // (io_result.cpp), step for step in its order.
 [[noreturn]] void EndForInterrupt() {
   HostConsoleResetColoursFromSignal();
   // The run ends with the interrupt's status, whatever the flush came to.
-  static_cast<void>(HostFlushDirectory());
+  HostFlushDirectoryFromSignal();
   HostWriteStopReportFromSignal();
   HostExit(kInterruptStatus);
 }
@@ -36,10 +40,9 @@ constexpr DWORD kLookMilliseconds = 50;  // between the handler's looks at the h
 void WaitForTheHold() {
   const ULONGLONG arrived = GetTickCount64();
   for (;;) {
-    const DWORD got = WaitForSingleObject(hold, kLookMilliseconds);
+    const DWORD got = WaitForSingleObject(Hold(), kLookMilliseconds);
     if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) return;
-    if (InterlockedCompareExchange(&limited, 0, 0) != 0 &&
-        GetTickCount64() - arrived >= ULONGLONG{kInterruptHoldSeconds} * 1000)
+    if (reach.limited && GetTickCount64() - arrived >= ULONGLONG{kInterruptHoldSeconds} * 1000)
       return;
   }
 }
@@ -58,7 +61,7 @@ BOOL WINAPI OnControl(DWORD event) {
     case CTRL_LOGOFF_EVENT:
       return TRUE;
     default:
-      InterlockedExchange(&requested, 1);
+      reach.requested = true;
       WaitForTheHold();
       EndForInterrupt();
   }
@@ -71,7 +74,7 @@ BOOL WINAPI OnControl(DWORD event) {
 void OpenStandardDescriptors() {}
 
 void InstallRunHandlers() {
-  hold = CreateMutexW(nullptr, FALSE, nullptr);
+  reach.hold = Host(CreateMutexW(nullptr, FALSE, nullptr));
   SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
@@ -79,32 +82,43 @@ void InstallRunHandlers() {
 // the interrupt request waits on the hold, which is never let go, until the
 // process ends with its own status.
 void RestoreDefaultHandlers() {
-  InterlockedExchange(&limited, 0);
+  reach.limited = false;
   HoldInterrupts();
 }
 
 void HoldInterrupts() {
-  if (hold == nullptr || holding) return;
-  WaitForSingleObject(hold, INFINITE);
-  holding = true;
+  if (Hold() == nullptr || reach.holding) return;
+  WaitForSingleObject(Hold(), INFINITE);
+  reach.holding = true;
 }
 
 void LimitInterruptHold() {
-  if (holding) InterlockedExchange(&limited, 1);
+  if (reach.holding) reach.limited = true;
 }
 
 void ReleaseInterrupts() {
-  if (!holding) return;
-  InterlockedExchange(&limited, 0);
-  holding = false;
-  ReleaseMutex(hold);
+  if (!reach.holding) return;
+  reach.limited = false;
+  reach.holding = false;
+  ReleaseMutex(Hold());
 }
 
 // A request the handler's thread has taken: the run ends now rather than
 // begin another TIC file (whichever of the two threads gets there first
 // ends it).
 bool InterruptRequested() {
-  return InterlockedCompareExchange(&requested, 0, 0) != 0;
+  return reach.requested;
+}
+
+// The stop line is changed only while the control thread waits.
+bool HoldHandlerReads() {
+  if (reach.holding) return false;
+  HoldInterrupts();
+  return reach.holding;
+}
+
+void LetHandlerReadAgain(bool took) {
+  if (took) ReleaseInterrupts();
 }
 
 // As a POSIX host's _exit: nothing of the process runs after it, no library's

@@ -5,8 +5,8 @@
 #include <cwchar>
 
 #include "platform/dos_errors.h"
+#include "platform/handler_reach.h"
 #include "platform/log_file.h"
-#include "platform/stop_report.h"
 #include "platform/windows/file_security.h"
 #include "platform/windows/host_message.h"
 #include "platform/windows/log_name.h"
@@ -18,13 +18,13 @@
 
 namespace {
 
-HANDLE target = INVALID_HANDLE_VALUE;
-bool stamped = false;  // the target is the log
-bool toStandardOutput = false;
-bool echoed = false;  // the log's lines go to standard output too
-// The log's last component, as its path gave it (log_name.h).
-wchar_t logName[MAX_PATH];
-bool logNamed = false;
+// The target, whether it is the log (stamped) and whether standard output
+// gets the lines too (echoed) are in handler_reach.h, for the stop line.
+HandlerReach& reach = handlerReach;
+
+HANDLE Target() {
+  return Win(reach.reportTarget.load());
+}
 
 // FILETIME counts from 1601; the time stamp, seconds from 1970.
 constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
@@ -34,7 +34,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // The log's last written bytes taken away again, through a handle of the
 // same file that may set its end (the log's own appends only).
 void CutBack(std::size_t written) {
-  HANDLE writer = ReOpenFile(target, GENERIC_WRITE, kShareAll, 0);
+  HANDLE writer = ReOpenFile(Target(), GENERIC_WRITE, kShareAll, 0);
   if (writer == INVALID_HANDLE_VALUE) return;
   LARGE_INTEGER size;
   if (GetFileSizeEx(writer, &size) && size.QuadPart >= static_cast<LONGLONG>(written)) {
@@ -107,20 +107,22 @@ DosError Refused(const char*& hostMessage, HANDLE opened, bool made, const char*
 
 }  // namespace
 
-void NoteLogName(const wchar_t* name, std::size_t length) {
-  logNamed = length < MAX_PATH;
-  if (!logNamed) return;
-  std::wmemcpy(logName, name, length);
-  logName[length] = L'\0';
+void NoteLogName(HostLog& log, const wchar_t* name, std::size_t length) {
+  static_assert(sizeof log.name / sizeof log.name[0] == MAX_PATH);
+  log.named = length < MAX_PATH;
+  if (!log.named) return;
+  std::wmemcpy(log.name, name, length);
+  log.name[length] = L'\0';
 }
 
-bool IsLogName(const wchar_t* name) {
-  return logNamed && CompareStringOrdinal(name, -1, logName, -1, TRUE) == CSTR_EQUAL;
+bool IsLogName(const HostLog* log, const wchar_t* name) {
+  return log != nullptr && log->named &&
+         CompareStringOrdinal(name, -1, log->name, -1, TRUE) == CSTR_EQUAL;
 }
 
 // Shared with every reader and writer, so that runs in several directories,
 // and the sysop's tools, may all have the log open; each line is one append.
-DosError HostOpenLog(const char* path, const char*& hostMessage) {
+DosError HostOpenLog(HostReports& reports, const char* path, const char*& hostMessage) {
   static WidePath full;
   if (!UserPathOf(path, full)) {
     hostMessage = HostMessageOf(ERROR_PATH_NOT_FOUND);
@@ -145,46 +147,57 @@ DosError HostOpenLog(const char* path, const char*& hostMessage) {
     return Refused(hostMessage, opened, made, "A file with other links");
   if (!OwnedByTheRunOrTheSystem(Host(opened)))
     return Refused(hostMessage, opened, made, "Owned by another user");
-  NoteLogFile(info.dwVolumeSerialNumber,
+  NoteLogFile(reports.log, info.dwVolumeSerialNumber,
               std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow);
   std::size_t cut = full.length;
   while (cut > 0 && full.text[cut - 1] != L'\\') --cut;
-  NoteLogName(full.text + cut, full.length - cut);
-  target = opened;
-  stamped = true;
+  NoteLogName(reports.log, full.text + cut, full.length - cut);
+  reach.reportTarget = Host(opened);
+  reach.reportStamped = true;
   return kDosNoError;
 }
 
-void HostReportToStandardOutput() {
-  target = GetStdHandle(STD_OUTPUT_HANDLE);
-  stamped = false;
-  toStandardOutput = true;
+void HostReportToStandardOutput(HostReports& reports) {
+  reach.reportTarget = Host(GetStdHandle(STD_OUTPUT_HANDLE));
+  reach.reportStamped = false;
+  reports.toStandardOutput = true;
 }
 
-void HostEchoReportsToStandardOutput() {
-  echoed = !toStandardOutput;
+void HostEchoReportsToStandardOutput(HostReports& reports) {
+  if (reports.toStandardOutput) return;
+  reports.toStandardOutput = true;
+  reach.reportEchoed = true;
 }
 
-bool HostReportsToStandardOutput() {
-  return toStandardOutput || echoed;
+bool HostReportsToStandardOutput(const HostReports& reports) {
+  return reports.toStandardOutput;
 }
+
+namespace {
 
 // As on POSIX: the log's line, and the same without the stamp on standard
 // output where it goes there too.
-ReportWrite HostWriteReport(char* line, std::size_t count) {
-  if (!stamped) return WriteLine(target, false, line + kStampRoom, count);
+ReportWrite WriteReport(char* line, std::size_t count) {
+  const HANDLE target = Target();
+  if (!reach.reportStamped) return WriteLine(target, false, line + kStampRoom, count);
   PutTimeStamp(LocalSecondsNow(), line);
   const ReportWrite logged = WriteLine(target, true, line, kStampRoom + count);
-  if (!echoed) return logged;
+  if (!reach.reportEchoed) return logged;
   const ReportWrite shown =
       WriteLine(GetStdHandle(STD_OUTPUT_HANDLE), false, line + kStampRoom, count);
   return shown.readerGone || !logged.failure ? shown : logged;
 }
 
+}  // namespace
+
+ReportWrite HostWriteReport(HostReports&, char* line, std::size_t count) {
+  return WriteReport(line, count);
+}
+
 // From the control handler's thread, where any call may be made.
 void HostWriteStopReportFromSignal() {
-  const StopLine& stop = CurrentStopLine();
+  const StopLine& stop = reach.stop;
   const std::size_t count = stop.count;
-  if (count != 0 && target != INVALID_HANDLE_VALUE)
-    static_cast<void>(HostWriteReport(stop.line, count));
+  if (count != 0 && Target() != INVALID_HANDLE_VALUE)
+    static_cast<void>(WriteReport(stop.line, count));
 }

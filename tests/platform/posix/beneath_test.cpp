@@ -368,11 +368,12 @@ TEST(DataNames, DotsAreTakenAwayByTheTextFirst) {
       {"SUB/..", nullptr},
       {"UP/SECRET", nullptr},
   };
+  HostDirectory directory;
   for (const Row& row : rows) {
     HostHandle handle = kNoHandle;
     FileStamp stamp;
     char found[kDataNameRoom];
-    const DosError code = HostOpenDataRead(row.name, handle, stamp, found);
+    const DosError code = HostOpenDataRead(directory, row.name, handle, stamp, found);
     if (row.opens == nullptr) {
       EXPECT_EQ(code, kDosFileNotFound) << row.name;
       if (!code) {
@@ -387,7 +388,7 @@ TEST(DataNames, DotsAreTakenAwayByTheTextFirst) {
     EXPECT_STREQ(found, row.opens) << row.name << ": the name it was opened by";
     EXPECT_EQ(HostClose(handle), kDosNoError);
   }
-  HostReleaseDirectory();
+  HostReleaseDirectory(directory);
   fs::current_path(back);
 }
 

@@ -30,8 +30,20 @@ class DosNameTest : public ::testing::Test {
     fs::current_path(back_);
   }
 
-  // The lookup keeps what it learnt of a directory until told to forget it.
-  static void Leave() { HostReleaseDirectory(); }
+  // The lookup keeps what it learnt of a directory until the run lets go of it.
+  void Leave() { HostReleaseDirectory(directory_); }
+
+  struct Resolved {
+    DosError code;
+    std::string out;
+  };
+
+  Resolved Resolve(const std::string& name, std::size_t room = PATH_MAX) {
+    std::vector<char> out(room + 1, '#');
+    DosError code = ResolveDosName(directory_, name.c_str(), out.data(), room);
+    EXPECT_EQ(out[room], '#') << "wrote past room for " << name;
+    return {code, code == kDosNoError ? std::string(out.data()) : std::string()};
+  }
 
   // "d/" makes a directory, "l->t" a symbolic link to t, anything else a file.
   void Make(const std::vector<std::string>& entries) {
@@ -51,19 +63,8 @@ class DosNameTest : public ::testing::Test {
 
   ScratchDir dir_;
   fs::path back_;
+  HostDirectory directory_;
 };
-
-struct Resolved {
-  DosError code;
-  std::string out;
-};
-
-Resolved Resolve(const std::string& name, std::size_t room = PATH_MAX) {
-  std::vector<char> out(room + 1, '#');
-  DosError code = ResolveDosName(name.c_str(), out.data(), room);
-  EXPECT_EQ(out[room], '#') << "wrote past room for " << name;
-  return {code, code == kDosNoError ? std::string(out.data()) : std::string()};
-}
 
 TEST_F(DosNameTest, ResolvesEachComponent) {
   struct Case {
@@ -145,7 +146,7 @@ TEST_F(DosNameTest, EachDirectoryIsListedOnce) {
   for (const char* name :
        {"SUB/X.ZIP", "./SUB/X.ZIP", ".//SUB/X.ZIP", "IN/X.ZIP", "sub/../SUB/X.ZIP"})
     EXPECT_EQ(Resolve(name).code, kDosNoError) << name;
-  EXPECT_EQ(IndexesMadeForTests(), 2u) << "the current directory and sub";
+  EXPECT_EQ(directory_.facts.indexCount, 2u) << "the current directory and sub";
 }
 
 }  // namespace

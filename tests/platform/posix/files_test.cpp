@@ -60,11 +60,13 @@ DosError Check(const ScratchDir& dir, const Held& held, bool* readOnly = nullptr
 }
 
 TEST(Files, ReadOnlyFileIsOpenedButNeverReplaced) {
+  HostDirectory directory;
   ScratchDir dir;
   dir.Write("T", "keep");
   chmod(dir.Join("T").c_str(), 0444);
   Held held;
-  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes), kDosNoError)
+  ASSERT_EQ(HostOpenRead(directory, dir.Join("T").c_str(), held.fd, held.stamp, held.attributes),
+            kDosNoError)
       << "reading a read-only file works";
   EXPECT_EQ(held.stamp.size, 4u);
   bool readOnly = false;
@@ -78,6 +80,7 @@ TEST(Files, ReadOnlyFileIsOpenedButNeverReplaced) {
 // Before a replacement the held file must be linked, unchanged, and still the
 // one the name leads to.
 TEST(Files, ReplacementCheckSeesEveryChangeSinceTheOpen) {
+  HostDirectory directory;
   struct Case {
     const char* what;
     void (*change)(const ScratchDir& dir);
@@ -120,7 +123,7 @@ TEST(Files, ReplacementCheckSeesEveryChangeSinceTheOpen) {
     ScratchDir dir;
     dir.Write("T", "read");
     Held held;
-    ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes),
+    ASSERT_EQ(HostOpenRead(directory, dir.Join("T").c_str(), held.fd, held.stamp, held.attributes),
               kDosNoError)
         << c.what;
     // Without its lease, as where none can be had: the stamp alone shows a change.
@@ -132,6 +135,7 @@ TEST(Files, ReplacementCheckSeesEveryChangeSinceTheOpen) {
 }
 
 TEST(Files, FileOpenForWritingIsNotTakenAndALeaseBreakShows) {
+  HostDirectory directory;
   // The run's answer to a lease's break, which the check asks of.
   signal(SIGIO, [](int) { GiveUpBrokenLease(); });
   ScratchDir dir;
@@ -139,11 +143,12 @@ TEST(Files, FileOpenForWritingIsNotTakenAndALeaseBreakShows) {
   Held held;
   int writer = open(dir.Join("T").c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
-  EXPECT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes),
+  EXPECT_EQ(HostOpenRead(directory, dir.Join("T").c_str(), held.fd, held.stamp, held.attributes),
             kDosSharingViolation)
       << "a writer is at work";
   close(writer);
-  ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes), kDosNoError);
+  ASSERT_EQ(HostOpenRead(directory, dir.Join("T").c_str(), held.fd, held.stamp, held.attributes),
+            kDosNoError);
   if (!held.stamp.leased) GTEST_SKIP() << "skipped: no lease could be had here";
   EXPECT_EQ(Check(dir, held), kDosNoError);
   // A writer's open starts breaking the lease (and, without waiting, fails);
@@ -159,6 +164,7 @@ TEST(Files, FileOpenForWritingIsNotTakenAndALeaseBreakShows) {
 
 // Whatever stands at a TIC file's name in its place is no TIC file.
 TEST(Files, OnlyRegularFilesAreOpenedForReading) {
+  HostDirectory directory;
   ScratchDir dir;
   dir.Write("T", "text");
   mkfifo(dir.Join("FIFO").c_str(), 0644);
@@ -171,12 +177,14 @@ TEST(Files, OnlyRegularFilesAreOpenedForReading) {
   for (const std::string& name :
        {dir.Join("FIFO"), dir.Join("DIR"), dir.Join("LINK"), dir.Join("SOCKET"),
         dir.Join("MISSING"), std::string("/dev/null")})
-    EXPECT_EQ(HostOpenRead(name.c_str(), fd, stamp, attributes), kDosFileNotFound) << name;
+    EXPECT_EQ(HostOpenRead(directory, name.c_str(), fd, stamp, attributes), kDosFileNotFound)
+        << name;
 }
 
 // Whatever stands at the name is removed by name, never written through; the
 // new file is private until it replaces another.
 TEST(Files, CreateMakesANewFileWhateverStoodThere) {
+  HostDirectory directory;
   ScratchDir dir;
   dir.Write("VICTIM", "precious");
   dir.Write("RO", "read-only");
@@ -187,7 +195,7 @@ TEST(Files, CreateMakesANewFileWhateverStoodThere) {
   mkfifo(dir.Join("FIFO").c_str(), 0644);
   for (const char* name : {"NEW", "RO", "LINK", "DANGLING", "HARD", "FIFO"}) {
     MadeFile made;
-    ASSERT_EQ(HostCreate(dir.Join(name).c_str(), 0600, made), kDosNoError) << name;
+    ASSERT_EQ(HostCreate(directory, dir.Join(name).c_str(), 0600, made), kDosNoError) << name;
     const HostHandle fd = made.handle;
     std::size_t written = 0;
     EXPECT_EQ(HostWrite(fd, "new", 3, written), kDosNoError);
@@ -204,17 +212,18 @@ TEST(Files, CreateMakesANewFileWhateverStoodThere) {
 
   dir.MakeDir("SUB");
   MadeFile made;
-  EXPECT_EQ(HostCreate(dir.Join("SUB").c_str(), 0600, made), kDosAccessDenied)
+  EXPECT_EQ(HostCreate(directory, dir.Join("SUB").c_str(), 0600, made), kDosAccessDenied)
       << "a directory stays";
 }
 
 // In the run's directory: a new file there takes the directory's default
 // ACL, which goes where the replaced file had none.
 TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
+  HostDirectory directory;
   for (bool withAcl : {false, true}) {
     ScratchDir dir;
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    HostReleaseDirectory();
+    HostReleaseDirectory(directory);
     dir.Write("T", "old");
     chmod(dir.Join("T").c_str(), 0640);
     const std::string acl = AclBytes({{kUserObj, 6, kNoId},
@@ -226,7 +235,7 @@ TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
         setxattr(dir.Join("T").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
       GTEST_SKIP() << "skipped: this file system takes no ACL (" << strerror(errno) << ")";
     Held held;
-    ASSERT_EQ(HostOpenRead(dir.Join("T").c_str(), held.fd, held.stamp, held.attributes),
+    ASSERT_EQ(HostOpenRead(directory, dir.Join("T").c_str(), held.fd, held.stamp, held.attributes),
               kDosNoError);
     const FileAttributes& attributes = held.attributes;
     EXPECT_EQ(attributes.permissions, 0640u);
@@ -235,12 +244,12 @@ TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
                 0);
     }
     MadeFile made;
-    ASSERT_EQ(HostCreateLike("NEW", held.fd, attributes, made), kDosNoError);
+    ASSERT_EQ(HostCreateLike(directory, "NEW", held.fd, attributes, made), kDosNoError);
     const HostHandle fd = made.handle;
     if (!withAcl) {
       ASSERT_NE(AclOf(dir.Join("NEW"), kAccessAcl), "") << "taken from the directory";
     }
-    EXPECT_EQ(HostGiveAttributes(made, held.fd, attributes), kDosNoError);
+    EXPECT_EQ(HostGiveAttributes(directory, made, held.fd, attributes), kDosNoError);
     struct stat st;
     fstat(Fd(fd), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << withAcl;
@@ -248,7 +257,7 @@ TEST(Files, AttributesAndAclAreTakenOverByTheReplacement) {
     EXPECT_EQ(st.st_gid, attributes.group);
     EXPECT_EQ(AclOf(dir.Join("NEW"), kAccessAcl), withAcl ? acl : "") << withAcl;
     EXPECT_EQ(HostClose(fd), kDosNoError);
-    HostReleaseDirectory();
+    HostReleaseDirectory(directory);
     ASSERT_EQ(chdir("/"), 0);
   }
 }
@@ -292,9 +301,10 @@ TEST(Files, ReplacingRenameAndRead) {
 // Whether a name still leads to an open file: not when another file, or a
 // link to the file itself, stands there now, nor when nothing does.
 TEST(Files, NameLeadsToTheFileMadeItself) {
+  HostDirectory directory;
   ScratchDir dir;
   MadeFile made;
-  ASSERT_EQ(HostCreate(dir.Join("F").c_str(), 0600, made), kDosNoError);
+  ASSERT_EQ(HostCreate(directory, dir.Join("F").c_str(), 0600, made), kDosNoError);
   EXPECT_EQ(HostNameLeadsTo(dir.Join("F").c_str(), made), kDosNoError);
   symlink(dir.Join("F").c_str(), dir.Join("L").c_str());
   EXPECT_EQ(HostNameLeadsTo(dir.Join("L").c_str(), made), kDosFileNotFound);

@@ -1,0 +1,3 @@
+#include "platform/handler_reach.h"
+
+HandlerReach handlerReach;
