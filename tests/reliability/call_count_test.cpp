@@ -227,40 +227,57 @@ TEST(HostileCountsRotation, PayloadsNamedInTurnAreOpenedOnce) {
 // (which tells whether another program is writing it), read, stat by name
 // after the read, and close. Told from the difference between a run over 20
 // such files and one over 10.
-TEST(CallsPerTic, ARightTicFileCostsTwelveCallsAtMost) {
+// What one TIC file costs, counted as the difference between runs over 10
+// and 20 of them: a right one at most 12 calls, one to rewrite at most 24,
+// with every check the manual page promises (the lease, the TIC file looked
+// at after the flush, the name NORKEL.TM! held to the file written). A quiet
+// run without a log writes nothing else.
+TEST(CallsPerTic, ARightTicFileCostsTwelveCallsAndOneToRewriteTwentyFour) {
   NEEDS(StraceMissing());
-  int calls[2] = {0, 0};
-  for (int set = 0; set < 2; ++set) {
-    ScratchDir dir;
-    const int count = set == 0 ? 10 : 20;
-    for (int i = 0; i < count; ++i) {
-      const std::string payload = Numbered("D%02d", i);
-      dir.Write(payload + ".ZIP", payload);
-      char crc[9];
-      snprintf(crc, sizeof crc, "%08X", BitwiseCrc(payload));
-      dir.Write(Numbered("T%02d.TIC", i), "File " + payload + ".ZIP\r\nCRC " + crc + "\r\n");
+  struct Kind {
+    const char* what;
+    bool right;
+    int most, least;
+  } kinds[] = {
+      // At least the opens, reads and closes of the TIC file and its payload,
+      // so that the log's lines were counted at all.
+      {"right", true, 12, 6},
+      // And the create, write, flush and rename of NORKEL.TM!.
+      {"to rewrite", false, 24, 10},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    int calls[2] = {0, 0};
+    for (int set = 0; set < 2; ++set) {
+      ScratchDir dir;
+      const int count = set == 0 ? 10 : 20;
+      for (int i = 0; i < count; ++i) {
+        const std::string payload = Numbered("D%02d", i);
+        dir.Write(payload + ".ZIP", payload);
+        char crc[9];
+        snprintf(crc, sizeof crc, "%08X", kind.right ? BitwiseCrc(payload) : 0u);
+        dir.Write(Numbered("T%02d.TIC", i), "File " + payload + ".ZIP\r\nCRC " + crc + "\r\n");
+      }
+      TracedRun run({.dir = dir.path(), .args = {"-q"}}, "all");
+      RunResult r = run.Finish();
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      std::istringstream lines(run.Log());
+      for (std::string line; std::getline(lines, line);) {
+        // A call's line, not a signal's or the exit's, nor one of memory (a
+        // sanitizer's allocator makes its own).
+        if (line.find('(') != std::string::npos && line.find("---") == std::string::npos &&
+            line.find("+++") == std::string::npos &&
+            CountCalls(line, {"mmap", "munmap", "mremap", "madvise", "mprotect", "brk"}) == 0)
+          ++calls[set];
+      }
     }
-    TracedRun run({.dir = dir.path(), .args = {"-q"}}, "all");
-    RunResult r = run.Finish();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    std::istringstream lines(run.Log());
-    for (std::string line; std::getline(lines, line);) {
-      // A call's line, not a signal's or the exit's, nor one of memory (a
-      // sanitizer's allocator makes its own).
-      if (line.find('(') != std::string::npos && line.find("---") == std::string::npos &&
-          line.find("+++") == std::string::npos &&
-          CountCalls(line, {"mmap", "munmap", "mremap", "madvise", "mprotect", "brk"}) == 0)
-        ++calls[set];
-    }
+    const int perTic = (calls[1] - calls[0]) / 10;
+    std::cout << "calls per TIC file " << kind.what << ": " << perTic << "\n";
+    // At most: an emulator may make some of them as one call of its own.
+    EXPECT_LE(perTic, kind.most);
+    EXPECT_GE(perTic, kind.least);
   }
-  const int perTic = (calls[1] - calls[0]) / 10;
-  std::cout << "calls per right TIC file: " << perTic << "\n";
-  // At most: an emulator may make some of them as one call of its own. At
-  // least the opens, reads and closes of the TIC file and its payload, so
-  // that the log's lines were counted at all.
-  EXPECT_LE(perTic, 12);
-  EXPECT_GE(perTic, 6);
 }
 
 }  // namespace
