@@ -76,8 +76,11 @@ std::size_t PlainRead(const std::string& path, std::vector<unsigned char>& buffe
 const CrcKernel kFastest = FastestCrcKernel(DetectCpuFeatures());
 
 std::uint32_t CrcOfFile(const std::string& path) {
+  // Held for the whole benchmark, as a run holds its directory.
+  static HostDirectory directory;
   DataFile f;
-  if (OpenDataFile(reinterpret_cast<const unsigned char*>(path.data()), path.size(), f)) {
+  if (OpenDataFile(directory, reinterpret_cast<const unsigned char*>(path.data()), path.size(),
+                   f)) {
     std::fprintf(stderr, "cannot open %s\n", path.c_str());
     std::exit(1);
   }
