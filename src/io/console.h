@@ -1,18 +1,11 @@
-// The console as every module writes to it. After the text of each write the
-// break key is acted on: "^C" and a line end are shown and the write answers
-// false, and its caller then stops what it does and hands the stop up to the
-// driver, which ends the run with status 255. Writes cannot fail otherwise.
-// The bytes themselves reach the screen through the platform console.
-//
-// A quiet console (norkel -q) shows only what needs a person: the messages
-// that go with a failure and "^C", each as a plain line (no CR before it, no
-// square; CR LF after it on a terminal, a lone LF otherwise), a TIC file's
-// message behind its name, a directory's header line before its first one;
-// every other write shows nothing, though the break key is still acted on
-// after it.
-//
-// Where the terminal itself echoed the Ctrl-C that was typed on it (as "^C",
-// with ECHO and ECHOCTL set), only the line end follows it.
+// The console as every module writes to it, through the platform console.
+// After the text of each write the break key is acted on: "^C" and a line
+// end are shown (only the line end where the terminal itself echoed it) and
+// the write answers false; its caller then stops what it does and hands the
+// stop up to the driver, which ends the run. Writes cannot fail otherwise. A
+// quiet console (-q, as the manual page has it) shows only the messages,
+// each as a plain line, and "^C"; its other writes show nothing, though the
+// break key is still acted on after them.
 #pragma once
 
 #include <cstddef>

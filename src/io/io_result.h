@@ -1,7 +1,7 @@
 // The run's failures and the ways it ends. Every module returns its failures
 // as DOS numbers; the driver notes the first one a run went on after
-// (NoteRunFailure, in its RunState), which becomes the status of a run that otherwise ends
-// normally, and the driver alone ends a run: EndRun after a complete run,
+// (NoteRunFailure, in its RunState), which becomes the status of a run that
+// otherwise ends normally, and the driver alone ends a run: EndRun after a complete run,
 // StopRun when it stops early (the break key, no memory for a CRC), FatalStop
 // where it cannot go on at all (no memory for the list of TIC names).
 #pragma once

@@ -1,23 +1,12 @@
-// Report lines: what became of each TIC file, one line each, "PATH: VERDICT",
-// for the log (norkel --log) or standard output (--log=-, --check). PATH is
-// the directory as given, the host's separator ('/', on Windows '\') unless
-// the directory ends in one, and the TIC file's name (the name alone when no
-// directory was given). Every byte taken from outside (a name, a value of a
-// TIC) is written as text/report_escape.h says, and the directory as the host
-// writes it (host_conventions.h), so nothing read can put a line end or an
-// escape sequence into a log, nor a ": " into a PATH. A directory's own lines
-// (a lock that failed, a run that stopped) have the directory as PATH, "."
-// when none was given.
-//
-// Every line stays whole and small whatever a TIC file holds: a line, its
-// time stamp and line end included, is at most kReportLineMax bytes, less
-// than the 4096 (Linux's PIPE_BUF) that one write puts into a pipe in one
-// piece, and the lines of runs sharing a pipe never mix. What could make it
-// longer is cut where it is made: a data name past kReportNameShown bytes
-// and a dropped CRC line's value past kReportValueShown bytes show their
-// first bytes and "...(N bytes)", a PATH past kReportPathMax bytes of its
-// written form the same, and a verdict's list ends with ", ... (N more)"
-// where the line has no room for the rest.
+// Report lines, one for each TIC file, "PATH: VERDICT", and a directory's
+// own lines, made here as the manual page's REPORT LINES gives them. Every
+// byte taken from outside is escaped as it is appended (text/report_escape.h)
+// and the directory written as the host writes it (host_conventions.h). A
+// line is at most kReportLineMax bytes, its time stamp and line end included,
+// less than the 4096 (Linux's PIPE_BUF) that one write puts into a pipe in
+// one piece, so the lines of runs sharing a pipe never mix: what could make
+// it longer is cut where it is made (kReportNameShown, kReportValueShown,
+// kReportPathMax, and a list's ", ... (N more)").
 #pragma once
 
 #include <cstddef>

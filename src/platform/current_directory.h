@@ -1,15 +1,17 @@
-// The directory a run works in, as the run holds it: one handle, opened once,
-// that the lock, the directory search, the letter-case lookup and the flush
-// all use (on Windows the search lists the handle's final path, and the lock
-// is named after the handle's file); an exclusive lock, so that two runs in one directory never
-// share their temporary file; and the flush of the directory's entries, made once for all the
-// renames of a run. On POSIX hosts the lock is the host's advisory lock on the directory itself;
-// where the file system does not support that (network and FUSE file systems), a lock on the file
-// NORKEL.LCK in the directory, made when missing and never removed, and used only while it is a
-// regular file of one link, owned by the run's user, that no one else may read or write, so that
-// no other user can plant one or open it to hold the lock. On Windows it is a named mutex of the
-// directory (windows/directory_mutex.h). The host drops it when the process ends, however it ends.
-// Waiting for it is lock_wait.h's.
+// The directory a run works in, as the run holds it: one handle, opened
+// once, that the lock, the directory search, the letter-case lookup and the
+// flush all use (on Windows the search lists the handle's final path, and
+// the lock is named after the handle's file); an exclusive lock, so that two
+// runs in one directory never share their temporary file; and the flush of
+// the directory's entries, made once for all the renames of a run. On POSIX
+// hosts the lock is the host's advisory lock on the directory itself; where
+// the file system does not support that (network and FUSE file systems), a
+// lock on the file NORKEL.LCK in the directory, made when missing and never
+// removed, and used only while it is a regular file of one link, owned by
+// the run's user, that no one else may read or write, so that no other user
+// can plant one or open it to hold the lock. On Windows it is a named mutex
+// of the directory (windows/directory_mutex.h). The host drops it when the
+// process ends, however it ends. Waiting for it is lock_wait.h's.
 #pragma once
 
 #include <cstdint>

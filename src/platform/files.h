@@ -1,8 +1,9 @@
-// The DOS file services on the host. Names are NUL-terminated; handles are the
-// host's own (host_handle.h); a call that works in the current directory is
-// handed the run's HostDirectory (current_directory.h). Each call returns 0 or the DOS error number
-// of its failure (see dos_errors.h), never prompts, and restarts a call that a signal interrupted.
-// DOS rules the host lacks are kept here:
+// The DOS file services on the host. Names are NUL-terminated; handles are
+// the host's own (host_handle.h); a call that works in the current directory
+// is handed the run's HostDirectory (current_directory.h). Each call returns
+// 0 or the DOS error number of its failure (see dos_errors.h), never
+// prompts, and restarts a call that a signal interrupted. DOS rules the host
+// lacks are kept here:
 // - a file is read-only when its owner-write bit is clear, and that holds for
 //   every user, root included: it is never replaced;
 // - only regular files are opened for reading, and an open never waits (a

@@ -4,15 +4,18 @@
 // written, or, for a read-only TIC file, holding the text it would have got.
 //
 // In this order: NORKEL.TM! is created afresh (whatever stood at the name
-// removed first, mode 0600); the new text is written; it is given the TIC
-// file's owner, ACL and mode, as its open found them (a read-only one's
-// NORKEL.TM! stays private); it is flushed once; the TIC file, held open since
-// it was read, is checked (still linked, unchanged since its open, its lease
-// unbroken, its name still leading to it, not read-only), and so is that the
-// name NORKEL.TM! still leads to the file written; then the rename. Interrupt requests wait from
-// the create on, so none can find NORKEL.TM! standing, and after it for the TIC file's report line,
-// which the driver writes before it lets them go (platform/process.h). The directory's flush is
-// left to the end of the directory's part of the run.
+// removed first), private or with the TIC file's mode where that shows the
+// text to no one more (HostCreateLike); the new text is written as it is
+// made; it is given the TIC file's owner, ACL and mode, as its open found
+// them (a read-only one's NORKEL.TM! stays private); it is flushed once; the
+// TIC file, held open since it was read, is checked (still linked, unchanged
+// since its open, its lease unbroken, its name still leading to it, not
+// read-only), and so is that the name NORKEL.TM! still leads to the file
+// written; then the rename. Interrupt requests wait from the create on, so
+// none can find NORKEL.TM! standing, and after it for the TIC file's report
+// line, which the driver writes before it lets them go (platform/process.h).
+// The directory's flush is left to the end of the directory's part of the
+// run.
 #pragma once
 
 #include <cstddef>

@@ -1,30 +1,11 @@
-// The rule of a TIC file's rewrite, as pure code: given the file's whole text
-// and a lookup that answers for each data name, the verdict and, where the
-// text is to change, the new text, with the facts a report needs. Nothing
-// here touches a file, the console or any state of the run; the lookup is the
+// The rewrite of a TIC file as pure code: given the file's whole text and a
+// lookup that answers for each data name, the verdict and, where the text is
+// to change, the new text, with the facts a report needs. The rule is the
+// manual page's "What a run does"; this is its one realisation. Nothing here
+// touches a file, the console or any state of the run; the lookup is the
 // only way out, and the caller's lookup does the showing and the reading.
-//
-// The rule: the text ends at its first 0x1A; a line ends at CR, LF or CR LF
-// (a last line without an end is a line too); spaces and tabs separate words
-// and belong to none. A FILE line's own lines are those after it up to the
-// next FILE line, and those before the first FILE line belong to the first:
-// among them its CRC lines (first word CRC, any case) and its Size lines
-// (first word SIZE, second one to twenty decimal digits: the sender's size,
-// which every one must give). The TIC file is kept as it is when a FILE
-// line's data file is not found, has another size than a Size line gives
-// (unless Size lines are to be mended), changes while it is read, or is not
-// the sender's while a copy the mailer stored under another name is (its
-// one CRC line's value, the sender's claim, is that copy's CRC); the first
-// such FILE line decides, and the later ones are still handed to the lookup,
-// to be shown, but not looked up. The TIC file is right, and left as it is,
-// when nothing follows its first 0x1A, every FILE line has exactly one CRC
-// line of two words whose second is the payload's CRC-32 in eight
-// hexadecimal digits of either case, no CRC line belongs to no FILE line and
-// no Size line is to be mended. Any other is rewritten: a CRC line is
-// dropped; a FILE line is copied and followed by "CRC " and the eight
-// upper-case hexadecimal digits of its payload's CRC-32; a Size line to be
-// mended becomes its first word, a space and the payload's size; every other
-// line is copied; every line written ends with CR LF.
+// The first FILE line that keeps the TIC file decides, and the later ones are
+// still handed to the lookup, to be shown, but not looked up.
 #pragma once
 
 #include <cstddef>
