@@ -1,10 +1,11 @@
 // How console bytes reach the screen on the host. The target is the
 // controlling terminal, or standard error when there is none; standard
 // output never receives console text. What is shown is rendered as
-// text/console_render.h says: CR and LF of the program's own text act, every other byte shows as
-// its code page 437 glyph. Writes may wait in the console's own buffer until
-// HostConsoleFlush (POSIX), which sends what waits in one write call
-// (completed when the target takes only a part); nothing here fails.
+// text/console_render.h says: CR and LF of the program's own text act,
+// every other byte shows as its code page 437 glyph. Writes may wait in the
+// console's own buffer until HostConsoleFlush (POSIX), which sends what
+// waits in one write call (completed when the target takes only a part);
+// nothing here fails.
 #pragma once
 
 #include <cstddef>
