@@ -115,31 +115,26 @@ void AppendFacts(ReportText& line, const ShortString& ticName, const TicResult& 
   const RewriteResult& r = result.rewrite;
   switch (result.outcome) {
     case Outcome::kMissing:
+    case Outcome::kSizeDiffers:
+    case Outcome::kChanging:
+    case Outcome::kRenamed:
+      // The FILE line that kept the TIC file; only a missing one may have no name.
       if (r.keptName.count == 0) {
         AppendReportText(line, " (no name)");
         return;
       }
       AppendReportText(line, " ");
       AppendRange(line, result, r.keptName);
-      return;
-    case Outcome::kSizeDiffers:
-      AppendReportText(line, " ");
-      AppendRange(line, result, r.keptName);
-      AppendReportText(line, " ");
-      AppendReportNumber(line, r.size);
-      AppendReportText(line, " (TIC says ");
-      AppendRange(line, result, r.sizeWanted);
-      AppendReportText(line, ")");
-      return;
-    case Outcome::kChanging:
-      AppendReportText(line, " ");
-      AppendRange(line, result, r.keptName);
-      return;
-    case Outcome::kRenamed:
-      AppendReportText(line, " ");
-      AppendRange(line, result, r.keptName);
-      AppendReportText(line, " ");
-      AppendReportName(line, r.copy.chars, r.copy.length);
+      if (result.outcome == Outcome::kSizeDiffers) {
+        AppendReportText(line, " ");
+        AppendReportNumber(line, r.size);
+        AppendReportText(line, " (TIC says ");
+        AppendRange(line, result, r.sizeWanted);
+        AppendReportText(line, ")");
+      } else if (result.outcome == Outcome::kRenamed) {
+        AppendReportText(line, " ");
+        AppendReportName(line, r.copy.chars, r.copy.length);
+      }
       return;
     case Outcome::kReadOnly:
     case Outcome::kFailed: {
