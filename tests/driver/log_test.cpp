@@ -594,6 +594,7 @@ TEST(Log, ReaderThatWentAwayStopsTheRun) {
 // zone is an odd one, since a termination signal's line is stamped from the
 // signal's handler.
 TEST(Log, InterruptedRunEndsWithAStopLine) {
+  NEEDS(StraceMissing());
   struct Stop {
     int signal;
     bool several;  // norkel A B from their parent, else norkel in A
@@ -606,16 +607,17 @@ TEST(Log, InterruptedRunEndsWithAStopLine) {
     root.MakeDir("A");
     root.MakeDir("B");
     const std::string a = root.Join("A"), b = root.Join("B");
-    MakeSlowRun(a);
+    MakeBigPayloadRun(a);
     WriteWholeFile(b + "/T.TIC", "CRC 1\r\n");
     NorkelCall call = {.dir = s.several ? root.path() : a,
                        .args = {"--log=" + logs.Join("norkel.log")},
                        .environment = {"TZ=<+0530>-5:30"}};
     if (s.several) call.args.insert(call.args.end(), {"A", "B"});
     const time_t before = time(nullptr);
-    StartedRun run(call);
-    ASSERT_TRUE(run.WaitForOpenFile(a + "/BIG.DAT"));
-    run.Signal(s.signal);
+    // The signal comes while strace holds the run in the middle of A's CRC.
+    StoppedInPayload run(call, a + "/BIG.DAT");
+    ASSERT_TRUE(run.WaitUntilStopped()) << run.Log();
+    ASSERT_TRUE(run.SignalProgram(s.signal));
     RunResult r = run.Finish();
     EXPECT_EQ(r.status, 255);
     const time_t after = time(nullptr);
