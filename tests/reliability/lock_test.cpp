@@ -134,7 +134,7 @@ TEST(Lock, RunsStartedTogetherTakeTurns) {
     const NorkelCall call = {.dir = dir.path(), .args = {"--wait=4000000000"}};
     TracedRun first(call, "flock", {"flock:signal=SIGSTOP:when=1"});
     ASSERT_TRUE(first.WaitForStops(1)) << first.Log();
-    ASSERT_EQ(CountCalls(first.Log(), {"flock"}, {"LOCK_EX", ") = 0"}), 1) << first.Log();
+    ASSERT_EQ(CountCalls(first.Log(), {"flock"}, {"LOCK_EX", " = 0"}), 1) << first.Log();
     std::deque<StartedRun> runs;
     for (int r = 1; r < kRuns; ++r) runs.emplace_back(call);
     for (StartedRun& run : runs)
