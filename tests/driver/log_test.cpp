@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -286,12 +287,14 @@ TEST(Log, InTheInboundIsNeitherATicFileNorADataFile) {
   }
 }
 
-// Two runs started together in two directories, one log: each line is
-// written whole, however their lines fall in time. On a loaded machine one
-// run may be done before the other begins, so they are started again (into
-// a new log) until their lines were seen to alternate.
+// Two runs in two directories, one log: each line is written whole, and each
+// run's lines land after the other's. strace stops the run in A right after
+// its first write to the log; the run in B is made meanwhile, and then A's
+// goes on: a line written in pieces, or a write at A's own offset rather
+// than at the log's end, would break or overwrite B's lines.
 TEST(Log, RunsInTwoDirectoriesShareItInWholeLines) {
-  constexpr int kTics = 300, kFileLines = 12, kTries = 5;
+  NEEDS(StraceMissing());
+  constexpr int kTics = 300, kFileLines = 12;
   ScratchDir root, logs;
   std::string tic;
   for (int i = 0; i < kFileLines; ++i) tic += "FILE PAYLOAD" + std::to_string(i) + ".ZIP\r\n";
@@ -299,6 +302,8 @@ TEST(Log, RunsInTwoDirectoriesShareItInWholeLines) {
     root.MakeDir(sub);
     for (int i = 0; i < kFileLines; ++i)
       WriteWholeFile(root.Join(sub) + "/PAYLOAD" + std::to_string(i) + ".ZIP", std::string(i, 'x'));
+    for (int i = 0; i < kTics; ++i)
+      WriteWholeFile(root.Join(sub) + "/T" + std::to_string(i) + ".TIC", tic);
   }
   std::string crcs;
   for (int i = 0; i < kFileLines; ++i)
@@ -306,37 +311,29 @@ TEST(Log, RunsInTwoDirectoriesShareItInWholeLines) {
         (i == 0 ? " " : ", ") + std::string("PAYLOAD") + std::to_string(i) + R"(\.ZIP [0-9A-F]{8})";
   const std::regex grammar("^" + kStampPattern + R"(([AB])/(T\d+\.TIC): FIXED)" + crcs +
                            R"( \(old none\)$)");
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    for (const char* sub : {"A", "B"}) {
-      for (int i = 0; i < kTics; ++i)
-        WriteWholeFile(root.Join(sub) + "/T" + std::to_string(i) + ".TIC", tic);
-    }
-    const std::string log = logs.Join("norkel" + std::to_string(attempt) + ".log");
-    StartedRun a({.dir = root.path(), .args = {"-q", "--log=" + log, "A"}});
-    StartedRun b({.dir = root.path(), .args = {"-q", "--log=" + log, "B"}});
-    RunResult inA = a.Finish(), inB = b.Finish();
-    ASSERT_EQ(inA.status, 0) << inA.err;
-    ASSERT_EQ(inB.status, 0) << inB.err;
+  const std::string log = std::filesystem::canonical(logs.path()).string() + "/norkel.log";
+  TracedRun a({.dir = root.path(), .args = {"-q", "--log=" + log, "A"}}, "write",
+              {"write:signal=SIGSTOP:when=1"}, {log});
+  ASSERT_TRUE(a.WaitForStops(1)) << a.Log();
+  RunResult inB = RunNorkel({.dir = root.path(), .args = {"-q", "--log=" + log, "B"}});
+  RunResult inA = a.Finish();
+  ASSERT_EQ(inA.status, 0) << inA.err;
+  ASSERT_EQ(inB.status, 0) << inB.err;
 
-    std::map<std::string, int> seen;
-    int switches = 0;
-    std::string previous;
-    for (const std::string& line : Lines(ReadWholeFile(log))) {
-      std::smatch m;
-      if (!std::regex_match(line, m, grammar)) {
-        ADD_FAILURE() << "not a whole line: " << line;
-        continue;
-      }
-      ++seen[m[1].str() + "/" + m[2].str()];
-      if (!previous.empty() && previous != m[1].str()) ++switches;
-      previous = m[1].str();
+  std::map<std::string, int> seen;
+  std::string runs;  // whose lines came, a letter for each stretch of them
+  for (const std::string& line : Lines(ReadWholeFile(log))) {
+    std::smatch m;
+    if (!std::regex_match(line, m, grammar)) {
+      ADD_FAILURE() << "not a whole line: " << line;
+      continue;
     }
-    EXPECT_EQ(seen.size(), 2u * kTics);
-    for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
-    if (HasFailure() || switches > 1) return;
+    ++seen[m[1].str() + "/" + m[2].str()];
+    if (runs.empty() || runs.back() != m[1].str()[0]) runs += m[1].str();
   }
-  GTEST_SKIP() << "the two runs never overlapped in " << kTries
-               << " tries on this loaded machine, so their lines were whole but never alternated";
+  EXPECT_EQ(seen.size(), 2u * kTics);
+  for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
+  EXPECT_EQ(runs, "ABA") << "A's first line, all of B's, then the rest of A's";
 }
 
 enum class LogAt {
@@ -594,6 +591,7 @@ TEST(Log, ReaderThatWentAwayStopsTheRun) {
 // zone is an odd one, since a termination signal's line is stamped from the
 // signal's handler.
 TEST(Log, InterruptedRunEndsWithAStopLine) {
+  NEEDS(StraceMissing());
   struct Stop {
     int signal;
     bool several;  // norkel A B from their parent, else norkel in A
@@ -606,16 +604,17 @@ TEST(Log, InterruptedRunEndsWithAStopLine) {
     root.MakeDir("A");
     root.MakeDir("B");
     const std::string a = root.Join("A"), b = root.Join("B");
-    MakeSlowRun(a);
+    MakeBigPayloadRun(a);
     WriteWholeFile(b + "/T.TIC", "CRC 1\r\n");
     NorkelCall call = {.dir = s.several ? root.path() : a,
                        .args = {"--log=" + logs.Join("norkel.log")},
                        .environment = {"TZ=<+0530>-5:30"}};
     if (s.several) call.args.insert(call.args.end(), {"A", "B"});
     const time_t before = time(nullptr);
-    StartedRun run(call);
-    ASSERT_TRUE(run.WaitForOpenFile(a + "/BIG.DAT"));
-    run.Signal(s.signal);
+    // The signal comes while strace holds the run in the middle of A's CRC.
+    StoppedInPayload run(call, a + "/BIG.DAT");
+    ASSERT_TRUE(run.WaitUntilStopped()) << run.Log();
+    ASSERT_TRUE(run.SignalProgram(s.signal));
     RunResult r = run.Finish();
     EXPECT_EQ(r.status, 255);
     const time_t after = time(nullptr);

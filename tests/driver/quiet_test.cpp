@@ -241,18 +241,21 @@ TEST(Quiet, SeveralDirectoriesHeadTheirFirstMessage) {
                        ThreeFailureLines(root.Join("failing-too"), "\n"));
 }
 
+// Ctrl-C comes while strace holds the run in the middle of a CRC.
 TEST(Quiet, CtrlCIsAPlainLine) {
+  NEEDS(StraceMissing());
   for (bool several : {false, true}) {
     SCOPED_TRACE(several ? "norkel -q slow other" : "norkel -q");
     ScratchDir root;
     root.MakeDir("slow");
     root.MakeDir("other");
-    MakeSlowRun(root.Join("slow"));
+    MakeBigPayloadRun(root.Join("slow"));
     std::vector<std::string> args = {"-q"};
     if (several) args.insert(args.end(), {"slow", "other"});
-    StartedRun run({.dir = several ? root.path() : root.Join("slow"), .args = args});
-    ASSERT_TRUE(run.WaitForOpenFile(root.Join("slow/BIG.DAT")));
-    run.Signal(SIGINT);
+    StoppedInPayload run({.dir = several ? root.path() : root.Join("slow"), .args = args},
+                         root.Join("slow/BIG.DAT"));
+    ASSERT_TRUE(run.WaitUntilStopped()) << run.Log();
+    ASSERT_TRUE(run.SignalProgram(SIGINT));
     RunResult r = run.Finish();
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");

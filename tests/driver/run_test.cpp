@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
 #include "support/terminal_run.h"
+#include "support/traced_run.h"
 
 namespace {
 
@@ -114,12 +116,14 @@ TEST(Run, EveryTicFileIsProcessed) {
   }
 }
 
+// The signals come while strace holds the run in the middle of a CRC.
 TEST(Run, BreakKeyEndsTheRunAtTheNextConsoleWrite) {
+  NEEDS(StraceMissing());
   ScratchDir dir;
-  MakeSlowRun(dir.path());
-  StartedRun run({.dir = dir.path()});
-  ASSERT_TRUE(run.WaitForConsole(" -> BIG.DAT", StartedRun::Shows::kSomewhere)) << run.Err();
-  run.Signal(SIGINT);
+  MakeBigPayloadRun(dir.path());
+  StoppedInPayload run({.dir = dir.path()}, dir.Join("BIG.DAT"));
+  ASSERT_TRUE(run.WaitUntilStopped()) << run.Log();
+  ASSERT_TRUE(run.SignalProgram(SIGINT));
   RunResult r = run.Finish();
   EXPECT_EQ(r.status, 255);
   ASSERT_GE(r.err.size(), 4u);
@@ -129,12 +133,13 @@ TEST(Run, BreakKeyEndsTheRunAtTheNextConsoleWrite) {
 }
 
 TEST(Run, InterruptRequestEndsTheRunAtOnce) {
+  NEEDS(StraceMissing());
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     ScratchDir dir;
-    MakeSlowRun(dir.path());
-    StartedRun run({.dir = dir.path()});
-    ASSERT_TRUE(run.WaitForConsole(" -> BIG.DAT", StartedRun::Shows::kSomewhere)) << run.Err();
-    run.Signal(sig);
+    MakeBigPayloadRun(dir.path());
+    StoppedInPayload run({.dir = dir.path()}, dir.Join("BIG.DAT"));
+    ASSERT_TRUE(run.WaitUntilStopped()) << run.Log();
+    ASSERT_TRUE(run.SignalProgram(sig));
     RunResult r = run.Finish();
     EXPECT_EQ(r.status, 255) << sig;
     EXPECT_EQ(r.out, "");

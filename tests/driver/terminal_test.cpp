@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/poll.h"
 #include "support/std_regex.h"
 #include "support/terminal_run.h"
+#include "support/traced_run.h"
 
 namespace {
 
@@ -41,9 +46,22 @@ std::string WithoutEcho(const std::string& screen, const std::string& echo) {
   return screen.substr(0, at) + screen.substr(at + echo.size());
 }
 
+// Whether the signal has been sent to the process and waits to be taken
+// (/proc's masks of the signals pending for the thread and the process).
+bool Pending(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+    if ((std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0) return true;
+  }
+  return false;
+}
+
 // The terminal's echo comes when the key is typed, and the run's own text
-// when it takes the key: the test looks at each, not at their order.
+// when it takes the key: the test looks at each, not at their order. The key
+// comes while strace holds the run in the middle of a CRC.
 TEST(Terminal, CtrlCShowsOnce) {
+  NEEDS(StraceMissing());
   enum class Key { kTyped, kKill };
   struct Row {
     const char* what;
@@ -61,18 +79,35 @@ TEST(Terminal, CtrlCShowsOnce) {
   for (const Row& row : rows) {
     for (bool quiet : {true, false}) {
       SCOPED_TRACE(std::string(row.what) + (quiet ? ", -q" : ", full console"));
-      ScratchDir dir;
-      MakeSlowRun(dir.path());
+      ScratchDir dir, logs;
+      MakeBigPayloadRun(dir.path());
       NorkelCall call = {.dir = dir.path(), .environment = {"TERM=dumb"}};
       if (quiet) call.args = {"-q"};
-      StartedTerminalRun run(call, row.modes);
-      ASSERT_TRUE(run.WaitForOpenFile(dir.Join("BIG.DAT")));
+      const std::string big = std::filesystem::canonical(dir.Join("BIG.DAT")).string();
+      StartedTerminalRun run(
+          WithStrace(call, logs.Join("log"), "read", {"read:signal=SIGSTOP:when=2"}, {big}),
+          row.modes);
+      auto log = [&logs] { return logs.Exists("log") ? logs.Read("log") : ""; };
+      ASSERT_TRUE(PollUntil([&] { return CountStops(log()) >= 1; }, [&] { return run.Ended(); }))
+          << log();
+      // The program, not strace, which leads the terminal's session.
+      const pid_t program = TracedProgram(log());
+      ASSERT_GT(program, 0) << log();
       if (row.key == Key::kTyped) {
         run.Type("\x03");
       } else {
-        run.Signal(SIGINT);
+        ASSERT_EQ(kill(program, SIGINT), 0);
       }
-      TerminalRun r = run.Finish();
+      // A key typed reaches the terminal's driver, which sends the signal in
+      // a moment of its own: the run goes on only once the signal waits for
+      // it, or strace has seen it come.
+      ASSERT_TRUE(PollUntil(
+          [&] {
+            return Pending(program, SIGINT) || log().find("--- SIGINT ") != std::string::npos;
+          },
+          [&] { return run.Ended(); }))
+          << log();
+      TerminalRun r = run.ContinueToEnd();
       EXPECT_EQ(r.status, 255);
       const std::string screen = row.echo.empty() ? r.screen : WithoutEcho(r.screen, row.echo);
       if (quiet) {

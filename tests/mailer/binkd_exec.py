@@ -12,8 +12,10 @@ log its FIXED line, and the console, under -q, nothing.
   binkd_exec.py [RUNNER...] NORKEL
 
 RUNNER is the emulator of a cross build, put in front of NORKEL on the exec
-line. Exits 77 (skipped) when binkd is not installed. Every wait has a
-deadline; a normal run takes well under a second.
+line. Exits 77 (skipped) when binkd is not installed. Each wait is for an
+event (binkd listening, A's poll ended, B's session ended); together they
+have WAIT_SECONDS, which only a hang uses up, so that one shows binkd's logs
+before ctest's limit ends the test. A normal run takes well under a second.
 """
 import calendar
 import os
@@ -45,10 +47,11 @@ README_EXEC = re.compile(r'^    (exec "!?/usr/bin/norkel .*)$', re.M)
 README_PROGRAM = "/usr/bin/norkel"
 README_INBOUND = "/var/spool/ftn/inb"
 README_LOG = "/var/log/ftn/norkel.log"
-# Deadlines in seconds; a whole run normally needs a fraction of one.
-START_SECONDS = 5
-POLL_SECONDS = 10
-SESSION_SECONDS = 10
+# What the waits of a run may take in all, in seconds, well within ctest's
+# limit of the test (60 s), and the session's idle time that binkd allows
+# (its "timeout"), as long: a whole run normally needs a fraction of one.
+WAIT_SECONDS = 40
+# Ending what the test started, once it is done.
 STOP_SECONDS = 3
 
 
@@ -89,13 +92,14 @@ def listening(port):
         return any(f[1] == wanted and f[3] == "0A" for f in (line.split() for line in table))
 
 
-def wait_for(what, condition, seconds, process=None):
-    deadline = time.monotonic() + seconds
+def wait_for(what, condition, deadline, process=None):
+    """Waits until condition() holds, or fails once process has ended or
+    the monotonic clock has passed deadline."""
     while not condition():
         if process is not None and process.poll() is not None:
             raise Failure(f"binkd ended (status {process.returncode}) before {what}")
         if time.monotonic() > deadline:
-            raise Failure(f"no {what} within {seconds} s")
+            raise Failure(f"no {what} within the test's {WAIT_SECONDS} s")
         time.sleep(0.02)
 
 
@@ -140,7 +144,7 @@ def write_config(node, address, extra):
         f"inbound {node['inbound']}",
         f"inbound-nonsecure {node['inbound']}",
         f"temp-inbound {node['temp']}",
-        "timeout 10s",
+        f"timeout {WAIT_SECONDS}s",
     ] + extra
     with open(node["config"], "w") as f:
         f.write("".join(line + "\n" for line in lines))
@@ -168,7 +172,7 @@ def exec_line(line, norkel_command, log, inbound):
     return line
 
 
-def start_server(binkd, node, address, peer_address, exec_text, env):
+def start_server(binkd, node, address, peer_address, exec_text, env, deadline):
     """Starts B on a free port, retried when another program takes the port first."""
     for _ in range(5):
         port = free_port()
@@ -192,7 +196,7 @@ def start_server(binkd, node, address, peer_address, exec_text, env):
         try:
             wait_for(f"listening binkd on port {port}",
                      lambda: b"listen on" in read(node["log"]) and listening(port),
-                     START_SECONDS, process)
+                     deadline, process)
             return process, port
         except Failure:
             stop(process)
@@ -227,7 +231,7 @@ def stop(process):
             pass
     try:
         wait_for("end of binkd's session processes", lambda: not children(process.pid),
-                 STOP_SECONDS)
+                 time.monotonic() + STOP_SECONDS)
     except Failure:
         pass
     process.terminate()
@@ -281,9 +285,10 @@ def run(binkd, norkel_command, readme_line, scratch):
     norkel_log = os.path.join(scratch, "norkel.log")
     env = dict(os.environ, TZ="UTC0")
     server = client = None
+    deadline = time.monotonic() + WAIT_SECONDS
     try:
         exec_text = exec_line(readme_line, norkel_command, norkel_log, b["inbound"])
-        server, port = start_server(binkd, b, B_ADDRESS, A_ADDRESS, exec_text, env)
+        server, port = start_server(binkd, b, B_ADDRESS, A_ADDRESS, exec_text, env, deadline)
         write_config(a, A_ADDRESS, [f"node {B_ADDRESS} 127.0.0.1:{port} {PASSWORD}"])
         payload = queue_for_b(a)
         started = time.time()
@@ -291,16 +296,16 @@ def run(binkd, norkel_command, readme_line, scratch):
                                   env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL, start_new_session=True)
         try:
-            status = client.wait(POLL_SECONDS)
+            status = client.wait(max(0, deadline - time.monotonic()))
         except subprocess.TimeoutExpired:
-            raise Failure(f"A's poll did not end within {POLL_SECONDS} s")
+            raise Failure(f"A's poll did not end within the test's {WAIT_SECONDS} s")
         if status != 0 or f"done (to {B_ADDRESS}, OK".encode() not in read(a["log"]):
             raise Failure(f"A's poll of B failed (status {status})")
 
         # B's server process logs rc(PID)= when a session process has ended,
         # which is after the session's exec lines have run.
         wait_for("end of B's session", lambda: re.search(rb"\] rc\(\d+\)=", read(b["log"])),
-                 SESSION_SECONDS, server)
+                 deadline, server)
         console = read(os.path.join(b["dir"], "stderr")) + read(os.path.join(b["dir"], "stdout"))
         ended = time.time()
 

@@ -18,6 +18,7 @@
 #include "support/needs.h"
 #include "support/norkel_run.h"
 #include "support/python_crc.h"
+#include "support/traced_run.h"
 
 namespace {
 
@@ -143,23 +144,24 @@ INSTANTIATE_TEST_SUITE_P(
                     KeepRow{"RightTextKeepsInodeAndMtime", 0644, false, false, true}),
     [](const testing::TestParamInfo<KeepRow>& row) { return std::string(row.param.name); });
 
-// A payload whose CRC takes a while, so that a test can act while the run is
-// on it: sparse, read fresh by every run.
-constexpr off_t kSlowPayloadSize = off_t{512} << 20;
-// CRC-32 of 512 MiB of zero bytes (as zlib computes it).
-const std::string kSlowPayloadCrc = "6DB88320";
-const std::string kSlowTic = "File BIG.DAT\r\nCrc 1\r\n";
+// A payload of many blocks, sparse, in whose CRC strace stops the run
+// (StoppedInPayload) so that a test acts while the run is on it.
+constexpr off_t kBigPayloadSize = off_t{4} << 20;
+// CRC-32 of 4 MiB of zero bytes (as zlib computes it).
+const std::string kBigPayloadCrc = "1147406A";
+const std::string kBigTic = "File BIG.DAT\r\nCrc 1\r\n";
 
-void WriteSlowSet(const ScratchDir& dir) {
+void WriteBigPayloadSet(const ScratchDir& dir) {
   dir.Write("BIG.DAT", "");
-  ASSERT_EQ(truncate(dir.Join("BIG.DAT").c_str(), kSlowPayloadSize), 0);
-  dir.Write("T.TIC", kSlowTic);
+  ASSERT_EQ(truncate(dir.Join("BIG.DAT").c_str(), kBigPayloadSize), 0);
+  dir.Write("T.TIC", kBigTic);
 }
 
 // While the run reads the payload, a tosser takes the TIC file, or puts a new
 // TIC of the same name there, or someone plants a link there: none of it is
 // overwritten, and none of it is a failure of the run.
 TEST(HostileVanish, TicTakenOrReplacedDuringItsRewriteIsLeftAlone) {
+  NEEDS(StraceMissing());
   enum Change { kTaken, kNewTic, kLink };
   const struct {
     const char* what;
@@ -169,11 +171,10 @@ TEST(HostileVanish, TicTakenOrReplacedDuringItsRewriteIsLeftAlone) {
   const std::string newTic = "File OTHER.ZIP\r\nDesc arrived meanwhile\r\n";
   for (const auto& row : rows) {
     ScratchDir dir, elsewhere;
-    WriteSlowSet(dir);
+    WriteBigPayloadSet(dir);
     elsewhere.Write("secret", "CRC 1\r\nsecret\r\n");
-    StartedRun run({.dir = dir.path()});
-    EXPECT_TRUE(run.WaitForOpenFile(dir.Join("BIG.DAT")))
-        << row.what << ": the run never came to the data file";
+    StoppedInPayload run({.dir = dir.path()}, dir.Join("BIG.DAT"));
+    ASSERT_TRUE(run.WaitUntilStopped()) << row.what << ": the run never came to the data file";
     if (row.change == kTaken) {
       EXPECT_EQ(unlink(dir.Join("T.TIC").c_str()), 0);
     } else if (row.change == kNewTic) {
@@ -183,11 +184,8 @@ TEST(HostileVanish, TicTakenOrReplacedDuringItsRewriteIsLeftAlone) {
       EXPECT_EQ(symlink(elsewhere.Join("secret").c_str(), dir.Join("L.TMP").c_str()), 0);
       EXPECT_EQ(rename(dir.Join("L.TMP").c_str(), dir.Join("T.TIC").c_str()), 0);
     }
-    const bool midRewrite = run.HoldsOpenFile(dir.Join("BIG.DAT"));
     RunResult r = run.Finish();
     EXPECT_EQ(r.status, 0) << row.what;
-    ASSERT_TRUE(midRewrite) << "the run had finished the TIC file before it changed: "
-                               "a larger payload is needed";
     if (row.change == kTaken) {
       EXPECT_FALSE(dir.Exists("T.TIC")) << row.what;
     } else if (row.change == kNewTic) {
@@ -207,26 +205,25 @@ TEST(HostileVanish, TicTakenOrReplacedDuringItsRewriteIsLeftAlone) {
 // root's), and is passed over without a word, as the search passes links
 // over. (A FIFO and a socket put there: race_test.cpp.)
 TEST(HostileVanish, TicTurnedIntoALinkBeforeItsTurnIsNotRead) {
+  NEEDS(StraceMissing());
   ScratchDir dir, elsewhere;
   dir.Write("BIG.DAT", "");
-  ASSERT_EQ(truncate(dir.Join("BIG.DAT").c_str(), kSlowPayloadSize), 0);
+  ASSERT_EQ(truncate(dir.Join("BIG.DAT").c_str(), kBigPayloadSize), 0);
   dir.Write("T.TIC", "");
   dir.Write("U.TIC", "");
-  // The first in the directory's order is slow; the second is swapped meanwhile.
+  // The first in the directory's order names the payload; the second is
+  // swapped while the run stands in the payload's CRC.
   const std::vector<std::string> order = InDirectoryOrder(dir, {"T.TIC", "U.TIC"});
   ASSERT_EQ(order.size(), 2u);
-  dir.Write(order[0], kSlowTic);
+  dir.Write(order[0], kBigTic);
   dir.Write(order[1], "Crc 1\r\n");
   elsewhere.Write("secret", "Crc 1\nroot's secret\n");
-  StartedRun run({.dir = dir.path()});
-  EXPECT_TRUE(run.WaitForOpenFile(dir.Join("BIG.DAT")));
+  StoppedInPayload run({.dir = dir.path()}, dir.Join("BIG.DAT"));
+  ASSERT_TRUE(run.WaitUntilStopped()) << run.Log();
   EXPECT_EQ(symlink(elsewhere.Join("secret").c_str(), dir.Join("L.TMP").c_str()), 0);
   EXPECT_EQ(rename(dir.Join("L.TMP").c_str(), dir.Join(order[1]).c_str()), 0);
-  const bool beforeItsTurn = run.HoldsOpenFile(dir.Join("BIG.DAT"));
   RunResult r = run.Finish();
   EXPECT_EQ(r.status, 0);
-  ASSERT_TRUE(beforeItsTurn)
-      << "the run was past the first TIC already: a larger payload is needed";
   EXPECT_TRUE(S_ISLNK(StatOf(dir.Join(order[1])).st_mode));
   EXPECT_EQ(elsewhere.Read("secret"), "Crc 1\nroot's secret\n");
   EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
@@ -259,7 +256,9 @@ struct SignalRow {
   bool rewritten;
 };
 
+// The signal comes while strace holds the run in the middle of the CRC.
 TEST(HostileSignals, IgnoredAtTheStartStayIgnored) {
+  NEEDS(StraceMissing());
   const SignalRow rows[] = {
       {"a hangup under nohup changes nothing", {SIGHUP}, SIGHUP, 0, true},
       {"an interrupt ignored at the start changes nothing", {SIGINT}, SIGINT, 0, true},
@@ -267,20 +266,19 @@ TEST(HostileSignals, IgnoredAtTheStartStayIgnored) {
   };
   for (const SignalRow& row : rows) {
     ScratchDir dir;
-    WriteSlowSet(dir);
-    StartedRun run({.dir = dir.path(), .setup = {.ignoredSignals = row.ignored}});
-    EXPECT_TRUE(run.WaitForOpenFile(dir.Join("BIG.DAT"))) << row.shows;
-    run.Signal(row.sent);
-    const bool midRewrite = run.HoldsOpenFile(dir.Join("BIG.DAT"));
+    WriteBigPayloadSet(dir);
+    StoppedInPayload run({.dir = dir.path(), .setup = {.ignoredSignals = row.ignored}},
+                         dir.Join("BIG.DAT"));
+    ASSERT_TRUE(run.WaitUntilStopped()) << row.shows << ": " << run.Log();
+    ASSERT_TRUE(run.SignalProgram(row.sent)) << row.shows;
     RunResult r = run.Finish();
     EXPECT_EQ(r.status, row.status) << row.shows;
-    EXPECT_TRUE(midRewrite) << "the signal came after the TIC file was done: " << row.shows;
     if (row.rewritten) {
-      EXPECT_EQ(dir.Read("T.TIC"), "File BIG.DAT\r\nCRC " + kSlowPayloadCrc + "\r\n") << row.shows;
+      EXPECT_EQ(dir.Read("T.TIC"), "File BIG.DAT\r\nCRC " + kBigPayloadCrc + "\r\n") << row.shows;
       EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << row.shows;
       EXPECT_EQ(ConsoleAfterBanner(r.err), ConsoleForT({"BIG.DAT"})) << row.shows;
     } else {
-      EXPECT_EQ(dir.Read("T.TIC"), kSlowTic) << row.shows;
+      EXPECT_EQ(dir.Read("T.TIC"), kBigTic) << row.shows;
     }
     // None was created during the CRC, so no signal can find it there.
     EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << row.shows;

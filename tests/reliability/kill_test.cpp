@@ -1,35 +1,49 @@
 // Runs killed at many moments: after each, every TIC file holds either its old
-// text or its complete rewritten text, never a missing, empty or partial one.
-// The moments are random; the seed is printed (set NORKEL_KILL_SEED to replay).
+// text or its complete rewritten text, never a missing, empty or partial one,
+// and those that hold the new text are the ones the run renamed into place.
+// Each moment is a call the run makes on its own files (a TIC file, a data
+// file, NORKEL.TM!, the directory): strace stops the run there and the signal
+// comes while it stands, so every kill lands where it was meant to, on any
+// machine. The calls are chosen at random, each run's from its own stretch of
+// a whole run; the seed is printed (set NORKEL_KILL_SEED to replay).
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "support/needs.h"
 #include "support/norkel_run.h"
+#include "support/traced_run.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kTics = 30;
 
-// Data files shared by every run (they are only read), and the TIC texts.
+// The calls that put NORKEL.TM! in a TIC file's place, natively and under an
+// emulator (which makes its guest's rename a renameat).
+const std::vector<std::string> kRenames = {"rename", "renameat", "renameat2"};
+
+// A call of a run: its kind, and how many of that kind the run had made on
+// its files when it made this one (1 for the first).
+struct Call {
+  std::string kind;
+  int nth;
+};
+
+// Data files shared by every run (they are only read), the TIC texts, and
+// the calls of a whole clean run on its files, in their order.
 struct KillSet {
   ScratchDir data;
   std::map<std::string, std::string> oldText, newText;
-  double runSeconds = 0;          // a whole clean run
-  double afterBannerSeconds = 0;  // the part of it after the banner
+  std::vector<Call> calls;
 };
 
 // A run's directory: the TIC files, and the shared data files as hard links
@@ -44,6 +58,37 @@ void FillRunDirectory(const KillSet& s, const ScratchDir& dir) {
     std::filesystem::create_hard_link(e.path(), to, ec);
     if (ec) std::filesystem::copy_file(e.path(), to);
   }
+}
+
+// The run's files, for strace -P: by their full names, and the directory's own
+// by the names the run gives them from inside it, which strace compares as
+// they are written.
+std::vector<std::string> RunFiles(const KillSet& s, const ScratchDir& dir) {
+  const std::string at = std::filesystem::canonical(dir.path()).string();
+  std::vector<std::string> paths = {at, at + "/NORKEL.TM!", "NORKEL.TM!"};
+  for (const auto& [name, text] : s.oldText) paths.insert(paths.end(), {at + "/" + name, name});
+  for (const auto& e : std::filesystem::directory_iterator(dir.Join("data")))
+    paths.push_back(at + "/data/" + e.path().filename().string());
+  return paths;
+}
+
+// The calls of the traced program in an strace log, in their order.
+std::vector<Call> CallsOf(const std::string& log) {
+  const std::string program = std::to_string(TracedProgram(log)) + " ";
+  std::map<std::string, int> made;
+  std::vector<Call> calls;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.compare(0, program.size(), program) != 0) continue;
+    // strace pads the number with blanks.
+    const std::string rest = line.substr(line.find_first_not_of(' ', program.size()));
+    const std::size_t open = rest.find('(');
+    // Signals ("--- "), the end ("+++ ") and resumed calls ("<... ") are no new calls.
+    if (open == std::string::npos || rest.find_first_of("-+< ") < open) continue;
+    const std::string kind = rest.substr(0, open);
+    calls.push_back({kind, ++made[kind]});
+  }
+  return calls;
 }
 
 std::string TicText(int i) {
@@ -62,31 +107,20 @@ const KillSet& Set() {
   static const std::unique_ptr<KillSet> set = [] {
     auto s = std::make_unique<KillSet>();
     std::mt19937 fill(1);
+    // One to four blocks of the program's reads each, so that kills land
+    // between a data file's blocks too.
     for (int n = 0; n < 3 * kTics; ++n) {
-      std::string bytes((1 + n % 4) << 18, 0);
+      std::string bytes((1 + n % 4) * 40000, 0);
       for (char& c : bytes) c = static_cast<char>(fill());
       s->data.Write("D" + std::to_string(n) + ".BIN", bytes);
     }
     for (int i = 0; i < kTics; ++i) s->oldText["K" + std::to_string(i) + ".TIC"] = TicText(i);
-    // Written out before the runs are timed: the runs' flushes would otherwise
-    // wait for the data files' own write-back, and the timing would be long.
-    sync();
-    // The shortest of a few clean runs, so that the moments fall inside runs.
-    s->runSeconds = s->afterBannerSeconds = 1e9;
-    for (int round = 0; round < 3; ++round) {
-      ScratchDir clean;
-      FillRunDirectory(*s, clean);
-      auto start = Clock::now();
-      StartedRun run({.dir = clean.path()});
-      run.WaitForConsole(kBannerTitle, StartedRun::Shows::kSomewhere);
-      auto banner = Clock::now();
-      EXPECT_EQ(run.Finish().status, 0);
-      auto end = Clock::now();
-      s->runSeconds = std::min(s->runSeconds, std::chrono::duration<double>(end - start).count());
-      s->afterBannerSeconds =
-          std::min(s->afterBannerSeconds, std::chrono::duration<double>(end - banner).count());
-      for (const auto& [name, text] : s->oldText) s->newText[name] = clean.Read(name);
-    }
+    ScratchDir clean;
+    FillRunDirectory(*s, clean);
+    TracedRun run({.dir = clean.path()}, "all", {}, RunFiles(*s, clean));
+    EXPECT_EQ(run.Finish().status, 0);
+    s->calls = CallsOf(run.Log());
+    for (const auto& [name, text] : s->oldText) s->newText[name] = clean.Read(name);
     return s;
   }();
   return *set;
@@ -129,95 +163,75 @@ Outcome CheckPromise(const KillSet& s, const ScratchDir& dir, const std::string&
 struct KillSummary {
   std::map<int, int> statuses;  // exit status -> runs
   int oldFiles = 0, newFiles = 0;
-  int planned = 0;  // the runs that fit the time budget, at most the runs wanted
-  int done = 0;
 };
 
-// Each test may take this long; on a slow machine (under an emulator, say) it
-// makes fewer runs and says so, and expects in proportion.
-constexpr double kBudgetSeconds = 60;
-
-// Runs, each signalled at a random moment of the run.
-KillSummary KillRuns(int sig, int wanted, unsigned seed) {
+// Runs, each signalled while strace holds it at a call of its own: the
+// runs' calls are taken from one stretch of the whole run after the other.
+KillSummary KillRuns(int sig, int runs, unsigned seed) {
   const KillSet& s = Set();
-  // A run costs its own time at most, plus setting up its directory.
-  const double perRun = s.runSeconds + 0.05;
-  const int runs = std::min(wanted, static_cast<int>(kBudgetSeconds / perRun));
-  if (runs < wanted) {
-    std::cout << "signal " << sig << ": " << runs << " of " << wanted
-              << " runs fit the time budget here (a clean run takes " << s.runSeconds << " s)\n";
+  KillSummary summary;
+  if (s.calls.size() < static_cast<std::size_t>(runs)) {
+    ADD_FAILURE() << "a whole run made " << s.calls.size() << " calls on its files";
+    return summary;
   }
   std::mt19937 random(seed);
-  // SIGKILL is sent at any moment from the start; the others once the banner
-  // shows. The clean runs were timed while other tests may have loaded the
-  // machine, so the moments keep to the first four fifths of them, and a run
-  // that was over before its signal came narrows them further: a machine
-  // that has grown faster since the timing does not push the moments past
-  // the runs.
-  double latest = 0.8 * (sig == SIGKILL ? s.runSeconds : s.afterBannerSeconds);
-  KillSummary summary;
-  summary.planned = runs;
-  std::map<int, int>& statuses = summary.statuses;
-  auto deadline = Clock::now() + std::chrono::duration<double>(2 * kBudgetSeconds);
-  int& oldTotal = summary.oldFiles;
-  int& newTotal = summary.newFiles;
-  for (int attempt = 0; attempt < runs && Clock::now() < deadline; ++attempt) {
+  for (int attempt = 0; attempt < runs; ++attempt) {
+    const std::size_t first = s.calls.size() * attempt / runs;
+    const std::size_t last = s.calls.size() * (attempt + 1) / runs - 1;
+    const Call& at = s.calls[std::uniform_int_distribution<std::size_t>(first, last)(random)];
+    const std::string context = "after signal " + std::to_string(sig) + " at " + at.kind + " " +
+                                std::to_string(at.nth) + " in run " + std::to_string(attempt);
     ScratchDir dir;
     FillRunDirectory(s, dir);
-    StartedRun run({.dir = dir.path()});
-    // SIGKILL may strike before the run has even started; the others are
-    // sent once the run's handlers are in place (the banner is shown after).
-    if (sig != SIGKILL) run.WaitForConsole(kBannerTitle, StartedRun::Shows::kSomewhere);
-    std::uniform_real_distribution<double> moment(0, latest);
-    std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
-    run.Signal(sig);
+    std::string traced = at.kind;
+    for (const std::string& rename : kRenames) traced += "," + rename;
+    TracedRun run({.dir = dir.path()}, traced,
+                  {at.kind + ":signal=SIGSTOP:when=" + std::to_string(at.nth)}, RunFiles(s, dir));
+    if (!run.WaitForStops(1)) {
+      ADD_FAILURE() << "the run never made that call " << context << "\n" << run.Log();
+      break;
+    }
+    EXPECT_TRUE(run.SignalProgram(sig)) << context;
     RunResult r = run.Finish();
-    const int status = r.status;
-    if (status == 0) latest *= 0.9;
-    ++statuses[status];
-    ++summary.done;
-    std::string context =
-        "after signal " + std::to_string(sig) + " in run " + std::to_string(attempt);
+    ++summary.statuses[r.status];
     Outcome o = CheckPromise(s, dir, context);
-    oldTotal += o.oldFiles;
-    newTotal += o.newFiles;
+    summary.oldFiles += o.oldFiles;
+    summary.newFiles += o.newFiles;
+    EXPECT_EQ(o.newFiles, CountCalls(run.Log(), kRenames, {" = 0"}))
+        << "the new texts are those renamed into place " << context << "\n"
+        << run.Log();
     if (sig == SIGKILL) {
-      EXPECT_TRUE(status == 128 + SIGKILL || status == 0) << status << " " << context;
+      EXPECT_EQ(r.status, 128 + SIGKILL) << context;
     } else {
-      // 0 only when the signal came after the run had finished its work.
-      const std::string& err = r.err;
-      EXPECT_TRUE(status == 255 || (status == 0 && o.newFiles == kTics))
-          << status << " " << context << ", console ends "
-          << testing::PrintToString(err.substr(err.size() > 60 ? err.size() - 60 : 0));
+      // Ctrl-C acts at the run's next console write: a run stopped after its
+      // last one ends with 0, its work done.
+      const bool lastWrite = sig == SIGINT && r.status == 0 && o.newFiles == kTics;
+      EXPECT_TRUE(r.status == 255 || lastWrite)
+          << r.status << " " << context << ", console ends "
+          << testing::PrintToString(r.err.substr(r.err.size() > 60 ? r.err.size() - 60 : 0));
       EXPECT_EQ(r.out, "") << context;
     }
     if (o.broken > 0) break;
   }
   std::cout << "signal " << sig << ": ";
-  for (const auto& [status, count] : statuses)
+  for (const auto& [status, count] : summary.statuses)
     std::cout << count << " runs ended with " << status << "; ";
-  std::cout << oldTotal << " TIC files found old, " << newTotal << " new\n";
+  std::cout << summary.oldFiles << " TIC files found old, " << summary.newFiles << " new\n";
   return summary;
 }
 
 TEST(Kill, SigkillAtAnyMomentLosesNoTicText) {
+  NEEDS(StraceMissing());
   KillSummary summary = KillRuns(SIGKILL, 200, Seed());
-  if (summary.planned < 20) GTEST_SKIP() << "too slow here: " << summary.planned << " runs fit";
   EXPECT_GT(summary.oldFiles, 0);
   EXPECT_GT(summary.newFiles, 0) << "the moments must spread over the run";
-  EXPECT_EQ(summary.done, summary.planned) << "every planned run was made";
-  EXPECT_GE(summary.statuses[128 + SIGKILL], summary.planned * 6 / 10)
-      << "most kills must land inside the run";
 }
 
 TEST(Kill, InterruptsEndTheRunWith255AndLoseNoTicText) {
+  NEEDS(StraceMissing());
   unsigned seed = Seed();
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     KillSummary summary = KillRuns(sig, 40, seed + static_cast<unsigned>(sig));
-    if (summary.planned < 10) GTEST_SKIP() << "too slow here: " << summary.planned << " runs fit";
-    EXPECT_EQ(summary.done, summary.planned) << sig;
-    EXPECT_GE(summary.statuses[255], summary.planned / 2)
-        << "most runs end by the signal, signal " << sig;
     EXPECT_GT(summary.oldFiles, 0) << sig;
     EXPECT_GT(summary.newFiles, 0) << "the moments must spread over the run, signal " << sig;
   }

@@ -1,15 +1,12 @@
 // A data file that is there but cannot be read is no missing one: out of
 // descriptors or denied, the failure is shown with its code and the run goes
 // on. And a long CRC read gives way to Ctrl-C at once.
-#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,38 +88,30 @@ TEST(Limits, APayloadTheUserMayNotRead) {
   ExpectReadFailure(dir, RunNorkel({.dir = dir.path(), .user = OrdinaryUser()}), 5);
 }
 
-// 1 TiB of holes: read whole, even from memory, it takes a minute and more,
-// so a run that waits for the end of the CRC to act on Ctrl-C shows.
-constexpr off_t kHugeSize = off_t{1} << 40;
-// Ctrl-C acts between two blocks of 62000 bytes; this leaves room for a slow
-// machine or an emulator.
-constexpr auto kActsWithin = std::chrono::seconds(5);
+// A payload of many blocks: a run that waits for the end of a CRC to act on
+// a signal reads every one of them.
+constexpr off_t kBigSize = off_t{4} << 20;
 
-// Ctrl-C, a termination signal and a hangup alike end a long CRC at once,
-// and since NORKEL.TM! is made only once every CRC of the TIC file is known,
-// none is left behind.
+// Ctrl-C, a termination signal and a hangup alike end a long CRC at once:
+// each comes while strace holds the run right after its second read of the
+// payload, and the run reads no block after that one. Since NORKEL.TM! is
+// made only once every CRC of the TIC file is known, none is left behind.
 TEST(Limits, SignalDuringALongCrcEndsTheRunAtOnce) {
+  NEEDS(StraceMissing());
   ScratchDir dir;
   dir.Write("BIG.DAT", "");
-  if (truncate(dir.Join("BIG.DAT").c_str(), kHugeSize) != 0)
-    GTEST_SKIP() << "the file system of " << dir.path() << " holds no 1 TiB file: " << errno;
+  ASSERT_EQ(truncate(dir.Join("BIG.DAT").c_str(), kBigSize), 0);
   const std::string tic = "File BIG.DAT\r\nCrc 1\r\n";
   dir.Write("T.TIC", tic);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    StartedRun run({.dir = dir.path()});
-    const std::string reading = StatusLine("T.TIC") + " -> BIG.DAT";
-    EXPECT_TRUE(run.WaitForConsole(reading)) << run.Err();
-    const auto sent = std::chrono::steady_clock::now();
-    run.Signal(signal);
-    const bool ended = run.EndsWithin(kActsWithin);
-    const auto took = std::chrono::steady_clock::now() - sent;
-    // A run still going is killed as the test leaves.
-    if (!ended) FAIL() << "the signal waited for the end of the CRC";
+    StoppedInPayload run({.dir = dir.path()}, dir.Join("BIG.DAT"));
+    ASSERT_TRUE(run.WaitUntilStopped()) << run.Log();
+    ASSERT_TRUE(run.SignalProgram(signal));
     RunResult r = run.Finish();
     EXPECT_EQ(r.status, 255);
-    std::cout << "ended " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-              << " ms after " << strsignal(signal) << "\n";
+    EXPECT_EQ(run.PayloadReads(), 2) << "the signal waited for later blocks:\n" << run.Log();
+    const std::string reading = StatusLine("T.TIC") + " -> BIG.DAT";
     EXPECT_EQ(ConsoleAfterBanner(r.err), reading + (signal == SIGINT ? "^C\r\n" : ""));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.Read("T.TIC"), tic);

@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <random>
@@ -32,17 +31,18 @@
 #include "support/needs.h"
 #include "support/norkel_run.h"
 #include "support/one_tic.h"
+#include "support/poll.h"
 #include "support/python_crc.h"
 #include "support/traced_run.h"
 
 namespace {
 
-using std::chrono::milliseconds;
-
-// The exit status of a run that ends within the limit; -1 when it does not
-// (it is killed as the test leaves).
-int StatusWithin(StartedRun& run, milliseconds limit = milliseconds(5000)) {
-  return run.EndsWithin(limit) ? run.Finish().status : -1;
+// The exit status of a run that ends within the poll limit; -1 when it does
+// not (it is killed as the test leaves). A run that waits for a lock nobody
+// lets go of waits for its --wait, 60 seconds unless given, and then fails
+// with 33, so the limit tells a run that ends from a hang.
+int StatusWithin(StartedRun& run) {
+  return run.EndsWithin(kPollLimit) ? run.Finish().status : -1;
 }
 
 // The run's asks for the lock so far, as strace logged them.
@@ -90,8 +90,13 @@ std::string RandomBytes(std::mt19937_64& random, std::size_t size) {
   return bytes;
 }
 
+// The first run of each round is stopped by strace right after it has taken
+// the lock, until every other run shows that it waits; then the others,
+// started together, take turns among themselves. They wait as long as it
+// takes, so that a slow machine never makes one give up.
 TEST(Lock, RunsStartedTogetherTakeTurns) {
   NEEDS(PythonMissing());
+  NEEDS(StraceMissing());
   constexpr int kRounds = 5, kRuns = 4, kTics = 60;
   std::mt19937_64 random(20240611);
   std::uniform_int_distribution<std::size_t> payloadSize(4 << 10, 300 << 10);
@@ -100,7 +105,6 @@ TEST(Lock, RunsStartedTogetherTakeTurns) {
     ScratchDir dir;
     std::vector<std::string> payloads, names;
     for (int i = 0; i < kTics; ++i) {
-      // One big payload keeps the first run busy while the others start.
       std::size_t size = i == 0 ? std::size_t{4} << 20 : payloadSize(random);
       std::string name = "P" + std::to_string(i) + ".BIN";
       dir.Write(name, RandomBytes(random, size));
@@ -127,12 +131,25 @@ TEST(Lock, RunsStartedTogetherTakeTurns) {
     }
     std::sort(names.begin(), names.end());
 
+    const NorkelCall call = {.dir = dir.path(), .args = {"--wait=4000000000"}};
+    TracedRun first(call, "flock", {"flock:signal=SIGSTOP:when=1"});
+    ASSERT_TRUE(first.WaitForStops(1)) << first.Log();
+    ASSERT_EQ(CountCalls(first.Log(), {"flock"}, {"LOCK_EX", " = 0"}), 1) << first.Log();
     std::deque<StartedRun> runs;
-    for (int r = 0; r < kRuns; ++r) runs.emplace_back(NorkelCall{.dir = dir.path()});
+    for (int r = 1; r < kRuns; ++r) runs.emplace_back(call);
+    for (StartedRun& run : runs)
+      EXPECT_TRUE(run.WaitForConsole(kWaitingLine, StartedRun::Shows::kSomewhere))
+          << "round " << round << ": " << run.Console();
+    const RunResult firstRun = first.Finish();
+    EXPECT_EQ(firstRun.status, 0) << "round " << round;
+    std::vector<std::string> consoles = {ConsoleAfterBanner(firstRun.err)};
+    EXPECT_EQ(firstRun.out, "") << "round " << round;
     for (StartedRun& run : runs) {
-      EXPECT_EQ(StatusWithin(run, milliseconds(20000)), 0) << "round " << round;
+      EXPECT_EQ(StatusWithin(run), 0) << "round " << round;
       EXPECT_EQ(run.Out(), "") << "round " << round;
-      std::string console = run.Console();
+      consoles.push_back(run.Console());
+    }
+    for (const std::string& console : consoles) {
       if (console.compare(0, kWaitingLine.size(), kWaitingLine) == 0) ++waited;
       EXPECT_EQ(console.find(kSquare), std::string::npos) << "round " << round << ": " << console;
       EXPECT_EQ(console.find("Waiting for process"), std::string::npos)
@@ -143,8 +160,7 @@ TEST(Lock, RunsStartedTogetherTakeTurns) {
     EXPECT_FALSE(dir.Exists("NORKEL.TM!")) << "round " << round;
     EXPECT_EQ(dir.List(), names) << "round " << round;
   }
-  std::cout << waited << " of " << kRounds * kRuns << " runs waited\n";
-  EXPECT_GT(waited, 0) << "the runs never overlapped, so nothing was shown";
+  EXPECT_EQ(waited, kRounds * (kRuns - 1)) << "every run but the first waited, and showed it";
 }
 
 TEST(Lock, WaitingRunShowsItsLineAndGoesOnWhenTheLockIsFreed) {
@@ -306,7 +322,7 @@ TEST(Lock, AHolderThatIsNoRunIsWaitedForAsLongAsWaitSays) {
     EXPECT_EQ(r.out, row.out) << row.what;
     EXPECT_EQ(given("-q") ? r.err : ConsoleAfterBanner(r.err), row.console) << row.what;
     if (row.waits) {
-      EXPECT_GE(took, milliseconds(1000)) << row.what << ": it waited the second";
+      EXPECT_GE(took, std::chrono::seconds(1)) << row.what << ": it waited the second";
     }
     EXPECT_EQ(ReadWholeFile(root.Join("HELD/T.TIC")), kOldTic) << row.what;
     if (given("NEXT")) {
@@ -501,7 +517,7 @@ TEST(Lock, RunsInOtherDirectoriesDoNotWait) {
     HeldLock lock(root.Join(p.held));
     ASSERT_TRUE(lock.locked());
     StartedRun run({.dir = root.Join(p.run)});
-    EXPECT_EQ(StatusWithin(run, milliseconds(3000)), 0) << p.what << ": " << run.Console();
+    EXPECT_EQ(StatusWithin(run), 0) << p.what << ": " << run.Console();
     EXPECT_EQ(run.Console(), OneTicConsole()) << p.what;
     EXPECT_EQ(ReadWholeFile(root.Join(p.run) + "/T.TIC"), kNewTic) << p.what;
     EXPECT_EQ(ReadWholeFile(root.Join(p.held) + "/T.TIC"), kOldTic) << p.what;

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -225,28 +224,28 @@ bool LeaseBreaking(const std::string& path) {
 
 // A tosser opens the TIC file for writing while the run works on its payload:
 // the run gives its lease up at once, so the open returns while the run
-// still works, and the tosser's text stays. strace, watching the payload
-// alone, stops the run twice: right after the payload's open (its read-ahead
-// advice, for a payload above 256 KiB), and when it lets go of the payload
-// at the end of the directory, where it waits for the test; without the
-// answer the writer would wait until the run let go of the TIC file, or
-// until the kernel broke the lease by force. The run goes on only once the
-// writer waits in its open, so that the open comes before the run's last
-// look at the TIC file however the threads are scheduled.
+// still works, and the tosser's text stays. strace, watching the payload and
+// the TIC file, stops the run twice: right after the payload's open (its
+// read-ahead advice, for a payload above 256 KiB), and when it lets go of
+// the payload after its CRC, where it stands while the test waits for the
+// writer. The run goes on only once the writer waits in its open, so that
+// the open comes before the run's last look at the TIC file however the
+// threads are scheduled. Without the answer the writer would wait until the
+// run let go of the TIC file, or until the kernel broke the lease by force:
+// by the second stop the log shows the run's own release of the lease.
 TEST(Races, AWriterOfTheTicFileIsLetInAtOnce) {
   NEEDS(StraceMissing());
-  const int breakSeconds = LeaseBreakSeconds();
-  NEEDS(breakSeconds >= 2 ? "" : "the kernel breaks leases by force within a second here");
+  NEEDS(LeaseBreakSeconds() >= 2 ? "" : "the kernel breaks leases by force within a second here");
   ScratchDir dir;
   dir.Write("A.ZIP", "");
   ASSERT_EQ(truncate(dir.Join("A.ZIP").c_str(), 1 << 20), 0);
   dir.Write("A.TIC", kFirstPart);
-  TracedRun run({.dir = dir.path()}, "fadvise64,close",
+  const std::string tic = std::filesystem::canonical(dir.Join("A.TIC")).string();
+  TracedRun run({.dir = dir.path()}, "fadvise64,close,fcntl",
                 {"fadvise64:signal=SIGSTOP:when=1", "close:signal=SIGSTOP:when=1"},
-                {std::filesystem::canonical(dir.Join("A.ZIP")).string()});
+                {std::filesystem::canonical(dir.Join("A.ZIP")).string(), tic});
   ASSERT_TRUE(run.WaitForStops(1)) << run.Log();
 
-  const std::string tic = dir.Join("A.TIC");
   const std::string tossers = "Area X\r\nFile A.ZIP\r\nDesc the tosser's own\r\n";
   std::atomic<bool> opened = false;
   std::thread writer([&] {
@@ -258,10 +257,11 @@ TEST(Races, AWriterOfTheTicFileIsLetInAtOnce) {
   EXPECT_TRUE(PollUntil([&] { return LeaseBreaking(tic); }, [&] { return opened.load(); }))
       << "the writer's open broke no lease";
   run.run().Signal(SIGCONT);
-  const bool inAtOnce = PollUntil([&] { return opened.load(); }, [] { return false; },
-                                  std::chrono::milliseconds(breakSeconds * 1000 / 2));
-  EXPECT_TRUE(inAtOnce) << "the writer still waits";
-  EXPECT_TRUE(run.WaitForStops(2)) << "the run stands before its end: " << run.Log();
+  ASSERT_TRUE(run.WaitForStops(2)) << "the run stands before its end: " << run.Log();
+  EXPECT_EQ(CountCalls(run.Log(), {"fcntl"}, {"<" + tic + ">", "F_SETLEASE, F_UNLCK"}), 1)
+      << "the run did not give its lease up:\n"
+      << run.Log();
+  EXPECT_TRUE(PollUntil([&] { return opened.load(); })) << "the writer still waits";
   RunResult r = run.Finish();
   writer.join();
 

@@ -107,10 +107,6 @@ bool StartedRun::WaitForConsole(const std::string& text, Shows shows) const {
       [this] { return Ended(); });
 }
 
-bool StartedRun::HoldsOpenFile(const std::string& path) const {
-  return ProcessHoldsOpenFile(pid_, path);
-}
-
 bool StartedRun::WaitForOpenFile(const std::string& path) const {
   return WaitForOpenFileOf(pid_, path);
 }
@@ -155,10 +151,10 @@ int WaitStatus(pid_t pid) {
   return -1;
 }
 
-void MakeSlowRun(const std::string& dir) {
+void MakeBigPayloadRun(const std::string& dir) {
   const std::string big = dir + "/BIG.DAT";
   WriteWholeFile(big, "");
-  if (truncate(big.c_str(), 1LL << 30) != 0) throw std::runtime_error("cannot grow " + big);
+  if (truncate(big.c_str(), 4LL << 20) != 0) throw std::runtime_error("cannot grow " + big);
   for (int i = 0; i < 20; ++i)
     WriteWholeFile(dir + "/S" + std::to_string(i) + ".TIC", "FILE BIG.DAT\r\n");
 }

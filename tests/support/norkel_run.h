@@ -55,8 +55,6 @@ class StartedRun {
   bool WaitForConsole(const std::string& text, Shows shows = Shows::kExactly) const;
   // Waits until the program holds path open; false when the run ends first.
   bool WaitForOpenFile(const std::string& path) const;
-  // Whether the program holds path open now.
-  bool HoldsOpenFile(const std::string& path) const;
 
  private:
   ScratchDir capture_;
@@ -77,6 +75,7 @@ bool ProcessEnded(pid_t pid);
 bool ProcessHoldsOpenFile(pid_t pid, const std::string& path);
 bool WaitForOpenFileOf(pid_t pid, const std::string& path);
 
-// A run that takes a while: each TIC file names BIG.DAT, a large sparse data
-// file, whose CRC takes a second or so to compute.
-void MakeSlowRun(const std::string& dir);
+// A run with a payload of many blocks: each TIC file names BIG.DAT, sparse,
+// whose CRC the run computes once, in blocks, so that a test can stop the run
+// in the middle of it (StoppedInPayload, traced_run.h).
+void MakeBigPayloadRun(const std::string& dir);

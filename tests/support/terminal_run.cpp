@@ -1,12 +1,15 @@
 #include "support/terminal_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <stdexcept>
+
+#include "support/poll.h"
 
 StartedTerminalRun::StartedTerminalRun(const NorkelCall& call, TerminalModes modes) {
   const std::string outPath = capture_.Join("out"), errPath = capture_.Join("err");
@@ -51,24 +54,51 @@ void StartedTerminalRun::Signal(int sig) const {
   kill(pid_, sig);
 }
 
-bool StartedTerminalRun::WaitForOpenFile(const std::string& path) const {
-  return WaitForOpenFileOf(pid_, path);
+bool StartedTerminalRun::Ended() const {
+  return ProcessEnded(pid_);
 }
 
-TerminalRun StartedTerminalRun::Finish() {
-  TerminalRun run;
+bool StartedTerminalRun::ReadScreen(std::string& screen, int waitMs) const {
   char buf[4096];
   for (;;) {
+    struct pollfd ready = {.fd = master_, .events = POLLIN, .revents = 0};
+    if (poll(&ready, 1, waitMs) <= 0) return false;
     // The terminal's end reads EIO once the run has closed its side.
     ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) break;
-    run.screen.append(buf, static_cast<std::size_t>(n));
+    if (n <= 0) return true;
+    screen.append(buf, static_cast<std::size_t>(n));
+    waitMs = 0;
   }
+}
+
+TerminalRun StartedTerminalRun::Collect(std::string screen) {
+  TerminalRun run;
+  run.screen = std::move(screen);
   run.status = WaitStatus(pid_);
   pid_ = -1;
   run.out = capture_.Read("out");
   run.err = capture_.Read("err");
   return run;
+}
+
+TerminalRun StartedTerminalRun::Finish() {
+  std::string screen;
+  while (!ReadScreen(screen, -1)) {
+  }
+  return Collect(std::move(screen));
+}
+
+TerminalRun StartedTerminalRun::ContinueToEnd() {
+  std::string screen;
+  // The run leads a session of its own: its group holds strace and the program.
+  const bool ended = PollUntil([&] {
+    kill(-pid_, SIGCONT);
+    return ReadScreen(screen, 100);
+  });
+  if (!ended) kill(-pid_, SIGKILL);
+  while (!ReadScreen(screen, -1)) {
+  }
+  return Collect(std::move(screen));
 }
 
 TerminalRun RunOnTerminal(const NorkelCall& call) {

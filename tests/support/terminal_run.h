@@ -38,11 +38,21 @@ class StartedTerminalRun {
   void Type(const std::string& keys) const;
   // To the program itself, as kill(1) sends it.
   void Signal(int sig) const;
-  bool WaitForOpenFile(const std::string& path) const;
+  bool Ended() const;
   // Reads the screen to the end of the run and waits for it.
   TerminalRun Finish();
+  // Lets a run that a signal stopped (under strace) go on, as
+  // StartedRun::ContinueToEnd does, reading the screen meanwhile, and waits
+  // for its end. One that has not ended within the poll limit is killed.
+  TerminalRun ContinueToEnd();
 
  private:
+  // Reads what the terminal has received into screen, waiting for it at
+  // most waitMs milliseconds (-1: as long as it takes); true once the run
+  // has closed its side.
+  bool ReadScreen(std::string& screen, int waitMs) const;
+  TerminalRun Collect(std::string screen);
+
   ScratchDir capture_;
   int master_ = -1;
   pid_t pid_ = -1;

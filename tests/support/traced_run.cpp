@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -13,6 +14,8 @@ namespace {
 // strace writes this when the run has stopped; the run's own calls up to
 // then are in the log too.
 const std::string kStopped = "--- stopped by SIGSTOP ---";
+
+}  // namespace
 
 NorkelCall WithStrace(NorkelCall call, const std::string& log, std::string traced,
                       const std::vector<std::string>& injections,
@@ -33,7 +36,17 @@ NorkelCall WithStrace(NorkelCall call, const std::string& log, std::string trace
   return call;
 }
 
-}  // namespace
+pid_t TracedProgram(const std::string& log) {
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    // "PID name(" begins a call's line, the number padded with blanks;
+    // "PID --- " and "PID +++ " do not.
+    const std::size_t at = line.find_first_not_of("0123456789 ");
+    if (at == 0 || at == std::string::npos || line[at] == '-' || line[at] == '+') continue;
+    return static_cast<pid_t>(std::stol(line));
+  }
+  return -1;
+}
 
 std::vector<std::string> UnderStrace(const std::vector<std::string>& options) {
   std::vector<std::string> words = {"strace", "-f", "-o", "/dev/null"};
@@ -92,6 +105,11 @@ bool TracedRun::WaitForStops(int times) const {
   return WaitForLog([times](const std::string& log) { return CountStops(log) >= times; });
 }
 
+bool TracedRun::SignalProgram(int sig) const {
+  const pid_t program = TracedProgram(Log());
+  return program > 0 && kill(program, sig) == 0;
+}
+
 RunResult TracedRun::Finish() {
   // The run is in strace's session and process group, the only one there to
   // be stopped.
@@ -113,4 +131,14 @@ bool PausedRun::PausedAtTheTempFlush() const {
   const std::string log = Log();
   std::size_t flush = log.find("fsync(");
   return flush != std::string::npos && log.find("/NORKEL.TM!>) = 0", flush) < log.find(kStopped);
+}
+
+StoppedInPayload::StoppedInPayload(NorkelCall call, const std::string& payload, int block)
+    : TracedRun(std::move(call), "read", {"read:signal=SIGSTOP:when=" + std::to_string(block)},
+                {std::filesystem::canonical(payload).string()}),
+      payload_(std::filesystem::canonical(payload).string()) {}
+
+int StoppedInPayload::PayloadReads() const {
+  // strace -y writes the descriptor's path after its number: "read(5</.../BIG.DAT>, ".
+  return CountCalls(Log(), {"read"}, {"<" + payload_ + ">"});
 }

@@ -14,6 +14,17 @@
 // the given options (a fault to inject: "-e", "inject=read:error=EIO").
 std::vector<std::string> UnderStrace(const std::vector<std::string>& options);
 
+// The call put under strace -f -y with its log at log, as TracedRun puts
+// it, for a run that is started otherwise (on a terminal, say).
+NorkelCall WithStrace(NorkelCall call, const std::string& log, std::string traced,
+                      const std::vector<std::string>& injections = {},
+                      const std::vector<std::string>& paths = {});
+
+// The process whose call an strace -f log shows first: the traced program
+// (its emulator's process, where there is one), never strace; -1 while the
+// log shows no call.
+pid_t TracedProgram(const std::string& log);
+
 // How often the run of an strace -f log has been stopped by SIGSTOP: a
 // thread that took the signal and then stopped. Only then does SIGCONT
 // reach it; the other threads' stops are the same stop.
@@ -41,6 +52,10 @@ class TracedRun {
   // injected as SIGSTOP); false when the run ends first.
   bool WaitForStops(int times) const;
   StartedRun& run() { return run_; }
+  // To the traced program alone, which strace hands it on to: sent to the
+  // run's process group it would reach strace too. False when the log
+  // shows no call yet.
+  bool SignalProgram(int sig) const;
   // Lets a stopped run go on and waits for its end.
   RunResult Finish();
 
@@ -62,4 +77,21 @@ class PausedRun : public TracedRun {
   bool WaitUntilPaused() const;
   // Whether the flush that stopped the run was NORKEL.TM!'s.
   bool PausedAtTheTempFlush() const;
+};
+
+// A run that strace stops in the middle of a payload's CRC: right after its
+// read of the given block of the payload at path (which holds more blocks
+// than that). A test acts while the run stands there (signals it, changes
+// the directory), then lets it go on.
+class StoppedInPayload : public TracedRun {
+ public:
+  StoppedInPayload(NorkelCall call, const std::string& payload, int block = 2);
+
+  // Waits until the run stands at that read; false when it ended first.
+  bool WaitUntilStopped() const { return WaitForStops(1); }
+  // How many reads of the payload the log shows so far.
+  int PayloadReads() const;
+
+ private:
+  std::string payload_;
 };

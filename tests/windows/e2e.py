@@ -29,6 +29,7 @@ import unittest
 import zlib
 
 NORKEL = HELPER = LINUX = None
+STRACE = shutil.which("strace")
 
 SQUARE = "\u25a0"
 CLOSING = b"\n\r\r\n"
@@ -141,6 +142,82 @@ def start(directory, out, err, *args):
                             stdout=out, stderr=err, start_new_session=True)
 
 
+class Stopped:
+    """A run of norkel.exe under strace, which stops it (SIGSTOP) at the call
+    its injection names ("read:signal=SIGSTOP:when=2", the second read),
+    counting only the calls made on the paths given, if any: the test acts
+    while the run stands there, the same on every machine, and then lets it
+    go on."""
+
+    def __init__(self, test, directory, out, err, injection, paths=(), args=()):
+        if STRACE is None:
+            test.skipTest("strace is not installed: the test stops the run with it")
+        self.log = test.scratch().join("strace.log")
+        command = [STRACE, "-f", "-o", self.log, "-e", "trace=" + injection.split(":")[0],
+                   "-e", "inject=" + injection]
+        for path in paths:
+            command += ["-P", os.path.realpath(path)]
+        self.process = subprocess.Popen(command + ["wine", NORKEL, *args], cwd=directory,
+                                        stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                        start_new_session=True)
+        test.addCleanup(self.kill)
+
+    def text(self):
+        try:
+            with open(self.log) as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def stops(self):
+        """How often the run has stood still: a thread that took SIGSTOP and
+        then stopped (wine's other threads stop with it)."""
+        signalled, count = set(), 0
+        for line in self.text().splitlines():
+            pid = line.split(" ", 1)[0]
+            if " --- SIGSTOP {" in line:
+                signalled.add(pid)
+            elif "--- stopped by SIGSTOP ---" in line and pid in signalled:
+                signalled.discard(pid)
+                count += 1
+        return count
+
+    def wait_until_stopped(self):
+        """Whether the run came to stand still; False when it ended first."""
+        while self.process.poll() is None:
+            if self.stops() > 0:
+                return True
+            time.sleep(0.001)
+        return self.stops() > 0
+
+    def signal(self, sig):
+        """To the program's process, whose calls the log shows, not to strace."""
+        for line in self.text().splitlines():
+            number, _, rest = line.partition(" ")
+            if not rest.lstrip().startswith(("---", "+++")):
+                os.kill(int(number), sig)
+                return
+        raise AssertionError("strace logged no call of the run")
+
+    def finish(self, timeout=120):
+        """Lets the run go on and returns its status: SIGCONT to its group
+        (strace and the program) again until it ends, since one sent while
+        strace still carries the stop to the run is lost."""
+        deadline = time.monotonic() + timeout
+        while True:
+            os.killpg(self.process.pid, signal.SIGCONT)
+            try:
+                return self.process.wait(timeout=0.1)
+            except subprocess.TimeoutExpired:
+                if time.monotonic() > deadline:
+                    raise AssertionError("the run did not end once let go")
+
+    def kill(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+
+
 def wait_for_text(path, text, timeout=120):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -152,8 +229,8 @@ def wait_for_text(path, text, timeout=120):
 
 
 def make_big(directory):
-    """A sparse data file whose first read takes a second or so, named by TIC
-    files with a wrong CRC line; returns its CRC."""
+    """A sparse data file of many blocks, whose CRC takes a second or so,
+    named by TIC files with a wrong CRC line; returns its CRC."""
     with open(os.path.join(directory, "BIG.DAT"), "wb") as f:
         f.truncate(BIG_SIZE)
     for i in range(3):
@@ -477,7 +554,11 @@ class KeptTics(ScratchTest):
         """A reader holding the TIC file makes the replacement wait for it a
         little; one that holds on, or a file changed meanwhile, is not replaced.
         While it waits, NORKEL.TM! is held shared with nobody: no program can
-        put another file at its name to be renamed in its place."""
+        put another file at its name to be renamed in its place. Whatever the
+        test does comes while strace holds the run at the end of its first
+        pause between two tries (a Sleep, which wine makes a pselect6 of no
+        descriptor), once the reader has made it wait; the run then tries
+        again."""
         for case in ("let go", "held on", "changed", "planted"):
             with self.subTest(case):
                 d = self.scratch()
@@ -485,12 +566,13 @@ class KeptTics(ScratchTest):
                 d.write("A.TIC", WRONG_TIC)
                 out, err = (tempfile.TemporaryFile() for _ in range(2))
                 with out, err, Held(d.path, "read", "A.TIC") as reader:
-                    p = start(d.path, out, err, "--log=-")
-                    if case != "held on":
-                        while not d.exists("NORKEL.TM!") and p.poll() is None:
-                            time.sleep(0.001)
+                    if case == "held on":
+                        status = start(d.path, out, err, "--log=-").wait(timeout=120)
+                    else:
+                        stopped = Stopped(self, d.path, out, err, "pselect6:signal=SIGSTOP:when=1",
+                                          args=["--log=-"])
+                        self.assertTrue(stopped.wait_until_stopped(), stopped.text())
                         if case == "changed":
-                            time.sleep(0.3)  # as a rule, the run is trying the move by now
                             with open(d.join("A.TIC"), "ab") as f:
                                 f.write(b"Desc late\r\n")
                         if case == "planted":
@@ -498,9 +580,8 @@ class KeptTics(ScratchTest):
                             # Refused: access denied (wine) or a sharing violation.
                             self.assertIn(helper(d.path, "move", "PLANTED", "NORKEL.TM!"),
                                           ("5", "32"))
-                        time.sleep(0.2)
                         reader.release()
-                    status = p.wait(timeout=120)
+                        status = stopped.finish()
                     out.seek(0)
                     report = out.read()
                 refused = (5, ["A.TIC: FAILED Cannot rename NORKEL.TM! to A.TIC"])
@@ -512,9 +593,8 @@ class KeptTics(ScratchTest):
                     self.assertEqual((status, lines(report)), refused)
                     self.assertEqual(d.read("A.TIC"), WRONG_TIC)
                 else:
-                    # Seen changed while the move waited (the refusal stands), or
-                    # already at the checks before it (left for the next run).
-                    self.assertIn((status, lines(report)), [refused, (0, [])])
+                    # Seen changed while the move waited: the refusal stands.
+                    self.assertEqual((status, lines(report)), refused)
                     self.assertEqual(d.read("A.TIC"), WRONG_TIC + b"Desc late\r\n")
 
     def test_dacl_and_attributes_go_with_the_rewritten_tic(self):
@@ -545,19 +625,21 @@ class KeptTics(ScratchTest):
 
     def test_a_writer_that_comes_during_a_long_crc_is_let_in(self):
         """The run holds the TIC file shared for writing: a tosser that opens
-        it meanwhile is not refused, and what it writes stays."""
+        it meanwhile is not refused, and what it writes stays. The tosser
+        writes while strace holds the run after its second read of the
+        payload."""
         d = self.scratch()
         with open(d.join("BIG.DAT"), "wb") as f:
-            f.truncate(2 * BIG_SIZE)
+            f.truncate(4 << 20)
         d.write("A.TIC", b"File BIG.DAT\r\nCrc 1\r\n")
         logs = self.scratch()
         tossers = "Area X, the tosser's own"
         with open(logs.join("out"), "wb") as out, open(logs.join("err"), "wb") as err:
-            p = start(d.path, out, err, "--log=-")
-        wait_for_text(logs.join("err"), b" -> BIG.DAT")
+            stopped = Stopped(self, d.path, out, err, "read:signal=SIGSTOP:when=2",
+                              paths=[d.join("BIG.DAT")], args=["--log=-"])
+        self.assertTrue(stopped.wait_until_stopped(), stopped.text())
         helper(d.path, "write", "A.TIC", tossers)
-        self.assertIsNone(p.poll(), "the writer got in while the run worked")
-        self.assertEqual(p.wait(timeout=120), 0)
+        self.assertEqual(stopped.finish(), 0)
         self.assertEqual(logs.read("out"), b"")
         self.assertEqual(d.read("A.TIC"), tossers.encode())
         self.assertFalse(d.exists("NORKEL.TM!"))
@@ -781,7 +863,8 @@ class LongPaths(ScratchTest):
 class Concurrency(ScratchTest):
     def test_two_runs_at_once_and_ctrl_c_while_waiting(self):
         # The lock is held first, so that every run surely meets it; once it
-        # is let go the two runs left meet each other's.
+        # is let go the two runs left meet each other's. They wait as long as
+        # it takes, so that none gives up on a slow machine.
         d = self.scratch()
         crc = make_big(d.path)
         logs = self.scratch()
@@ -789,7 +872,7 @@ class Concurrency(ScratchTest):
         with Held(d.path, "lock", ".") as lock:
             for name in ("first", "second", "third"):
                 with open(logs.join(name + ".err"), "wb") as err:
-                    runs[name] = start(d.path, subprocess.DEVNULL, err)
+                    runs[name] = start(d.path, subprocess.DEVNULL, err, "--wait=4000000000")
                 wait_for_text(logs.join(name + ".err"), WAITING)
             runs["third"].send_signal(signal.SIGINT)
             self.assertEqual(runs["third"].wait(timeout=60), 255)
@@ -844,14 +927,19 @@ class Concurrency(ScratchTest):
 
 class BreakKey(ScratchTest):
     def test_ctrl_c_ends_a_long_crc(self):
+        """Ctrl-C comes while strace holds the run after its second read of
+        the payload. The console's control handler takes it on a thread of
+        its own while the CRC goes on, which stops at the first block after:
+        the rest of the payload's gigabyte is that thread's time to start."""
         d = self.scratch()
         make_big(d.path)
         logs = self.scratch()
         with open(logs.join("out"), "wb") as out, open(logs.join("err"), "wb") as err:
-            p = start(d.path, out, err, "--log=-")
-        wait_for_text(logs.join("err"), b" -> BIG.DAT")
-        p.send_signal(signal.SIGINT)
-        self.assertEqual(p.wait(timeout=60), 255)
+            stopped = Stopped(self, d.path, out, err, "read:signal=SIGSTOP:when=2",
+                              paths=[d.join("BIG.DAT")], args=["--log=-"])
+        self.assertTrue(stopped.wait_until_stopped(), stopped.text())
+        stopped.signal(signal.SIGINT)
+        self.assertEqual(stopped.finish(), 255)
         self.assertTrue(logs.read("err").endswith(b" -> BIG.DAT^C\r\n"), logs.read("err")[-80:])
         self.assertEqual(lines(logs.read("out")), [".: STOPPED interrupted"])
         for i in range(3):
