@@ -36,6 +36,15 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// A TIC file that a run rewrites, A.TIC, whose text must stay as it is when
+// the run may not open its log.
+const std::string kWrongTic = "FILE A.ZIP\r\nCRC 1\r\n";
+
+void WriteWrongTic(ScratchDir& dir) {
+  dir.Write("A.ZIP", "123456789");
+  dir.Write("A.TIC", kWrongTic);
+}
+
 // The seconds since 1970 that a line's stamp names when read as UTC; -1 when
 // the line does not begin with a stamp.
 long long StampAsUtc(const std::string& line) {
@@ -145,12 +154,11 @@ TEST(Log, PlantedByAnotherUserIsRefused) {
       {"another ordinary user's log", false, kNobody, false, "Owned by another user"},
       {"root's log, for an ordinary run", false, 0, true, nullptr},
   };
-  const std::string tic = "FILE A.ZIP\r\nCRC 1\r\n", kept = "kept\n";
+  const std::string kept = "kept\n";
   for (const Plant& p : plants) {
     SCOPED_TRACE(p.what);
     ScratchDir dir, elsewhere;
-    dir.Write("A.ZIP", "123456789");
-    dir.Write("A.TIC", tic);
+    WriteWrongTic(dir);
     OrdinaryUserMayWrite(dir);
     dir.MakeDir("pub", 01777);
     const std::string log = dir.Join("pub/norkel.log");
@@ -174,7 +182,7 @@ TEST(Log, PlantedByAnotherUserIsRefused) {
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "norkel: " + log + ": " + p.reason + "\n");
-    EXPECT_EQ(dir.Read("A.TIC"), tic);
+    EXPECT_EQ(dir.Read("A.TIC"), kWrongTic);
     EXPECT_EQ(ReadWholeFile(target), kept);
     const struct stat after = StatOf(target);
     EXPECT_EQ(after.st_uid, before.st_uid);
@@ -211,12 +219,10 @@ TEST(Log, LinksOnItsWayAreFollowedOnlyWhenTheRunsUsersOrRoots) {
       {"a loop of links", Way::kLoop, 0, false, "Too many levels of symbolic links"},
       {"a root run's log in a folder an ordinary user owns", Way::kNoLink, 0, false, nullptr},
   };
-  const std::string tic = "FILE A.ZIP\r\nCRC 1\r\n";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     ScratchDir dir;
-    dir.Write("A.ZIP", "123456789");
-    dir.Write("A.TIC", tic);
+    WriteWrongTic(dir);
     dir.MakeDir("logs");
     std::string way = "logs";
     if (row.way != Way::kNoLink) {
@@ -249,7 +255,7 @@ TEST(Log, LinksOnItsWayAreFollowedOnlyWhenTheRunsUsersOrRoots) {
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "norkel: " + log + ": " + row.reason + "\n");
-    EXPECT_EQ(dir.Read("A.TIC"), tic);
+    EXPECT_EQ(dir.Read("A.TIC"), kWrongTic);
     EXPECT_FALSE(dir.Exists("logs/norkel.log"));
   }
 }
@@ -366,12 +372,10 @@ TEST(Log, ThatCannotBeOpenedEndsTheRunBeforeItBegins) {
       {"in a directory the user may not write", LogAt::kShutDirectory, "Permission denied"},
       {"a log the user may not write", LogAt::kReadOnlyLog, "Permission denied"},
   };
-  const std::string tic = "FILE A.ZIP\r\nCRC 1\r\n";
   for (const OpenFailure& f : failures) {
     SCOPED_TRACE(f.what);
     ScratchDir dir;
-    dir.Write("A.ZIP", "123456789");
-    dir.Write("A.TIC", tic);
+    WriteWrongTic(dir);
     dir.MakeDir("logs");
     std::string log = dir.Join("logs/norkel.log");
     std::string kept;  // a file the run must leave as it is
@@ -416,7 +420,7 @@ TEST(Log, ThatCannotBeOpenedEndsTheRunBeforeItBegins) {
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "norkel: " + log + ": " + f.reason + "\n");
-    EXPECT_EQ(dir.Read("A.TIC"), tic);
+    EXPECT_EQ(dir.Read("A.TIC"), kWrongTic);
     EXPECT_FALSE(dir.Exists("NORKEL.TM!"));
     if (!kept.empty()) {
       EXPECT_EQ(dir.Read(kept), "kept\n");
