@@ -200,10 +200,6 @@ void AppendReportText(ReportText& text, const char* plain) {
   AppendReportBytes(text, plain, std::strlen(plain));
 }
 
-void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count) {
-  AppendField(text, bytes, count, true);
-}
-
 void AppendReportName(ReportText& text, const void* bytes, std::uint64_t length) {
   AppendBounded(text, bytes, length, kReportNameShown);
 }

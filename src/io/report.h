@@ -34,8 +34,6 @@ struct ReportText {
 
 void AppendReportText(ReportText& text, const char* plain);
 void AppendReportBytes(ReportText& text, const void* bytes, std::size_t count);
-// A name or value of count bytes, whole, as text/report_escape.h writes it.
-void AppendReportEscaped(ReportText& text, const void* bytes, std::size_t count);
 // A data name of length bytes, escaped; one longer than kReportNameShown
 // bytes as its first ones and "...(N bytes)". bytes holds the name's first
 // kReportNameShown bytes at least, or all of a shorter one.

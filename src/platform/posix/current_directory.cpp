@@ -10,6 +10,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/handler_reach.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/directory_handle.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
@@ -18,10 +19,6 @@
 #include "platform/posix/retried_calls.h"
 
 namespace {
-
-int Fd(HostHandle handle) {
-  return static_cast<int>(handle);
-}
 
 constexpr char kLockFileName[] = "NORKEL.LCK";
 

@@ -17,6 +17,7 @@
 #include "platform/host_conventions.h"
 #include "platform/log_file.h"
 #include "platform/posix/beneath.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/directory_handle.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/errno_to_dos.h"
@@ -37,10 +38,6 @@ constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
 DosError LastError() {
   return DosErrorFromErrno(errno);
-}
-
-int Fd(HostHandle handle) {
-  return static_cast<int>(handle);
 }
 
 FileStamp StampOf(const struct stat& st) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/descriptor.h"
 #include "platform/posix/errno_to_dos.h"
 #include "platform/posix/retried_calls.h"
 
@@ -28,16 +29,16 @@ bool HostIsFile(const char* path) {
 
 void HostWorkDirectoryIdentity(HostHandle handle, std::uint64_t& device, std::uint64_t& inode) {
   struct stat st = {};
-  (void)fstat(static_cast<int>(handle), &st);
+  (void)fstat(Fd(handle), &st);
   device = st.st_dev;
   inode = st.st_ino;
 }
 
 DosError HostEnterWorkDirectory(HostHandle handle) {
-  if (fchdir(static_cast<int>(handle)) != 0) return DosErrorFromErrno(errno);
+  if (fchdir(Fd(handle)) != 0) return DosErrorFromErrno(errno);
   return kDosNoError;
 }
 
 void HostCloseWorkDirectory(HostHandle handle) {
-  close(static_cast<int>(handle));
+  close(Fd(handle));
 }
